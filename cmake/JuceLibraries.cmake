@@ -1,0 +1,42 @@
+# The JUCE modules, compiled once into static libraries that every target links.
+# Debian's JUCE ships without its bundled codecs: the system zlib is linked and the
+# compressed audio formats nobody here reads are switched off.
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SONAVOR_ZLIB REQUIRED IMPORTED_TARGET zlib)
+
+# Core, events, data structures, audio basics and audio formats: everything the engine,
+# the preset code and the offline tools need, with no GUI and no devices.
+add_library(sonavor_juce_core STATIC)
+target_link_libraries(sonavor_juce_core
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_audio_basics
+        juce::juce_audio_formats
+    PUBLIC
+        PkgConfig::SONAVOR_ZLIB
+        juce::juce_recommended_config_flags)
+target_compile_definitions(sonavor_juce_core
+    PUBLIC
+        JUCE_USE_CURL=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_LAME_AUDIO_FORMAT=0
+        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+        JUCE_INCLUDE_ZLIB_CODE=0
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_CHECK_MEMORY_LEAKS=0
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    INTERFACE
+        $<TARGET_PROPERTY:sonavor_juce_core,COMPILE_DEFINITIONS>)
+target_include_directories(sonavor_juce_core
+    INTERFACE $<TARGET_PROPERTY:sonavor_juce_core,INCLUDE_DIRECTORIES>)
+# JUCE's own sources are not ours to warn about.
+target_compile_options(sonavor_juce_core PRIVATE -w)
+set_target_properties(sonavor_juce_core PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,0 +1,10 @@
+# Sanitizer flags for every target of the tree (JUCE included, so reports see through it).
+if(SONAVOR_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(SONAVOR_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT SONAVOR_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "Unknown SONAVOR_SANITIZER '${SONAVOR_SANITIZER}'")
+endif()

@@ -1,0 +1,116 @@
+// The interface between the block engine and the module families: what one slot's
+// processing sees for a cycle, and the hooks every module type implements.
+#pragma once
+
+#include "engine/Catalog.h"
+#include "engine/EngineConstants.h"
+#include "engine/PatchModel.h"
+#include "engine/Relaxed.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sonavor
+{
+// One slot's view of a cycle, handed to ModuleProcessor::process.
+struct SlotIo
+{
+    int slot = 0;
+    int numSamples = 0;
+    float* const* outputs = nullptr;              // kMaxOutputs channels of the slot's current buffer, cleared
+    const float* const* modulation = nullptr;     // per target: the clamped modulation sum, -1..1, per sample;
+                                                  // valid for the modulated targets only
+    const std::uint8_t* modulatedTargets = nullptr;  // targets reached by a route this cycle, in arrival order
+    int numModulated = 0;
+    float* countdowns = nullptr;                  // per target update countdown of this slot
+
+    bool isModulated (int target) const noexcept
+    {
+        for (int i = 0; i < numModulated; ++i)
+            if (modulatedTargets[i] == target)
+                return true;
+        return false;
+    }
+};
+
+// Applies the modulation of sample j: for every modulated target whose update countdown
+// has run out, calls apply (target, x) with x = (max - min) * 0.5 * m. This is the
+// "no force" path of apply target; modules call it at the top of each sample.
+template <typename ApplyFn>
+inline void applyModulation (const SlotIo& io, int j, ApplyFn&& apply) noexcept
+{
+    for (int i = 0; i < io.numModulated; ++i)
+    {
+        const int t = io.modulatedTargets[i];
+        float& countdown = io.countdowns[t];
+        if (countdown > 1.0f)
+        {
+            countdown -= 1.0f;
+            continue;
+        }
+        countdown = (float) catalog::targetUpdateInterval (t);
+        apply (t, catalog::targetHalfRange (t) * io.modulation[t][j]);
+    }
+}
+
+// What module processors may read from the engine besides their own records.
+struct ModuleContext
+{
+    const PatchModel& patch;
+    const std::array<Relaxed<float>, kNumMacros>& macroLevels;  // -1..1, set by the panel's macro page
+};
+
+// One module type. Its records for all 64 slots live inside the object, so a slot's
+// runtime state of every type exists whatever the slot currently holds; state that a
+// reset deliberately keeps (phases, noise state, filter memories) survives type changes.
+// Threads: construction, resetSlot, typeAssigned, releaseResources and the parameter
+// setters run on the message thread; setSampleRate and prepare from setBufferSize with
+// the workers stopped; beginCycle, feedInputs and process on the audio thread or a worker,
+// never allocating.
+class ModuleProcessor
+{
+public:
+    explicit ModuleProcessor (const ModuleContext& contextToUse) noexcept : context (contextToUse) {}
+    virtual ~ModuleProcessor() = default;
+    ModuleProcessor (const ModuleProcessor&) = delete;
+    ModuleProcessor& operator= (const ModuleProcessor&) = delete;
+
+    virtual int type() const noexcept = 0;
+
+    // Restores the slot's record of this type to its defaults (every slot reset calls
+    // this for every type).
+    virtual void resetSlot (int slot) = 0;
+    // The slot now holds this type: build what the type owns (delay lines, reverb).
+    virtual void typeAssigned (int slot) {}
+    // The slot is being reset while it holds this type: free what the type owns.
+    virtual void releaseResources (int slot) {}
+
+    // Device start: the engine's sample rate (Hz) and block length (samples). Buffers
+    // that depend on the block length are allocated in prepare.
+    virtual void setSampleRate (int slot, float sampleRateHz) {}
+    virtual void prepare (int slot, int blockSize) {}
+
+    // Step 4 of the block function: latch what other threads collected since the last block.
+    virtual void beginCycle (int slot) noexcept {}
+    // Step 6 of the block function, for processed slots: the device inputs of this block.
+    virtual void feedInputs (int slot, const float* const* inputs, int numInputs, int numSamples) noexcept {}
+
+    // The target's rule for one value (force: the last route has gone and x is 0).
+    virtual void applyTarget (int slot, int target, bool force, float x) noexcept = 0;
+    // Computes the slot's outputs for io.numSamples samples, applying modulation per sample.
+    virtual void process (SlotIo& io) noexcept = 0;
+
+    // Stored parameters by catalog identifier and index (layer, channel, ...), as
+    // doubles for every numeric kind. False / nullopt when this type has no such parameter.
+    virtual bool setParameter (int slot, std::string_view id, int index, double value) { return false; }
+    virtual std::optional<double> getParameter (int slot, std::string_view id, int index) const { return {}; }
+    virtual bool setTextParameter (int slot, std::string_view id, int index, const std::string& value) { return false; }
+    virtual std::optional<std::string> getTextParameter (int slot, std::string_view id, int index) const { return {}; }
+
+protected:
+    const ModuleContext& context;
+};
+} // namespace sonavor

@@ -1,0 +1,81 @@
+// The patch a user edits and a preset stores: slot types, grid places, connections,
+// send and receive flags with their scalings, and the per-slot legacy fields.
+#pragma once
+
+#include "engine/EngineConstants.h"
+#include "engine/Relaxed.h"
+
+#include <array>
+#include <cstdint>
+
+namespace sonavor
+{
+// Fixed-size arrays allocated once with the engine and never resized. Written by the
+// message thread (editing, preset loading), read by the audio thread and the workers
+// without a lock: every field is a relaxed whole word.
+class PatchModel
+{
+public:
+    using Flag = Relaxed<std::uint8_t>;
+
+    static constexpr int kDefaultScopeSelectionA = 196;
+    static constexpr int kDefaultScopeSelectionB = 4704;
+
+    PatchModel() noexcept;
+
+    // Per-slot fields --------------------------------------------------------------
+    std::array<Relaxed<int>, kNumSlots> ugType;
+    std::array<Flag, kNumSlots> active;             // derived from ovrr, never written directly
+    std::array<Flag, kNumSlots> secondActive;       // legacy cube mode only; processed when either is set
+    std::array<std::array<Flag, kNumSlots>, kNumSlots> ovrr;
+    std::array<std::array<Flag, kNumTargets>, kNumSlots> modParam;
+    std::array<std::array<Relaxed<float>, kNumTargets>, kNumSlots> scalingModParam;
+    std::array<std::array<std::array<Flag, kNumTargets>, kMaxOutputs>, kNumSlots> modTarget;
+    std::array<std::array<std::array<Relaxed<float>, kNumTargets>, kMaxOutputs>, kNumSlots> scalingModTarget;
+    std::array<std::array<Relaxed<float>, kNumSlots>, kNumSlots> depth;   // shown, never applied
+    std::array<std::array<Flag, kNumSlots>, kNumSlots> follow;            // legacy, stored only
+    std::array<Flag, kNumSlots> isLeader;                                 // legacy, stored only
+    std::array<Flag, kNumSlots> modBrightness;                            // legacy, stored only
+    std::array<Flag, kNumSlots> soloMode;
+    std::array<Flag, kNumSlots> wantMidiNote;
+    std::array<std::array<Relaxed<int>, 2>, kNumSlots> scopeSelection;
+    std::array<Relaxed<int>, kNumSlots> flashCounter;
+
+    // Global fields ----------------------------------------------------------------
+    Flag flashEn { 1 };
+    Flag globalDelayEn { 0 }, globalReverbEn { 0 };
+    Flag rotMinMax { 0 }, loadEn { 0 }, rateEn { 0 };
+
+    // Operations (message thread) -------------------------------------------------
+    // Restores the per-slot fields to their defaults and takes the slot off the grid.
+    // Type, routing flags and scalings are not touched here (the engine's slot reset
+    // sets the type; the editing commands decide about the routing).
+    void resetSlotFields (int slot) noexcept;
+
+    // Toggles the connection of two different slots; recomputes active for every slot.
+    void toggleConnection (int a, int b) noexcept;
+    void setConnected (int a, int b, bool connected) noexcept;
+    bool isConnected (int a, int b) const noexcept;
+
+    void setReceive (int slot, int target, bool enable, float scaling) noexcept;
+    void setSend (int slot, int output, int target, bool enable, float scaling) noexcept;
+
+    // Either activation flag set: the slot takes part in processing.
+    bool isProcessed (int slot) const noexcept { return active[slot] != 0 || secondActive[slot] != 0; }
+
+    // The network grid, 128 x 128 cells of slot numbers or -1.
+    int cell (int column, int row) const noexcept;
+    // Puts the slot into the cell; the slot leaves its previous cell and a slot that
+    // held the cell loses its place. Out-of-range arguments are ignored.
+    void place (int slot, int column, int row) noexcept;
+    void clearCell (int column, int row) noexcept;
+    int gridColumn (int slot) const noexcept { return slotColumn[slot]; }  // -1 when not placed
+    int gridRow (int slot) const noexcept { return slotRow[slot]; }
+
+    void recomputeActive() noexcept;
+
+private:
+    std::array<Relaxed<int>, kGridColumns * kGridRows> grid;
+    std::array<Relaxed<int>, kNumSlots> slotColumn, slotRow;
+};
+} // namespace sonavor

@@ -1,0 +1,607 @@
+// The block function, the route rebuild, the per-slot function and the shared buses.
+#include "engine/Sonavor.h"
+
+#include "engine/Catalog.h"
+#include "engine/ProcessExit.h"
+#include "engine/modules/BusModule.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <thread>
+
+namespace sonavor
+{
+namespace
+{
+    float sanitiseSampleRate (double rateHz) noexcept
+    {
+        if (std::isnan (rateHz))
+            return 44100.0f;
+        return (float) std::min (rateHz, 192000.0);
+    }
+} // namespace
+
+Sonavor::Sonavor()
+    : patchModel (std::make_unique<PatchModel>()),
+      context { *patchModel, macroLevels },
+      processors (createModuleProcessors (context))
+{
+    busModule = static_cast<BusModule*> (processors[ModuleType::BUS].get());
+    routeFadeIndex.resize (kMaxRoutes);
+    slotRoutes.resize (kMaxRoutes);
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        resetSlot (slot);
+        for (int t = 0; t < kNumTargets; ++t)
+            countdowns[(size_t) slot][(size_t) t] = (float) catalog::targetUpdateInterval (t);
+    }
+    for (int i = 0; i < 2; ++i)
+        workers[(size_t) i] = std::make_unique<SonavorThread> (i, this, i + 1);
+}
+
+Sonavor::~Sonavor() { stopWorkers(); }
+
+//==============================================================================
+// Patch operations
+
+void Sonavor::resetSlot (int slot)
+{
+    if (! isSlot (slot))
+        return;
+    const int oldType = patchModel->ugType[slot];
+    if (isModuleType (oldType))
+        processors[(size_t) oldType]->releaseResources (slot);
+    patchModel->ugType[slot] = kNoModule;
+    patchModel->resetSlotFields (slot);
+    for (auto& p : processors)
+        p->resetSlot (slot);
+}
+
+void Sonavor::setType (int slot, int type)
+{
+    if (! isSlot (slot) || ! (isModuleType (type) || type == kNoModule))
+        return;
+    patchModel->ugType[slot] = type;
+    if (isModuleType (type))
+        processors[(size_t) type]->typeAssigned (slot);
+}
+
+bool Sonavor::setParameter (int slot, std::string_view id, int index, double value)
+{
+    const int type = getType (slot);
+    return isModuleType (type) && processors[(size_t) type]->setParameter (slot, id, index, value);
+}
+
+std::optional<double> Sonavor::getParameter (int slot, std::string_view id, int index) const
+{
+    const int type = getType (slot);
+    if (! isModuleType (type))
+        return {};
+    return processors[(size_t) type]->getParameter (slot, id, index);
+}
+
+void Sonavor::setMacroLevel (int macro, float level) noexcept
+{
+    if (macro >= 0 && macro < kNumMacros)
+        macroLevels[(size_t) macro] = std::clamp (level, -1.0f, 1.0f);
+}
+
+float Sonavor::getMacroLevel (int macro) const noexcept
+{
+    return macro >= 0 && macro < kNumMacros ? macroLevels[(size_t) macro].get() : 0.0f;
+}
+
+int Sonavor::shownRouteCount (int target, int slot) const noexcept
+{
+    return isTarget (target) && isSlot (slot) ? shownRouteCounters[(size_t) target][(size_t) slot].get() : 0;
+}
+
+bool Sonavor::isModulated (int slot, int target) const noexcept
+{
+    return isTarget (target) && isSlot (slot) && modulatedFlags[(size_t) slot][(size_t) target].get() != 0;
+}
+
+const float* Sonavor::scopeChannel (int channel) const noexcept
+{
+    if (channel < 0 || channel >= kNumIoChannels || scopeStorage.empty())
+        return nullptr;
+    return scopeStorage.data() + (size_t) channel * (size_t) allocatedSize;
+}
+
+const float* Sonavor::lastSlotOutput (int slot, int channel) const noexcept
+{
+    if (! isSlot (slot) || channel < 0 || channel >= kMaxOutputs || allocatedSize == 0)
+        return nullptr;
+    return outputStorage[(size_t) (1 - currentSet)].data()
+           + ((size_t) slot * kMaxOutputs + (size_t) channel) * (size_t) allocatedSize;
+}
+
+//==============================================================================
+// Device start and stop
+
+void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
+{
+    stopWorkers();
+    const juce::ScopedLock engineHeld (engineLock);
+
+    sampleRate = sanitiseSampleRate (sampleRateHz);
+    for (auto& p : processors)
+        for (int slot = 0; slot < kNumSlots; ++slot)
+            p->setSampleRate (slot, sampleRate);
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        for (int t = 0; t < kNumTargets; ++t)
+            countdowns[(size_t) slot][(size_t) t] = (float) catalog::targetUpdateInterval (t);
+
+    juce::Logger::writeToLog (juce::String::formatted ("Sonavor::setBufferSize: changing buffer size from %d to %d",
+                                                       getBufferSize(), blockSize));
+    blockSize = std::max (blockSize, 1);
+    const auto n = (size_t) blockSize;
+    for (auto& set : outputStorage)
+        set.assign ((size_t) kNumSlots * kMaxOutputs * n, 0.0f);
+    modulationStorage.assign ((size_t) kNumSlots * kNumTargets * n, 0.0f);
+    scopeStorage.assign ((size_t) kNumIoChannels * n, 0.0f);
+    busStorage.assign ((size_t) kNumBuses * kBusChannels * n, 0.0f);
+    mixStorage.assign ((size_t) kNumIoChannels * n, 0.0f);
+    allocatedSize = blockSize;
+    modulationPointers.resize ((size_t) kNumSlots * kNumTargets);
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        for (int t = 0; t < kNumTargets; ++t)
+            modulationPointers[(size_t) (slot * kNumTargets + t)] = modulationBuffer (slot, t);
+    for (auto& p : processors)
+        for (int slot = 0; slot < kNumSlots; ++slot)
+            p->prepare (slot, blockSize);
+
+    // The slots of an interrupted cycle would read buffers that no longer exist.
+    pendingSlots.store (0);
+    unfinishedSlots.store (0);
+    bufferSize.store (blockSize, std::memory_order_release);
+
+    for (auto& w : workers)
+    {
+        w->setBlockSize (blockSize);
+        w->startThread (juce::Thread::Priority::highest);
+    }
+}
+
+void Sonavor::stopWorkers()
+{
+    for (auto& w : workers)
+    {
+        if (w->isThreadRunning())
+            w->stopThread (10);
+        w->clearIdle();
+    }
+}
+
+bool Sonavor::workersRunning() const noexcept
+{
+    return workers[0]->isThreadRunning() && workers[1]->isThreadRunning();
+}
+
+//==============================================================================
+// The block function
+
+void Sonavor::process (int selectedSlot, const float* const* inputs, int numInputs, float* const* outputs,
+                       int numOutputs, int numSamples) noexcept
+{
+    const juce::ScopedTryLock engineHeld (engineLock);
+    if (! engineHeld.isLocked())
+        return;
+
+    const int n = numSamples;
+    if (n != getBufferSize())
+        terminateProcess (ExitStatus::blockLengthMismatch);
+    if (numOutputs < 6)
+        terminateProcess (ExitStatus::tooFewOutputs);
+    if (numInputs < 2)
+        terminateProcess (ExitStatus::tooFewInputs);
+    std::fill (mixStorage.begin(), mixStorage.end(), 0.0f);
+
+    // Step 3: take the slots nobody has taken yet, then wait for those still running.
+    drainPendingSlots (n);
+    awaitRunningSlots();
+    for (int t = 0; t < kNumTargets; ++t)
+        for (int s = 0; s < kNumSlots; ++s)
+            shownRouteCounters[(size_t) t][(size_t) s] = routeCounters[(size_t) t][(size_t) s];
+
+    auto& patch = *patchModel;
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        const int type = patch.ugType[s];
+        if (isModuleType (type))
+            processors[(size_t) type]->beginCycle (s);
+    }
+
+    const int mixChannels = std::min (numOutputs, kNumIoChannels);
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        if (patch.ugType[s] != ModuleType::OUT || ! patch.isProcessed (s))
+            continue;
+        for (int c = 0; c < mixChannels; ++c)
+        {
+            const float* src = outputChannel (currentSet, s, c);
+            float* mix = mixStorage.data() + (size_t) c * (size_t) n;
+            for (int j = 0; j < n; ++j)
+                mix[j] += std::clamp (src[j], -1.0f, 1.0f);
+        }
+    }
+
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        const int type = patch.ugType[s];
+        if (isModuleType (type) && patch.isProcessed (s))
+            processors[(size_t) type]->feedInputs (s, inputs, numInputs, n);
+    }
+
+    if (selectedSlot >= 0 && selectedSlot < kNumSlots)
+        for (int c = 0; c < kNumIoChannels; ++c)
+            std::copy_n (outputChannel (currentSet, selectedSlot, c), n,
+                         scopeStorage.data() + (size_t) c * (size_t) n);
+
+    currentSet = 1 - currentSet;
+    rebuildRoutes();
+
+    if (workersRunning())
+    {
+        std::uint64_t mask = 0;
+        for (int s = 0; s < kNumSlots; ++s)
+        {
+            const int type = patch.ugType[s];
+            if (type != ModuleType::BUS && type != kNoModule)
+                mask |= std::uint64_t { 1 } << s;
+        }
+        unfinishedSlots.store (std::popcount (mask), std::memory_order_relaxed);
+        pendingSlots.store (mask, std::memory_order_release);
+        for (auto& w : workers)
+            w->notify();
+    }
+
+    processBuses (n);
+
+    for (int c = 0; c < numOutputs; ++c)
+    {
+        if (outputs[c] == nullptr)
+            terminateProcess (ExitStatus::missingOutputChannel);
+        if (c < kNumIoChannels)
+        {
+            const float* mix = mixStorage.data() + (size_t) c * (size_t) n;
+            for (int j = 0; j < n; ++j)
+                outputs[c][j] = std::clamp (mix[j], -1.0f, 1.0f);
+        }
+        else
+        {
+            std::fill_n (outputs[c], n, 0.0f);
+        }
+    }
+}
+
+// Completion scheme. Slots are claimed by clearing their bit in one atomic mask (the
+// lowest set bit first), so taking a slot never waits on anybody. unfinishedSlots counts
+// the slots of the cycle that have been set pending and not yet finished; the thread that
+// finishes a slot decrements it with release order. After its own drain the audio thread
+// has nothing left to claim, so any slot still counted is inside processSlot on a worker:
+// awaitRunningSlots spins for at most the duration of one slot before collecting outputs.
+void Sonavor::drainPendingSlots (int numSamples) noexcept
+{
+    for (int slot = claimPendingSlot(); slot >= 0; slot = claimPendingSlot())
+    {
+        processSlot (slot, numSamples);
+        unfinishedSlots.fetch_sub (1, std::memory_order_release);
+    }
+}
+
+int Sonavor::claimPendingSlot() noexcept
+{
+    auto mask = pendingSlots.load (std::memory_order_acquire);
+    while (mask != 0)
+    {
+        const int slot = std::countr_zero (mask);
+        if (pendingSlots.compare_exchange_weak (mask, mask & ~(std::uint64_t { 1 } << slot),
+                                                std::memory_order_acq_rel, std::memory_order_acquire))
+            return slot;
+    }
+    return -1;
+}
+
+void Sonavor::awaitRunningSlots() const noexcept
+{
+    for (int spins = 0; unfinishedSlots.load (std::memory_order_acquire) > 0; ++spins)
+        if (spins > 64)
+            std::this_thread::yield();
+}
+
+//==============================================================================
+// Route rebuild
+
+void Sonavor::resetTarget (int slot, int target) noexcept
+{
+    applyTarget (slot, target, true, 0.0f);
+}
+
+void Sonavor::rebuildRoutes() noexcept
+{
+    auto& patch = *patchModel;
+    const bool forgetPrevious = routesResetRequest.exchange (0) != 0;
+    currentTable = 1 - currentTable;
+    auto& table = tables[(size_t) currentTable];
+    const auto& previous = tables[(size_t) (1 - currentTable)];
+    table.clear();
+    const int previousCount = forgetPrevious ? 0 : previous.size();
+    if (forgetPrevious)
+        fades.clear();
+
+    // The modulated lists name exactly the (slot, target) pairs whose counters and flags
+    // were set in the cycle that has just finished.
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        for (int i = 0; i < modulatedCount[(size_t) s]; ++i)
+        {
+            const int t = modulatedTargets[(size_t) s][(size_t) i];
+            routeCounters[(size_t) t][(size_t) s] = 0;
+            modulatedFlags[(size_t) s][(size_t) t] = 0;
+        }
+        modulatedCount[(size_t) s] = 0;
+    }
+
+    ++rebuildStamp;
+    for (int i = 0; i < kNumSlots && ! table.full(); ++i)
+    {
+        const int destType = patch.ugType[i];
+        if (destType == kNoModule || ! isModuleType (destType) || patch.active[i] == 0)
+            continue;
+        const auto targets = catalog::targetsOfType (destType);
+        if (targets.empty())
+            continue;
+        const auto& receive = patch.modParam[i];
+        for (int k = 0; k < kNumSlots; ++k)
+        {
+            if (k == i || patch.ovrr[i][k] == 0 || patch.active[k] == 0)
+                continue;
+            const int sourceType = patch.ugType[k];
+            if (! isModuleType (sourceType))
+                continue;
+            const int outputs = catalog::outputCount (sourceType);
+            for (int m = 0; m < outputs; ++m)
+            {
+                const auto& send = patch.modTarget[k][m];
+                for (int t : targets)
+                    if (receive[t] != 0 && send[t] != 0)
+                        table.add ({ t, i, k, m, 1.0f });
+            }
+        }
+    }
+
+    for (int r = 0; r < table.size(); ++r)
+    {
+        const auto& route = table[r];
+        const int index = fades.findOrInsert (route.key());
+        if (index < 0)
+            continue;
+        auto& fade = fades.at (index);
+        // A route that was fading out (or has faded) in the previous cycle comes back from 0.
+        const bool carriedOver = fade.lastRebuild == rebuildStamp - 1 && fade.state == FadeState::fadingIn;
+        if (! carriedOver)
+        {
+            fade.state = FadeState::fadingIn;
+            fade.level = 0.0f;
+            if (patch.flashEn != 0)
+            {
+                patch.flashCounter[route.destination] = 2;
+                patch.flashCounter[route.source] = 2;
+            }
+        }
+        fade.lastRebuild = rebuildStamp;
+    }
+
+    for (int r = 0; r < previousCount; ++r)
+    {
+        const auto route = previous[r];
+        const int index = fades.find (route.key());
+        if (index < 0)
+            continue;
+        auto& fade = fades.at (index);
+        if (fade.lastRebuild == rebuildStamp)
+            continue;
+        if (fade.state != FadeState::idle && table.add (route))
+        {
+            fade.state = FadeState::fadingOut;
+            fade.lastRebuild = rebuildStamp;
+        }
+        else
+        {
+            // Faded out (or no room left to fade): the target returns to its unmodulated state.
+            fades.erase (route.key());
+            resetTarget (route.destination, route.target);
+        }
+    }
+
+    for (int r = 0; r < table.size(); ++r)
+        routeFadeIndex[(size_t) r] = fades.find (table[r].key());
+    indexRoutesByDestination();
+}
+
+void Sonavor::indexRoutesByDestination() noexcept
+{
+    const auto& table = tables[(size_t) currentTable];
+    slotRouteBegin.fill (0);
+    for (int r = 0; r < table.size(); ++r)
+        ++slotRouteBegin[(size_t) table[r].destination + 1];
+    for (int s = 0; s < kNumSlots; ++s)
+        slotRouteBegin[(size_t) s + 1] += slotRouteBegin[(size_t) s];
+    std::array<int, kNumSlots> fill {};
+    for (int r = 0; r < table.size(); ++r)
+    {
+        const int d = table[r].destination;
+        slotRoutes[(size_t) (slotRouteBegin[(size_t) d] + fill[(size_t) d]++)] = r;
+    }
+}
+
+//==============================================================================
+// The per-slot function
+
+void Sonavor::applyTarget (int slot, int target, bool force, float x) noexcept
+{
+    if (! isSlot (slot) || ! isTarget (target))
+        return;
+    if (! force)
+    {
+        float& countdown = countdowns[(size_t) slot][(size_t) target];
+        if (countdown > 1.0f)
+        {
+            countdown -= 1.0f;
+            return;
+        }
+        countdown = (float) catalog::targetUpdateInterval (target);
+    }
+    processors[(size_t) catalog::targetOwner (target)]->applyTarget (slot, target, force, x);
+}
+
+void Sonavor::gatherModulation (int slot, int numSamples) noexcept
+{
+    auto& patch = *patchModel;
+    const auto& table = tables[(size_t) currentTable];
+    const int previousSet = 1 - currentSet;
+    auto& list = modulatedTargets[(size_t) slot];
+    int& listCount = modulatedCount[(size_t) slot];
+
+    for (int idx = slotRouteBegin[(size_t) slot]; idx < slotRouteBegin[(size_t) slot + 1]; ++idx)
+    {
+        const int r = slotRoutes[(size_t) idx];
+        const auto& route = table[r];
+        const int t = route.target;
+        const float gain = patch.scalingModParam[slot][t] * patch.scalingModTarget[route.source][route.sourceOutput][t]
+                           * route.depth * catalog::targetScale (t);
+        const float* src = outputChannel (previousSet, route.source, route.sourceOutput);
+        float* sum = modulationBuffer (slot, t);
+
+        // The sum of a target is cleared when its first route arrives, so only the
+        // targets that routes reach are touched.
+        int& counter = routeCounters[(size_t) t][(size_t) slot];
+        if (counter == 0)
+        {
+            std::fill_n (sum, numSamples, 0.0f);
+            list[(size_t) listCount++] = (std::uint8_t) t;
+        }
+        ++counter;
+
+        const int fadeIndex = routeFadeIndex[(size_t) r];
+        if (fadeIndex < 0)
+            continue;
+        auto& fade = fades.at (fadeIndex);
+        if (fade.state == FadeState::fadingIn && fade.level >= 1.0f)
+        {
+            for (int j = 0; j < numSamples; ++j)
+                sum[j] += src[j] * gain;
+            continue;
+        }
+        for (int j = 0; j < numSamples; ++j)
+        {
+            if (fade.state == FadeState::fadingIn)
+            {
+                fade.level = std::min (fade.level + fade.rise, 1.0f);
+            }
+            else if (fade.state == FadeState::fadingOut)
+            {
+                fade.level -= fade.fall;
+                if (fade.level <= 0.0f)
+                {
+                    fade.level = 0.0f;
+                    fade.state = FadeState::idle;
+                }
+            }
+            if (! isNormalFinite (fade.level))
+                fade.level = 0.0f;
+            sum[j] += src[j] * gain * fade.level;
+        }
+    }
+
+    for (int i = 0; i < listCount; ++i)
+    {
+        const int t = list[(size_t) i];
+        float* m = modulationBuffer (slot, t);
+        for (int j = 0; j < numSamples; ++j)
+            m[j] = std::isnan (m[j]) ? -1.0f : std::clamp (m[j], -1.0f, 1.0f);
+        modulatedFlags[(size_t) slot][(size_t) t] = 1;
+    }
+}
+
+void Sonavor::processSlot (int slot, int numSamples) noexcept
+{
+    gatherModulation (slot, numSamples);
+    for (int c = 0; c < kMaxOutputs; ++c)
+        std::fill_n (outputChannel (currentSet, slot, c), numSamples, 0.0f);
+
+    auto& patch = *patchModel;
+    const int type = patch.ugType[slot];
+    if (! isModuleType (type) || ! patch.isProcessed (slot))
+        return;
+
+    std::array<float*, kMaxOutputs> outs;
+    for (int c = 0; c < kMaxOutputs; ++c)
+        outs[(size_t) c] = outputChannel (currentSet, slot, c);
+    SlotIo io;
+    io.slot = slot;
+    io.numSamples = numSamples;
+    io.outputs = outs.data();
+    io.modulation = modulationPointers.data() + (size_t) slot * kNumTargets;
+    io.modulatedTargets = modulatedTargets[(size_t) slot].data();
+    io.numModulated = modulatedCount[(size_t) slot];
+    io.countdowns = countdowns[(size_t) slot].data();
+    processors[(size_t) type]->process (io);
+}
+
+//==============================================================================
+// Shared buses
+
+void Sonavor::processBuses (int numSamples) noexcept
+{
+    auto& patch = *patchModel;
+    const auto n = (size_t) numSamples;
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        if (patch.ugType[s] != ModuleType::BUS)
+            continue;
+        const int bus = busModule->destinationBus (s);
+        const juce::SpinLock::ScopedLockType held (busLocks[(size_t) bus]);
+        std::fill_n (busChannel (bus, 0), n * kBusChannels, 0.0f);
+    }
+
+    // The bus inputs read the outputs of the cycle that has just finished: the set that
+    // became the previous set at the swap, exactly as the slots of the next cycle do.
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        if (patch.ugType[s] != ModuleType::BUS)
+            continue;
+        gatherModulation (s, numSamples);
+        if (! patch.isProcessed (s))
+            continue;
+        const int bus = busModule->destinationBus (s);
+        const juce::SpinLock::ScopedLockType held (busLocks[(size_t) bus]);
+        for (int i = 0; i < modulatedCount[(size_t) s]; ++i)
+        {
+            const int channel = modulatedTargets[(size_t) s][(size_t) i] - 74;  // "BUS: In1" is 74
+            if (channel < 0 || channel >= kBusChannels)
+                continue;
+            const float* m = modulationBuffer (s, channel + 74);
+            float* dst = busChannel (bus, channel);
+            for (size_t j = 0; j < n; ++j)
+                dst[j] += m[j];
+        }
+    }
+
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        if (patch.ugType[s] != ModuleType::BUS)
+            continue;
+        for (int c = 0; c < kMaxOutputs; ++c)
+            std::fill_n (outputChannel (currentSet, s, c), n, 0.0f);
+        if (! patch.isProcessed (s))
+            continue;
+        const int bus = busModule->sourceBus (s);
+        const juce::SpinLock::ScopedLockType held (busLocks[(size_t) bus]);
+        for (int c = 0; c < kBusChannels; ++c)
+            std::copy_n (busChannel (bus, c), n, outputChannel (currentSet, s, c));
+    }
+}
+} // namespace sonavor

@@ -1,0 +1,201 @@
+// The engine: renders the patch block by block on the audio thread and two workers.
+#pragma once
+
+#include "engine/EngineConstants.h"
+#include "engine/ModuleProcessor.h"
+#include "engine/PatchModel.h"
+#include "engine/Relaxed.h"
+#include "engine/Routes.h"
+#include "engine/modules/ModuleRegistry.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace sonavor
+{
+class BusModule;
+
+class Sonavor
+{
+public:
+    class SonavorThread;
+
+    Sonavor();
+    ~Sonavor();
+    Sonavor (const Sonavor&) = delete;
+    Sonavor& operator= (const Sonavor&) = delete;
+
+    // The block function (audio thread). Input and output channels are arrays of float
+    // pointers; the callback passes 24 and 24. numSamples must equal the buffer size.
+    // selectedSlot is the slot copied to the scope buffer; 64 or more means none.
+    void process (int selectedSlot, const float* const* inputs, int numInputs, float* const* outputs,
+                  int numOutputs, int numSamples) noexcept;
+
+    // The per-slot function (audio thread and workers).
+    void processSlot (int slot, int numSamples) noexcept;
+
+    // Makes x the modulation of the target for one sample by the target's rule. Without
+    // force the slot's update countdown decides whether the value is taken; with force
+    // it always is (x = 0 returns the target to its unmodulated state).
+    void applyTarget (int slot, int target, bool force, float x) noexcept;
+
+    // Device start (message or device thread, never concurrently with process): stops the
+    // workers, takes the sample rate, allocates every buffer for blockSize samples and
+    // restarts the workers. A rate that is not a number becomes 44100; 192000 is the top.
+    void setBufferSize (int blockSize, double sampleRateHz);
+    // Device stop: stops both workers; slots left pending run at the next block.
+    void stopWorkers();
+    bool workersRunning() const noexcept;
+
+    int getBufferSize() const noexcept { return bufferSize.load (std::memory_order_acquire); }
+    float getSampleRate() const noexcept { return sampleRate; }
+
+    // Held by the block function for a whole block; the preset loader holds it while it
+    // replaces the patch, so blocks are skipped meanwhile.
+    juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
+
+    // The next rebuild forgets the previous routes: no fade-outs, no target resets.
+    void requestRoutesReset() noexcept { routesResetRequest.store (1); }
+
+    // Patch operations (message thread) ------------------------------------------
+    PatchModel& patch() noexcept { return *patchModel; }
+    const PatchModel& patch() const noexcept { return *patchModel; }
+    // Frees what the slot's module owns, empties the slot and restores every per-slot
+    // field and every type's runtime record of the slot to its defaults.
+    void resetSlot (int slot);
+    // Stores the type and builds what the type owns.
+    void setType (int slot, int type);
+    int getType (int slot) const noexcept { return isSlot (slot) ? patchModel->ugType[slot].get() : kNoModule; }
+
+    // Stored parameters of the slot's current type; false when the type has none of that name.
+    bool setParameter (int slot, std::string_view id, int index, double value);
+    std::optional<double> getParameter (int slot, std::string_view id, int index) const;
+
+    ModuleProcessor& processor (int type) noexcept { return *processors[(size_t) type]; }
+
+    // The eight global macro levels read by every MAC module (-1..1).
+    void setMacroLevel (int macro, float level) noexcept;
+    float getMacroLevel (int macro) const noexcept;
+
+    // Read by the screens (message thread) ---------------------------------------
+    int shownRouteCount (int target, int slot) const noexcept;
+    bool isModulated (int slot, int target) const noexcept;
+    const float* scopeChannel (int channel) const noexcept;
+    // A slot's outputs of the last completed cycle (stable between two blocks); for
+    // views and tests.
+    const float* lastSlotOutput (int slot, int channel) const noexcept;
+    int routeCount() const noexcept { return tables[(size_t) currentTable].size(); }
+    const Route& route (int i) const noexcept { return tables[(size_t) currentTable][i]; }
+
+    // Cores the workers are pinned to (bit n = core n). The board keeps core 0 for the
+    // rest of the system; tests and the simulated board may choose others.
+    void setWorkerAffinity (std::uint64_t coreMask) noexcept { workerAffinity = coreMask; }
+    std::uint64_t getWorkerAffinity() const noexcept { return workerAffinity; }
+
+    // The route rebuild on its own (the block function runs it at step 9); for benchmarks.
+    void rebuildRoutes() noexcept;
+
+private:
+    friend class SonavorThread;
+
+    void drainPendingSlots (int numSamples) noexcept;
+    int claimPendingSlot() noexcept;
+    void awaitRunningSlots() const noexcept;
+    void gatherModulation (int slot, int numSamples) noexcept;
+    void processBuses (int numSamples) noexcept;
+    void indexRoutesByDestination() noexcept;
+    void resetTarget (int slot, int target) noexcept;
+
+    float* outputChannel (int set, int slot, int channel) noexcept
+    {
+        return outputStorage[(size_t) set].data() + ((size_t) slot * kMaxOutputs + (size_t) channel) * (size_t) allocatedSize;
+    }
+    float* modulationBuffer (int slot, int target) noexcept
+    {
+        return modulationStorage.data() + ((size_t) slot * kNumTargets + (size_t) target) * (size_t) allocatedSize;
+    }
+    float* busChannel (int bus, int channel) noexcept
+    {
+        return busStorage.data() + ((size_t) bus * kBusChannels + (size_t) channel) * (size_t) allocatedSize;
+    }
+
+    std::unique_ptr<PatchModel> patchModel;
+    std::array<Relaxed<float>, kNumMacros> macroLevels {};
+    ModuleContext context;
+    ModuleProcessorSet processors;
+    BusModule* busModule = nullptr;
+
+    juce::CriticalSection engineLock;
+    std::atomic<int> bufferSize { 0 };
+    int allocatedSize = 0;
+    float sampleRate = 44100.0f;
+
+    // Sample buffers, allocated by setBufferSize.
+    std::array<std::vector<float>, 2> outputStorage;     // two sets of 64 slots x 24 channels
+    int currentSet = 0;                                  // the set modules write this cycle
+    std::vector<float> modulationStorage;                // 64 slots x 196 targets: the sum, clamped in place
+    std::vector<const float*> modulationPointers;        // 64 x 196 pointers into modulationStorage
+    std::vector<float> scopeStorage;                     // 24 channels
+    std::vector<float> busStorage;                       // 64 buses x 8 channels
+    std::vector<float> mixStorage;                       // 24 channels
+    std::array<juce::SpinLock, kNumBuses> busLocks;
+
+    // Routing state.
+    std::array<RouteTable, 2> tables;
+    int currentTable = 0;
+    RouteFadeMap fades;
+    std::uint64_t rebuildStamp = 10;
+    std::vector<int> routeFadeIndex;                     // per route of the current table
+    std::array<int, kNumSlots + 1> slotRouteBegin {};    // routes of slot s: slotRoutes[begin[s] .. begin[s+1])
+    std::vector<int> slotRoutes;
+    std::atomic<int> routesResetRequest { 0 };
+
+    std::array<std::array<std::uint8_t, kNumTargets>, kNumSlots> modulatedTargets {};
+    std::array<int, kNumSlots> modulatedCount {};
+    std::array<std::array<int, kNumSlots>, kNumTargets> routeCounters {};
+    std::array<std::array<Relaxed<int>, kNumSlots>, kNumTargets> shownRouteCounters {};
+    std::array<std::array<Relaxed<std::uint8_t>, kNumTargets>, kNumSlots> modulatedFlags {};
+    std::array<std::array<float, kNumTargets>, kNumSlots> countdowns {};
+
+    // Hand-over of a cycle's slots between the audio thread and the workers; see
+    // drainPendingSlots for the completion scheme.
+    std::atomic<std::uint64_t> pendingSlots { 0 };
+    std::atomic<int> unfinishedSlots { 0 };
+
+    std::array<std::unique_ptr<SonavorThread>, 2> workers;
+    std::uint64_t workerAffinity = 0xE;
+};
+
+// A worker: woken at the end of each block, takes pending slots until none is left.
+class Sonavor::SonavorThread : public juce::Thread
+{
+public:
+    SonavorThread (int index, Sonavor* engine, int core);
+    ~SonavorThread() override;
+    void run() override;
+
+    int getIndex() const noexcept { return index; }
+    int getCore() const noexcept { return core; }
+    void setBlockSize (int samples) noexcept { bufferSize = samples; }
+    int getBlockSize() const noexcept { return bufferSize; }
+    bool isIdle() const noexcept { return idle.load() != 0; }
+    void clearIdle() noexcept { idle.store (0); }
+    int getWakeToggle() const noexcept { return wakeToggle.load(); }
+
+private:
+    void pinToCores() const;
+    void raisePriority() const;
+
+    std::atomic<int> idle { 0 };
+    std::atomic<int> wakeToggle { 0 };
+    int index;
+    Sonavor* engine;
+    int core;
+    int bufferSize = 512;
+};
+} // namespace sonavor
