@@ -22,12 +22,12 @@ namespace
     }
 } // namespace
 
-Sonavor::Sonavor()
+Sonavor::Sonavor (ProcessorFactory factory)
     : patchModel (std::make_unique<PatchModel>()),
       context { *patchModel, macroLevels },
-      processors (createModuleProcessors (context))
+      processors (factory (context))
 {
-    busModule = static_cast<BusModule*> (processors[ModuleType::BUS].get());
+    busModule = dynamic_cast<BusModule*> (processors[ModuleType::BUS].get());
     routeFadeIndex.resize (kMaxRoutes);
     slotRoutes.resize (kMaxRoutes);
     for (int slot = 0; slot < kNumSlots; ++slot)
@@ -556,6 +556,8 @@ void Sonavor::processSlot (int slot, int numSamples) noexcept
 
 void Sonavor::processBuses (int numSamples) noexcept
 {
+    if (busModule == nullptr)
+        return;
     auto& patch = *patchModel;
     const auto n = (size_t) numSamples;
     for (int s = 0; s < kNumSlots; ++s)

@@ -25,7 +25,11 @@ class Sonavor
 public:
     class SonavorThread;
 
-    Sonavor();
+    using ProcessorFactory = ModuleProcessorSet (*) (const ModuleContext&);
+
+    // Builds the module processors with the factory (the registry of every family by
+    // default; tests substitute their own probes).
+    explicit Sonavor (ProcessorFactory factory = createModuleProcessors);
     ~Sonavor();
     Sonavor (const Sonavor&) = delete;
     Sonavor& operator= (const Sonavor&) = delete;
@@ -51,6 +55,11 @@ public:
     // Device stop: stops both workers; slots left pending run at the next block.
     void stopWorkers();
     bool workersRunning() const noexcept;
+    // True while slots of the cycle started by the last block are pending or running.
+    bool cycleInFlight() const noexcept
+    {
+        return pendingSlots.load (std::memory_order_acquire) != 0 || unfinishedSlots.load (std::memory_order_acquire) > 0;
+    }
 
     int getBufferSize() const noexcept { return bufferSize.load (std::memory_order_acquire); }
     float getSampleRate() const noexcept { return sampleRate; }

@@ -6,6 +6,7 @@
 #include "engine/Sonavor.h"
 
 #include <array>
+#include <thread>
 #include <vector>
 
 namespace sonavor::test
@@ -14,7 +15,9 @@ namespace sonavor::test
 class EngineHarness
 {
 public:
-    explicit EngineHarness (int blockSize = 128, double sampleRateHz = 48000.0) : blockSize (blockSize)
+    explicit EngineHarness (int blockSize = 128, double sampleRateHz = 48000.0,
+                            Sonavor::ProcessorFactory factory = createModuleProcessors)
+        : engine (factory), blockSize (blockSize)
     {
         for (int c = 0; c < kNumIoChannels; ++c)
         {
@@ -61,6 +64,14 @@ public:
     {
         for (int i = 0; i < count; ++i)
             runBlock();
+    }
+
+    // Waits until the workers have finished the cycle started by the last block, so a
+    // patch edit made next lands between two cycles, as it usually does on the panel.
+    void settle() const
+    {
+        while (engine.cycleInFlight())
+            std::this_thread::yield();
     }
 
     void setInput (int channel, float value)

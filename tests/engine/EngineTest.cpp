@@ -1,0 +1,344 @@
+// The block engine end to end: timing of routes, mixing, fades and resets, update
+// intervals, modulation scaling, shared buses, route limits and device restarts.
+#include "EngineHarness.h"
+#include "EngineProbe.h"
+
+#include "engine/modules/ModuleRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace sonavor::test
+{
+namespace
+{
+    constexpr int kOutIn1 = 37;
+    constexpr int kWsDrive = 4, kWsAmp = 5, kWsInput = 6;
+    constexpr int kComDamp = 0;
+    constexpr int kBusIn3 = 76;
+
+    template <int... Types>
+    ModuleProcessorSet withProbes (const ModuleContext& context)
+    {
+        auto set = createModuleProcessors (context);
+        ((set[Types] = std::make_unique<ProbeProcessor> (context, Types)), ...);
+        return set;
+    }
+
+    ProbeProcessor& probe (Sonavor& engine, int type) { return dynamic_cast<ProbeProcessor&> (engine.processor (type)); }
+
+    void addDc (EngineHarness& h, int slot, float level)
+    {
+        h.addModule (slot, ModuleType::DCG);
+        ASSERT_TRUE (h.engine.setParameter (slot, "dcLevel", 0, level));
+    }
+
+    bool allEqual (const std::vector<float>& v, float x)
+    {
+        return std::all_of (v.begin(), v.end(), [x] (float s) { return s == x; });
+    }
+} // namespace
+
+TEST (EngineTiming, DcReachesTheOutputExactlyTwoCyclesAfterTheConnection)
+{
+    EngineHarness h;
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::OUT);
+    h.runBlocks (3);
+    h.settle();
+    h.route (0, 0, 1, kOutIn1);
+
+    h.runBlock();
+    EXPECT_TRUE (allEqual (h.output (0), 0.0f)) << "cycle of the connection: DCG output not yet in a previous buffer";
+    h.runBlock();
+    EXPECT_TRUE (allEqual (h.output (0), 0.0f)) << "second cycle: the OUT module has read it but not been collected";
+    h.runBlock();
+    EXPECT_TRUE (allEqual (h.output (0), 0.5f)) << "a new route contributes at full level from its first sample";
+    for (int c = 1; c < kNumIoChannels; ++c)
+        EXPECT_TRUE (allEqual (h.output (c), 0.0f)) << "channel " << c;
+}
+
+TEST (EngineMixing, OutputsAreClampedPerModuleAndAtTheDevice)
+{
+    struct Case
+    {
+        float level;
+        int outModules;
+        float sendScaling;
+        float expected;
+    };
+    const Case cases[] = {
+        { 0.8f, 2, 1.0f, 1.0f },   // two OUTs of 0.8 on one channel give 1.0, not 1.6
+        { 0.8f, 1, 1.0f, 0.8f },
+        { 0.5f, 1, 4.0f, 1.0f },   // modulation above full scale is clamped to 1
+        { -0.5f, 3, 1.0f, -1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        EngineHarness h;
+        addDc (h, 0, c.level);
+        for (int i = 0; i < c.outModules; ++i)
+        {
+            h.addModule (1 + i, ModuleType::OUT);
+            h.route (0, 0, 1 + i, kOutIn1, c.sendScaling);
+        }
+        h.runBlocks (3);
+        EXPECT_TRUE (allEqual (h.output (0), c.expected)) << c.level << " x" << c.outModules;
+    }
+}
+
+TEST (EngineRoutes, RemovedRouteFadesOutInOneSampleThenResetsItsTarget)
+{
+    EngineHarness h (128, 48000.0, withProbes<ModuleType::WS>);
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::WS);
+    h.route (0, 0, 1, kWsAmp);
+    h.runBlocks (3);
+    auto& ws = probe (h.engine, ModuleType::WS);
+    ASSERT_EQ (ws.appliedLastCycle (kWsAmp), 32);
+
+    h.unroute (0, 0, 1, kWsAmp);
+    h.runBlock();   // rebuild: the route fades out during the next cycle
+    EXPECT_EQ (ws.forcedResets (kWsAmp), 0);
+    h.runBlock();   // the cycle that faded it is collected; the target has not been reset yet
+    EXPECT_EQ (ws.forcedResets (kWsAmp), 1) << "reset at the rebuild after the fade-out";
+    EXPECT_FLOAT_EQ (ws.lastApplied (kWsAmp), 0.0f) << "the fading route carried level 0 from its first sample";
+    h.runBlocks (3);
+    EXPECT_EQ (ws.forcedResets (kWsAmp), 1);
+}
+
+TEST (EngineRoutes, RoutesResetRequestForgetsThePreviousRoutes)
+{
+    EngineHarness h (128, 48000.0, withProbes<ModuleType::WS>);
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::WS);
+    h.route (0, 0, 1, kWsAmp);
+    h.runBlocks (3);
+
+    h.unroute (0, 0, 1, kWsAmp);
+    h.engine.requestRoutesReset();
+    h.runBlocks (4);
+    EXPECT_EQ (probe (h.engine, ModuleType::WS).forcedResets (kWsAmp), 0);
+}
+
+TEST (EngineRoutes, TargetsTakeValuesAtTheirUpdateInterval)
+{
+    EngineHarness h (128, 48000.0, withProbes<ModuleType::WS>);
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::WS);
+    h.route (0, 0, 1, kWsDrive);
+    h.route (0, 0, 1, kWsInput);
+    h.runBlocks (4);
+    h.settle();
+    auto& ws = probe (h.engine, ModuleType::WS);
+    EXPECT_EQ (ws.appliedLastCycle (kWsInput), 128);
+    EXPECT_EQ (ws.appliedLastCycle (kWsDrive), 32);
+    EXPECT_EQ (h.engine.shownRouteCount (kWsDrive, 1), 1);
+    EXPECT_TRUE (h.engine.isModulated (1, kWsDrive));
+    EXPECT_FALSE (h.engine.isModulated (1, kWsAmp));
+}
+
+TEST (EngineRoutes, ModulationIsScaledSummedAndClampedBeforeTheTargetRange)
+{
+    struct Case
+    {
+        float level, sendScaling, receiveScaling;
+        float expectedX;
+    };
+    // "COM: Damp": target scale 0.5, range 0..1, so x = 0.5 * clamp(level * scalings * 0.5).
+    const Case cases[] = {
+        { 0.5f, 1.0f, 1.0f, 0.125f },
+        { 0.5f, 2.0f, 3.0f, 0.5f },
+        { -1.0f, 1.0f, 0.5f, -0.125f },
+        { std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f, -0.5f },   // a NaN sum becomes -1
+    };
+    for (const auto& c : cases)
+    {
+        EngineHarness h (128, 48000.0, withProbes<ModuleType::COM>);
+        addDc (h, 0, c.level);
+        h.addModule (1, ModuleType::COM);
+        h.route (0, 0, 1, kComDamp, c.sendScaling, c.receiveScaling);
+        h.runBlocks (4);
+        EXPECT_FLOAT_EQ (probe (h.engine, ModuleType::COM).lastApplied (kComDamp), c.expectedX) << c.level;
+    }
+}
+
+TEST (EngineRoutes, RouteTableStopsAtItsLimit)
+{
+    EngineHarness h;
+    // MAC has 8 outputs and OUT 24 targets: 192 routes per connected pair.
+    for (int s = 0; s < 6; ++s)
+        h.addModule (s, ModuleType::MAC);
+    h.addModule (10, ModuleType::OUT);
+    for (int s = 0; s < 6; ++s)
+        for (int m = 0; m < 8; ++m)
+            for (int t : catalog::targetsOfType (ModuleType::OUT))
+                h.route (s, m, 10, t);
+    h.runBlock();
+    EXPECT_EQ (h.engine.routeCount(), kMaxRoutes);
+    const auto& last = h.engine.route (kMaxRoutes - 1);
+    EXPECT_EQ (last.destination, 10);
+    EXPECT_EQ (last.source, 5);   // 5 full pairs give 960; the sixth adds 40
+}
+
+TEST (EngineRoutes, RoutesNeedConnectionActivityOwnershipAndAnOutput)
+{
+    EngineHarness h;
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::OUT);
+    auto& patch = h.engine.patch();
+    patch.setSend (0, 0, kOutIn1, true, 1.0f);
+    patch.setReceive (1, kOutIn1, true, 1.0f);
+    patch.setSend (0, 0, kWsAmp, true, 1.0f);    // owned by another type: stored, never routed here
+    patch.setSend (0, 1, kOutIn1, true, 1.0f);   // DCG has no second output
+    h.runBlock();
+    EXPECT_EQ (h.engine.routeCount(), 0) << "no connection, no routes";
+
+    patch.toggleConnection (0, 1);
+    h.runBlock();
+    ASSERT_EQ (h.engine.routeCount(), 1);
+    const auto& r = h.engine.route (0);
+    EXPECT_EQ (r.target, kOutIn1);
+    EXPECT_EQ (r.destination, 1);
+    EXPECT_EQ (r.source, 0);
+    EXPECT_EQ (r.sourceOutput, 0);
+    EXPECT_EQ (r.depth, 1.0f);
+
+    h.engine.resetSlot (0);   // an empty slot has no routes, whatever its flags say
+    h.runBlocks (2);
+    EXPECT_EQ (h.engine.routeCount(), 0);
+}
+
+TEST (EngineBuses, BusModulesShareNumberedBuses)
+{
+    EngineHarness h;
+    addDc (h, 0, 0.25f);
+    addDc (h, 1, 0.5f);
+    for (int s : { 2, 3 })
+    {
+        h.addModule (s, ModuleType::BUS);
+        ASSERT_TRUE (h.engine.setParameter (s, "buDest", 0, 5.0));
+    }
+    h.route (0, 0, 2, kBusIn3);
+    h.route (1, 0, 3, kBusIn3);
+    h.addModule (4, ModuleType::BUS);
+    ASSERT_TRUE (h.engine.setParameter (4, "buSrc", 0, 5.0));
+    h.addModule (5, ModuleType::OUT);
+    h.route (4, 2, 5, kOutIn1);   // bus output "3" carries channel 3 of bus 5
+    EXPECT_EQ (h.engine.getParameter (4, "buSrc", 0), 5.0);
+    h.runBlocks (6);
+    EXPECT_TRUE (allEqual (h.output (0), 0.75f));
+}
+
+TEST (EngineRestart, NewBlockSizeRestartsBothWorkersBeforeItsFirstBlock)
+{
+    EngineHarness h (256);
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::OUT);
+    h.route (0, 0, 1, kOutIn1);
+    h.runBlocks (3);
+
+    h.engine.setBufferSize (128, 48000.0);
+    EXPECT_TRUE (h.engine.workersRunning());
+    EXPECT_EQ (h.engine.getBufferSize(), 128);
+    std::vector<float> in (128), out[kNumIoChannels];
+    std::array<const float*, kNumIoChannels> ins {};
+    std::array<float*, kNumIoChannels> outs {};
+    for (int c = 0; c < kNumIoChannels; ++c)
+    {
+        ins[(size_t) c] = in.data();
+        out[c].assign (128, 0.0f);
+        outs[(size_t) c] = out[c].data();
+    }
+    for (int b = 0; b < 3; ++b)
+        h.engine.process (64, ins.data(), kNumIoChannels, outs.data(), kNumIoChannels, 128);
+    EXPECT_TRUE (allEqual (out[0], 0.5f));
+}
+
+TEST (EngineRestart, SampleRateIsSanitised)
+{
+    struct Case
+    {
+        double requested;
+        float expected;
+    };
+    const Case cases[] = { { 48000.0, 48000.0f }, { std::nan (""), 44100.0f }, { 384000.0, 192000.0f } };
+    Sonavor engine;
+    for (const auto& c : cases)
+    {
+        engine.setBufferSize (64, c.requested);
+        EXPECT_EQ (engine.getSampleRate(), c.expected);
+    }
+}
+
+TEST (EngineScope, SelectedSlotIsCopiedToTheScope)
+{
+    EngineHarness h;
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::OUT);
+    h.route (0, 0, 1, kOutIn1);
+    h.runBlocks (3);
+    h.runBlock (0);
+    EXPECT_EQ (h.engine.scopeChannel (0)[0], 0.5f);
+    EXPECT_EQ (h.engine.scopeChannel (0)[127], 0.5f);
+}
+
+//==============================================================================
+// Contract violations end the process with their exit status.
+
+class EngineContractDeathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { GTEST_FLAG_SET (death_test_style, "threadsafe"); }
+};
+
+TEST_F (EngineContractDeathTest, BlockFunctionChecksItsCallers)
+{
+    auto call = [] (int numInputs, int numOutputs, int numSamples, bool nullChannel) {
+        EngineHarness h (128);
+        std::vector<float> buffer (256);
+        std::array<const float*, kNumIoChannels> ins {};
+        std::array<float*, kNumIoChannels> outs {};
+        ins.fill (buffer.data());
+        outs.fill (buffer.data());
+        if (nullChannel)
+            outs[3] = nullptr;
+        h.engine.process (64, ins.data(), numInputs, outs.data(), numOutputs, numSamples);
+        std::exit (0);
+    };
+    EXPECT_EXIT (call (24, 24, 64, false), ::testing::ExitedWithCode (100), "");
+    EXPECT_EXIT (call (24, 5, 128, false), ::testing::ExitedWithCode (101), "");
+    EXPECT_EXIT (call (1, 24, 128, false), ::testing::ExitedWithCode (102), "");
+    EXPECT_EXIT (call (24, 24, 128, true), ::testing::ExitedWithCode (103), "");
+}
+
+TEST_F (EngineContractDeathTest, WorkerWithAStaleBlockSizeEndsTheProcess)
+{
+    auto run = [] {
+        EngineHarness h (128);
+        Sonavor::SonavorThread stale (0, &h.engine, 1);
+        stale.setBlockSize (256);
+        stale.startThread();
+        while (! stale.isIdle())
+            juce::Thread::sleep (1);
+        stale.notify();
+        juce::Thread::sleep (2000);
+        std::exit (0);
+    };
+    EXPECT_EXIT (run(), ::testing::ExitedWithCode (200), "");
+}
+
+TEST_F (EngineContractDeathTest, WorkerThatCannotBePinnedEndsTheProcess)
+{
+    auto run = [] {
+        Sonavor engine;
+        engine.setWorkerAffinity (std::uint64_t { 1 } << 63);   // no such core
+        engine.setBufferSize (128, 48000.0);
+        juce::Thread::sleep (2000);
+        std::exit (0);
+    };
+    EXPECT_EXIT (run(), ::testing::ExitedWithCode (201), "pthread_setaffinity_np");
+}
+} // namespace sonavor::test
