@@ -1,1 +1,216 @@
-int main(){}
+// Engine benchmarks: the route rebuild and the whole block function on a dense patch,
+// one row per module type for the per-slot path, and the engine's resident memory.
+// Figures are reported as shares of the real-time budget of one 128-sample block at
+// 48 kHz (2.667 ms).
+#include "engine/Catalog.h"
+#include "engine/Sonavor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace sonavor::bench
+{
+namespace
+{
+    constexpr int kBlock = 128;
+    constexpr double kRate = 48000.0;
+    constexpr double kBudgetSeconds = kBlock / kRate;
+
+    // Device-side channel buffers for the block function.
+    struct DeviceBuffers
+    {
+        explicit DeviceBuffers (int n)
+        {
+            for (int c = 0; c < kNumIoChannels; ++c)
+            {
+                storage[(size_t) c].assign ((size_t) n, 0.0f);
+                ins[(size_t) c] = storage[(size_t) c].data();
+                outs[(size_t) c] = storage[(size_t) c].data();
+            }
+        }
+        std::array<std::vector<float>, kNumIoChannels> storage;
+        std::array<const float*, kNumIoChannels> ins {};
+        std::array<float*, kNumIoChannels> outs {};
+    };
+
+    void connectAndRoute (Sonavor& engine, int source, int output, int destination, int target)
+    {
+        auto& patch = engine.patch();
+        if (! patch.isConnected (source, destination))
+            patch.toggleConnection (source, destination);
+        patch.setSend (source, output, target, true, 1.0f);
+        patch.setReceive (destination, target, true, 1.0f);
+    }
+
+    // 64 slots on a 2 x 32 grid: DCGs in 0..47, OUTs in 48..55, BUSes in 56..63. Every
+    // slot is connected to 8 others; each DCG sends to 12 OUT inputs and 8 bus inputs,
+    // which the table's 1000-route limit cuts at 1000 routes.
+    void buildDensePatch (Sonavor& engine)
+    {
+        for (int s = 0; s < kNumSlots; ++s)
+        {
+            engine.resetSlot (s);
+            engine.setType (s, s < 48 ? ModuleType::DCG : s < 56 ? ModuleType::OUT : ModuleType::BUS);
+            engine.patch().place (s, s / 2, s % 2);
+            if (s < 48)
+                engine.setParameter (s, "dcLevel", 0, 0.01 * (s % 10));
+            else if (s >= 56)
+            {
+                engine.setParameter (s, "buDest", 0, s - 55);
+                engine.setParameter (s, "buSrc", 0, s - 55);
+            }
+        }
+        const auto outTargets = catalog::targetsOfType (ModuleType::OUT);
+        const auto busTargets = catalog::targetsOfType (ModuleType::BUS);
+        for (int s = 0; s < 48; ++s)
+        {
+            for (int i = 0; i < 12; ++i)
+                connectAndRoute (engine, s, 0, 48 + s % 8, outTargets[(size_t) i]);
+            for (int t : busTargets)
+                connectAndRoute (engine, s, 0, 56 + s % 8, t);
+        }
+        for (int b = 56; b < 64; ++b)   // bus outputs back into the OUTs
+            for (int m = 0; m < kBusChannels; ++m)
+                connectAndRoute (engine, b, m, 48 + (b - 56), outTargets[(size_t) (12 + m)]);
+        // Fill every slot up to 8 connections with ring neighbours.
+        auto& patch = engine.patch();
+        for (int s = 0; s < kNumSlots; ++s)
+            for (int d = 1; d < kNumSlots; ++d)
+            {
+                int count = 0;
+                for (int o = 0; o < kNumSlots; ++o)
+                    count += patch.isConnected (s, o) ? 1 : 0;
+                if (count >= 8)
+                    break;
+                const int other = (s + d) % kNumSlots;
+                int otherCount = 0;
+                for (int o = 0; o < kNumSlots; ++o)
+                    otherCount += patch.isConnected (other, o) ? 1 : 0;
+                if (! patch.isConnected (s, other) && otherCount < 8)
+                    patch.toggleConnection (s, other);
+            }
+    }
+
+    void reportBudgetShare (benchmark::State& state, double secondsPerBlock)
+    {
+        state.counters["budget_share_%"] = 100.0 * secondsPerBlock / kBudgetSeconds;
+    }
+} // namespace
+
+// Resident memory of one engine after setBufferSize at 256 samples.
+static void BM_EngineMemory (benchmark::State& state)
+{
+    auto residentBytes = [] {
+        std::ifstream statm ("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return (double) resident * 4096.0;
+    };
+    double megabytes = 0.0;
+    for (auto _ : state)
+    {
+        const double before = residentBytes();
+        auto engine = std::make_unique<Sonavor>();
+        engine->setBufferSize (256, kRate);
+        megabytes = (residentBytes() - before) / (1024.0 * 1024.0);
+        benchmark::DoNotOptimize (engine.get());
+    }
+    state.counters["resident_MB"] = megabytes;
+}
+BENCHMARK (BM_EngineMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+static void BM_RouteRebuild (benchmark::State& state)
+{
+    auto engine = std::make_unique<Sonavor>();
+    engine->setBufferSize (kBlock, kRate);
+    engine->stopWorkers();
+    buildDensePatch (*engine);
+    engine->rebuildRoutes();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        engine->rebuildRoutes();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["routes"] = engine->routeCount();
+    reportBudgetShare (state, elapsed.count() / (double) state.iterations());
+}
+BENCHMARK (BM_RouteRebuild)->Unit (benchmark::kMicrosecond);
+
+// The block function with its drain and the two workers: each iteration is one whole
+// cycle, since a block waits for the slots the previous one handed out.
+static void BM_DenseBlock (benchmark::State& state)
+{
+    auto engine = std::make_unique<Sonavor>();
+    engine->setBufferSize (kBlock, kRate);
+    buildDensePatch (*engine);
+    DeviceBuffers device (kBlock);
+    for (int i = 0; i < 16; ++i)
+        engine->process (64, device.ins.data(), kNumIoChannels, device.outs.data(), kNumIoChannels, kBlock);
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        engine->process (64, device.ins.data(), kNumIoChannels, device.outs.data(), kNumIoChannels, kBlock);
+        while (engine->cycleInFlight())
+            ;
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime (elapsed.count());
+        total += elapsed.count();
+    }
+    state.counters["routes"] = engine->routeCount();
+    reportBudgetShare (state, total / (double) state.iterations());
+}
+BENCHMARK (BM_DenseBlock)->UseManualTime()->Unit (benchmark::kMicrosecond);
+
+// One module type in the engine's per-slot path: kInstances slots of the type, every
+// target modulated by a DCG and an LFO, processed on this thread (workers stopped).
+static void BM_ModuleType (benchmark::State& state)
+{
+    constexpr int kInstances = 8;
+    const int type = (int) state.range (0);
+    state.SetLabel (catalog::moduleShortName (type));
+    auto engine = std::make_unique<Sonavor>();
+    engine->setBufferSize (kBlock, kRate);
+    engine->resetSlot (60);
+    engine->setType (60, ModuleType::DCG);
+    engine->setParameter (60, "dcLevel", 0, 0.25);
+    engine->resetSlot (61);
+    engine->setType (61, ModuleType::LFO);
+    engine->setParameter (61, "freq", 0, 3.0);
+    for (int s = 0; s < kInstances; ++s)
+    {
+        engine->resetSlot (s);
+        engine->setType (s, type);
+        for (int t : catalog::targetsOfType (type))
+        {
+            connectAndRoute (*engine, 60, 0, s, t);
+            connectAndRoute (*engine, 61, 0, s, t);
+        }
+    }
+    DeviceBuffers device (kBlock);
+    for (int i = 0; i < 8; ++i)
+        engine->process (64, device.ins.data(), kNumIoChannels, device.outs.data(), kNumIoChannels, kBlock);
+    while (engine->cycleInFlight())
+        ;
+    engine->stopWorkers();
+    engine->process (64, device.ins.data(), kNumIoChannels, device.outs.data(), kNumIoChannels, kBlock);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        for (int s = 0; s < kInstances; ++s)
+            engine->processSlot (s, kBlock);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    const double secondsPerInstanceBlock = elapsed.count() / (double) state.iterations() / kInstances;
+    state.counters["ns_per_module_sample"] = secondsPerInstanceBlock * 1e9 / kBlock;
+    state.counters["instances_per_core"] = kBudgetSeconds / secondsPerInstanceBlock;
+}
+BENCHMARK (BM_ModuleType)->DenseRange (0, kNumModuleTypes - 1)->Unit (benchmark::kMicrosecond);
+
+} // namespace sonavor::bench
+
+BENCHMARK_MAIN();

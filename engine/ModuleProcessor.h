@@ -26,6 +26,8 @@ struct SlotIo
     const std::uint8_t* modulatedTargets = nullptr;  // targets reached by a route this cycle, in arrival order
     int numModulated = 0;
     float* countdowns = nullptr;                  // per target update countdown of this slot
+    const float* updateIntervals = nullptr;       // per target, samples (catalog values, cached for the hot path)
+    const float* halfRanges = nullptr;            // per target, (max - min) * 0.5
 
     bool isModulated (int target) const noexcept
     {
@@ -51,10 +53,31 @@ inline void applyModulation (const SlotIo& io, int j, ApplyFn&& apply) noexcept
             countdown -= 1.0f;
             continue;
         }
-        countdown = (float) catalog::targetUpdateInterval (t);
-        apply (t, catalog::targetHalfRange (t) * io.modulation[t][j]);
+        countdown = io.updateIntervals[t];
+        apply (t, io.halfRanges[t] * io.modulation[t][j]);
     }
 }
+
+// Per-target catalog figures as flat arrays, for the per-sample modulation loop.
+struct TargetTables
+{
+    std::array<float, kNumTargets> updateIntervals {};
+    std::array<float, kNumTargets> halfRanges {};
+
+    static const TargetTables& get() noexcept
+    {
+        static const TargetTables tables = [] {
+            TargetTables t;
+            for (int i = 0; i < kNumTargets; ++i)
+            {
+                t.updateIntervals[(size_t) i] = (float) catalog::targetUpdateInterval (i);
+                t.halfRanges[(size_t) i] = catalog::targetHalfRange (i);
+            }
+            return t;
+        }();
+        return tables;
+    }
+};
 
 // What module processors may read from the engine besides their own records.
 struct ModuleContext

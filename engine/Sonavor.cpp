@@ -472,8 +472,8 @@ void Sonavor::gatherModulation (int slot, int numSamples) noexcept
         const int t = route.target;
         const float gain = patch.scalingModParam[slot][t] * patch.scalingModTarget[route.source][route.sourceOutput][t]
                            * route.depth * catalog::targetScale (t);
-        const float* src = outputChannel (previousSet, route.source, route.sourceOutput);
-        float* sum = modulationBuffer (slot, t);
+        const float* __restrict src = outputChannel (previousSet, route.source, route.sourceOutput);
+        float* __restrict sum = modulationBuffer (slot, t);
 
         // The sum of a target is cleared when its first route arrives, so only the
         // targets that routes reach are touched.
@@ -521,7 +521,10 @@ void Sonavor::gatherModulation (int slot, int numSamples) noexcept
         const int t = list[(size_t) i];
         float* m = modulationBuffer (slot, t);
         for (int j = 0; j < numSamples; ++j)
-            m[j] = std::isnan (m[j]) ? -1.0f : std::clamp (m[j], -1.0f, 1.0f);
+        {
+            const float v = m[j];
+            m[j] = v != v ? -1.0f : std::min (std::max (v, -1.0f), 1.0f);
+        }
         modulatedFlags[(size_t) slot][(size_t) t] = 1;
     }
 }
@@ -548,6 +551,8 @@ void Sonavor::processSlot (int slot, int numSamples) noexcept
     io.modulatedTargets = modulatedTargets[(size_t) slot].data();
     io.numModulated = modulatedCount[(size_t) slot];
     io.countdowns = countdowns[(size_t) slot].data();
+    io.updateIntervals = TargetTables::get().updateIntervals.data();
+    io.halfRanges = TargetTables::get().halfRanges.data();
     processors[(size_t) type]->process (io);
 }
 

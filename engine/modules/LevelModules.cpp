@@ -6,16 +6,25 @@
 
 namespace sonavor
 {
-int OutputModule::channelOfTarget (int target) noexcept
+namespace
 {
     // "OUT: In1" is 37, "In2".."In8" are 52..58, "In9".."In24" are 161..176.
-    if (target == 37)
-        return 0;
-    if (target >= 52 && target <= 58)
-        return target - 51;
-    if (target >= 161 && target <= 176)
-        return target - 153;
-    return -1;
+    constexpr std::array<std::int8_t, kNumTargets> outputChannelOfTarget = [] {
+        std::array<std::int8_t, kNumTargets> table {};
+        for (auto& c : table)
+            c = -1;
+        table[37] = 0;
+        for (int t = 52; t <= 58; ++t)
+            table[(size_t) t] = (std::int8_t) (t - 51);
+        for (int t = 161; t <= 176; ++t)
+            table[(size_t) t] = (std::int8_t) (t - 153);
+        return table;
+    }();
+} // namespace
+
+int OutputModule::channelOfTarget (int target) noexcept
+{
+    return isTarget (target) ? outputChannelOfTarget[(size_t) target] : -1;
 }
 
 void OutputModule::resetSlot (int slot)

@@ -123,6 +123,8 @@ public:
         io.modulation = modulationPointers.data();
         io.modulatedTargets = modulated.data();
         io.countdowns = countdowns.data();
+        io.updateIntervals = TargetTables::get().updateIntervals.data();
+        io.halfRanges = TargetTables::get().halfRanges.data();
     }
 
     // Sets the clamped modulation m (-1..1) of the target for every sample and marks it modulated.
