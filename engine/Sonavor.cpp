@@ -174,6 +174,11 @@ void Sonavor::stopWorkers()
     }
 }
 
+bool Sonavor::workersReady() const noexcept
+{
+    return workers[0]->isIdle() && workers[1]->isIdle();
+}
+
 bool Sonavor::workersRunning() const noexcept
 {
     return workers[0]->isThreadRunning() && workers[1]->isThreadRunning();

@@ -55,6 +55,8 @@ public:
     // Device stop: stops both workers; slots left pending run at the next block.
     void stopWorkers();
     bool workersRunning() const noexcept;
+    // Both workers have finished starting up and wait for work.
+    bool workersReady() const noexcept;
     // True while slots of the cycle started by the last block are pending or running.
     bool cycleInFlight() const noexcept
     {

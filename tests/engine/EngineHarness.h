@@ -27,6 +27,9 @@ public:
             outputs[(size_t) c] = outputStorage[(size_t) c].data();
         }
         engine.setBufferSize (blockSize, sampleRateHz);
+        // Worker start-up (naming, priority, its log line) allocates; let it finish first.
+        while (! engine.workersReady())
+            std::this_thread::yield();
     }
 
     // Empties the slot and puts a module of the type into it.
