@@ -169,9 +169,24 @@ void Sonavor::stopWorkers()
     for (auto& w : workers)
     {
         if (w->isThreadRunning())
-            w->stopThread (10);
+        {
+            // A worker leaves at its next check, after the slot it is processing. Killing
+            // it inside a slot could leave that slot's lock held and the cycle's count
+            // unfinished, so a slow worker gets a longer grace before the forced stop.
+            w->signalThreadShouldExit();
+            w->notify();
+            if (! w->waitForThreadToExit (10))
+            {
+                juce::Logger::writeToLog (juce::String::formatted ("worker thread %d slow to stop", w->getIndex()));
+                w->stopThread (1000);
+            }
+        }
         w->clearIdle();
     }
+    // With no worker running, only the slots still pending are unfinished; the next
+    // block's drain takes them.
+    const juce::ScopedLock engineHeld (engineLock);
+    unfinishedSlots.store (std::popcount (pendingSlots.load()));
 }
 
 bool Sonavor::workersReady() const noexcept

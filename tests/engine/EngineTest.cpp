@@ -257,6 +257,20 @@ TEST (EngineRestart, NewBlockSizeRestartsBothWorkersBeforeItsFirstBlock)
     EXPECT_TRUE (allEqual (out[0], 0.5f));
 }
 
+TEST (EngineRestart, SlotsLeftPendingByStoppedWorkersRunAtTheNextBlock)
+{
+    EngineHarness h;
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::OUT);
+    h.route (0, 0, 1, kOutIn1);
+    h.runBlocks (3);
+    h.engine.stopWorkers();
+    EXPECT_FALSE (h.engine.workersRunning());
+    h.runBlock();   // collects the cycle handed out before the stop, whoever finished it
+    EXPECT_TRUE (allEqual (h.output (0), 0.5f));
+    EXPECT_FALSE (h.engine.cycleInFlight()) << "no slot is handed out while the workers are stopped";
+}
+
 TEST (EngineRestart, SampleRateIsSanitised)
 {
     struct Case
