@@ -43,6 +43,21 @@ void MicrotonalQuantizer::resetSlot (int slot)
     r.chosenEntry = -1;
 }
 
+void MicrotonalQuantizer::releaseResources (int slot)
+{
+    auto& r = records[(size_t) slot];
+    std::vector<float> live, building;
+    ScaleRatios ratios;
+    {
+        const juce::ScopedLock loader (loaderLock);
+        building.swap (r.buildingTable);
+        ratios.swap (r.ratios);
+        const juce::SpinLock::ScopedLockType held (r.tableLock);
+        live.swap (r.liveTable);
+    }
+    // The memory is released here, outside both locks.
+}
+
 //==============================================================================
 // Scale and root (message or loader thread)
 

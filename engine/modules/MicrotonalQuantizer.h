@@ -22,6 +22,8 @@ public:
 
     int type() const noexcept override { return ModuleType::MTQ; }
     void resetSlot (int slot) override;
+    // Frees the tables and the ratio list of a slot that stops being a quantizer (message thread).
+    void releaseResources (int slot) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
 

@@ -47,6 +47,7 @@ public:
     void handleIncomingMidi (const juce::MidiMessage& message) noexcept;
     void handleIncomingMidi (const std::uint8_t* data, int numBytes) noexcept { voicePool.handleMessage (data, numBytes); }
 
+    // The voices as the MIDI input left them, for the controller's views. Any thread.
     const MidiVoicePool& voices() const noexcept { return voicePool; }
     // The frequency measured on "MIDI: In", Hz, for the MIDI page. Any thread.
     float measuredFrequency (int slot) const noexcept { return records[(size_t) slot].measuredHz.get(); }
