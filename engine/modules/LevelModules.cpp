@@ -4,6 +4,10 @@
 #include "engine/TargetRules.h"
 #include "engine/modules/ModuleRegistry.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 namespace sonavor
 {
 namespace
@@ -72,8 +76,683 @@ std::optional<double> OutputModule::getParameter (int slot, std::string_view id,
     return (double) records[(size_t) slot].outCh8[(size_t) index].get();
 }
 
+//==============================================================================
+namespace
+{
+    // A stored integer or index given as a double: rounded, 0 when not finite or beyond int.
+    int toIntOrZero (double value) noexcept
+    {
+        if (! (std::abs (value) < (double) INT_MAX))
+            return 0;
+        return (int) std::lround (value);
+    }
+
+    bool isIndex (int index, int count) noexcept { return index >= 0 && index < count; }
+} // namespace
+
+//==============================================================================
+// INP
+
+int InputModule::outputOfRoute (float route) noexcept
+{
+    // int (route + 0.5) names output 1..24; written so that NaN and huge values fail too.
+    const float rounded = route + 0.5f;
+    if (! (rounded >= 1.0f && rounded < (float) kMaxOutputs + 1.0f))
+        return -1;
+    return (int) rounded - 1;
+}
+
+void InputModule::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    for (int c = 0; c < kNumIoChannels; ++c)
+    {
+        r.gain[(size_t) c] = 1.0f;
+        r.bias[(size_t) c] = 0.0f;
+        r.routeA[(size_t) c] = (float) (c + 1);
+        r.routeB[(size_t) c] = 0.0f;
+    }
+}
+
+void InputModule::prepare (int slot, int blockSize)
+{
+    auto& r = records[(size_t) slot];
+    const int capacity = std::max (blockSize, 0);
+    std::vector<float> fresh ((size_t) kNumIoChannels * (size_t) capacity, 0.0f);
+    {
+        const juce::SpinLock::ScopedLockType hold (r.lock);
+        r.buffer.swap (fresh);
+        r.capacity = capacity;
+        r.length = 0;
+        r.readPosition = 0;
+    }
+}
+
+void InputModule::feedInputs (int slot, const float* const* inputs, int numInputs, int numSamples) noexcept
+{
+    auto& r = records[(size_t) slot];
+    const juce::SpinLock::ScopedLockType hold (r.lock);
+    const int n = std::clamp (numSamples, 0, r.capacity);
+    const int fed = inputs == nullptr ? 0 : std::clamp (numInputs, 0, kNumIoChannels);
+    for (int c = 0; c < kNumIoChannels; ++c)
+    {
+        float* dest = r.buffer.data() + (size_t) c * (size_t) r.capacity;
+        if (c < fed && inputs[c] != nullptr)
+            std::copy_n (inputs[c], n, dest);
+        else
+            std::fill_n (dest, n, 0.0f);
+    }
+    r.length = n;
+    r.readPosition = 0;
+}
+
+void InputModule::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        const juce::SpinLock::ScopedLockType hold (r.lock);
+        const int position = r.readPosition;
+        if (r.length <= 0 || position < 0 || position >= r.length)
+            continue;
+
+        for (int c = 0; c < kNumIoChannels; ++c)
+        {
+            const float value = r.bias[(size_t) c] + r.buffer[(size_t) c * (size_t) r.capacity + (size_t) position] * r.gain[(size_t) c];
+            // Each route adds the bias again: two routes to one output add it twice.
+            for (const float route : { r.routeA[(size_t) c].get(), r.routeB[(size_t) c].get() })
+                if (const int o = outputOfRoute (route); o >= 0)
+                    io.outputs[o][j] += value;
+        }
+        for (int o = 0; o < kMaxOutputs; ++o)
+            io.outputs[o][j] = std::clamp (io.outputs[o][j], -1.0f, 1.0f);
+        r.readPosition = position + 1;
+    }
+}
+
+bool InputModule::setParameter (int slot, std::string_view id, int index, double value)
+{
+    auto& r = records[(size_t) slot];
+    if (id == "inGain" && isIndex (index, kNumIoChannels))
+        r.gain[(size_t) index] = (float) value;
+    else if (id == "inBias" && isIndex (index, kNumIoChannels))
+        r.bias[(size_t) index] = (float) value;
+    else if (id == "inRouteTo" && isIndex (index, kNumIoChannels * 2))
+        (index % 2 == 0 ? r.routeA : r.routeB)[(size_t) (index / 2)] = (float) value;
+    else
+        return false;
+    return true;
+}
+
+std::optional<double> InputModule::getParameter (int slot, std::string_view id, int index) const
+{
+    const auto& r = records[(size_t) slot];
+    if (id == "inGain" && isIndex (index, kNumIoChannels))
+        return r.gain[(size_t) index].get();
+    if (id == "inBias" && isIndex (index, kNumIoChannels))
+        return r.bias[(size_t) index].get();
+    if (id == "inRouteTo" && isIndex (index, kNumIoChannels * 2))
+        return (index % 2 == 0 ? r.routeA : r.routeB)[(size_t) (index / 2)].get();
+    return {};
+}
+
+//==============================================================================
+// ENV
+
+namespace envelope
+{
+    float stageRate (float timeSec, float x, float sampleRateHz) noexcept
+    {
+        const float rate = (timeSec + x) * sampleRateHz;
+        return rate > 0.0f && isNormalFinite (rate) ? rate : 1.0f;
+    }
+
+    float targetRatio (float value) noexcept
+    {
+        const double ratio = (std::exp ((double) value * 0.06) - 1.0) * 0.001;
+        return std::isnormal (ratio) && ratio >= 1e-9 ? (float) ratio : 1e-9f;
+    }
+
+    double coefficient (float ratio, float rateSamples) noexcept
+    {
+        const double rate = rateSamples;
+        if (! (ratio > 0.0f && isNormalFinite (ratio)))
+            return std::exp (-6.908755 / rate);
+        return std::exp (-std::log ((1.0 + ratio) / (double) ratio) / rate);
+    }
+
+    int sustainLength (float timeSec, float x, float sampleRateHz) noexcept
+    {
+        const float length = (timeSec + x) * sampleRateHz;
+        if (! (length >= 1.0f))
+            return 1;
+        // The largest float below 2^31, so the conversion stays within int.
+        return length < 2147483520.0f ? (int) length : 2147483520;
+    }
+
+    float sustainLevel (float sustainLvl, float x) noexcept
+    {
+        const float level = sustainLvl + x;
+        return level > 0.0f && isNormalFinite (level) ? level : 0.001f;
+    }
+} // namespace envelope
+
+namespace
+{
+    enum EnvelopeTarget : int
+    {
+        envGate = 38, envAmp = 39, envAttack = 152, envDecay = 153, envSustain = 154, envRelease = 155,
+        envSustainLvl = 156, envTargetA = 157, envTargetDR = 158
+    };
+    constexpr int kNumEnvelopeGroups = 4;
+} // namespace
+
+void EnvelopeModule::recomputeAttack (Record& r) noexcept
+{
+    const float rate = envelope::stageRate (r.attackSec, r.attackX, r.sampleRate);
+    const float ratio = envelope::targetRatio (r.targetA + r.targetAX);
+    const double coefficient = envelope::coefficient (ratio, rate);
+    r.attackRate = rate;
+    r.attackRatio = ratio;
+    r.attackCoefficient = coefficient;
+    r.attackBase = (1.0 + ratio) * (1.0 - coefficient);
+}
+
+void EnvelopeModule::recomputeDecay (Record& r) noexcept
+{
+    const float rate = envelope::stageRate (r.decaySec, r.decayX, r.sampleRate);
+    const float ratio = envelope::targetRatio (r.targetDR + r.targetDRX);
+    const double coefficient = envelope::coefficient (ratio, rate);
+    r.decayRate = rate;
+    r.decayReleaseRatio = ratio;
+    r.decayCoefficient = coefficient;
+    r.decayBase = ((double) r.sustainLevel - ratio) * (1.0 - coefficient);
+}
+
+void EnvelopeModule::recomputeRelease (Record& r) noexcept
+{
+    const float rate = envelope::stageRate (r.releaseSec, r.releaseX, r.sampleRate);
+    const float ratio = envelope::targetRatio (r.targetDR + r.targetDRX);
+    const double coefficient = envelope::coefficient (ratio, rate);
+    r.releaseRate = rate;
+    r.decayReleaseRatio = ratio;
+    r.releaseCoefficient = coefficient;
+    r.releaseBase = -(double) ratio * (1.0 - coefficient);
+}
+
+void EnvelopeModule::recomputeSustainLength (Record& r) noexcept
+{
+    const int length = envelope::sustainLength (r.sustainSec, r.sustainX, r.sampleRate);
+    r.sustainLength = length;
+    if (r.sustainCounter >= length)
+        r.sustainCounter = length;
+}
+
+void EnvelopeModule::recomputeSustainLevel (Record& r) noexcept
+{
+    r.sustainLevel = envelope::sustainLevel (r.sustainLvl, r.sustainLvlX);
+    r.decayBase = ((double) r.sustainLevel - r.decayReleaseRatio) * (1.0 - r.decayCoefficient);
+}
+
+void EnvelopeModule::recomputeAll (Record& r) noexcept
+{
+    recomputeSustainLevel (r);
+    recomputeSustainLength (r);
+    recomputeAttack (r);
+    recomputeDecay (r);
+    recomputeRelease (r);
+}
+
+void EnvelopeModule::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    r.attackSec = 1.0f;
+    r.decaySec = 2.0f;
+    r.sustainSec = 3.0f;
+    r.releaseSec = 4.0f;
+    r.sustainLvl = 0.5f;
+    r.targetA = 10.0f;
+    r.targetDR = 10.0f;
+    r.invert = 0;
+    r.sustainHold = 0;
+    r.envGroup = 0;
+    for (auto* x : { &r.attackX, &r.decayX, &r.sustainX, &r.releaseX, &r.sustainLvlX, &r.targetAX, &r.targetDRX })
+        *x = 0.0f;
+    r.sustainCounter = 0;
+    r.level = 0.0;
+    r.outputLevel = 1.0f;
+    r.previousGate = 0.0f;
+    // Only an envelope that was not looping is restarted; a looping one keeps its stage.
+    if (r.loop == 0)
+        r.stage = envelope::attack;
+    r.loop = 1;
+    recomputeAll (r);
+}
+
+void EnvelopeModule::setSampleRate (int slot, float sampleRateHz)
+{
+    auto& r = records[(size_t) slot];
+    r.sampleRate = sampleRateHz;
+    recomputeAll (r);
+}
+
+void EnvelopeModule::applyTarget (int slot, int target, bool force, float x) noexcept
+{
+    applyToRecord (records[(size_t) slot], target, force, x);
+}
+
+void EnvelopeModule::applyToRecord (Record& r, int target, bool force, float x) noexcept
+{
+    switch (target)
+    {
+        case envGate:
+        {
+            const float gate = isNormalFinite (x) ? x : 0.0f;
+            const float previous = r.previousGate;
+            if (previous < 0.5f && gate >= 0.5f)
+                r.stage = envelope::attack;  // from the current level
+            else if (previous >= 0.5f && gate < 0.5f && r.stage != envelope::idle)
+                r.stage = envelope::release;
+            r.previousGate = gate;
+            break;
+        }
+        case envAmp:
+            r.outputLevel = force ? 1.0f : (isNormalFinite (x) ? x : 0.0f);
+            break;
+        case envAttack:
+            r.attackX = x;
+            recomputeAttack (r);
+            break;
+        case envDecay:
+            r.decayX = x;
+            recomputeDecay (r);
+            break;
+        case envSustain:
+            r.sustainX = x;
+            recomputeSustainLength (r);
+            break;
+        case envRelease:
+            r.releaseX = x;
+            recomputeRelease (r);
+            break;
+        case envSustainLvl:
+            r.sustainLvlX = x;
+            recomputeSustainLevel (r);
+            break;
+        case envTargetA:
+            r.targetAX = x;
+            recomputeAttack (r);
+            break;
+        case envTargetDR:
+            r.targetDRX = x;
+            recomputeDecay (r);
+            recomputeRelease (r);
+            break;
+        default:
+            break;
+    }
+}
+
+void EnvelopeModule::advance (Record& r) noexcept
+{
+    double level = r.level;
+    int stage = r.stage;
+    switch (stage)
+    {
+        case envelope::attack:
+        {
+            // The segment aims above 1 and is cut off where it crosses 1.
+            const double v = r.attackBase + level * r.attackCoefficient;
+            if (v < 1.0)
+                level = v;
+            else
+            {
+                level = 1.0;
+                stage = envelope::decay;
+            }
+            break;
+        }
+        case envelope::decay:
+        {
+            const double sustainLevel = r.sustainLevel.get();
+            level = r.decayBase + level * r.decayCoefficient;
+            if (level <= sustainLevel)
+            {
+                level = sustainLevel;
+                stage = envelope::sustain;
+            }
+            break;
+        }
+        case envelope::sustain:
+            if (r.sustainHold == 0)
+            {
+                const int counter = r.sustainCounter + 1;
+                if (counter >= r.sustainLength)
+                {
+                    r.sustainCounter = 0;
+                    stage = envelope::release;
+                }
+                else
+                    r.sustainCounter = counter;
+            }
+            break;
+        case envelope::release:
+            level = r.releaseBase + level * r.releaseCoefficient;
+            if (level <= 0.0)
+            {
+                level = 0.0;
+                stage = r.loop != 0 ? envelope::attack : envelope::idle;
+            }
+            break;
+        default:
+            break;
+    }
+    // Denormal, infinite and NaN levels (magnitudes outside the normal float range) become 0.
+    r.level = isNormalFinite ((float) level) ? level : 0.0;
+    r.stage = stage;
+}
+
+void EnvelopeModule::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    float* out = io.outputs[0];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&] (int t, float x) { applyToRecord (r, t, false, x); });
+        advance (r);
+        const auto level = (float) r.level.get();
+        out[j] = (r.invert != 0 ? 1.0f - level : level) * r.outputLevel;
+    }
+}
+
+bool EnvelopeModule::setOnRecord (Record& r, std::string_view id, double value) noexcept
+{
+    const auto f = (float) value;
+    const std::uint8_t flag = value != 0.0 ? 1 : 0;
+    if (id == "attack")           { r.attackSec = f; recomputeAttack (r); }
+    else if (id == "decay")       { r.decaySec = f; recomputeDecay (r); }
+    else if (id == "sustain")     { r.sustainSec = f; recomputeSustainLength (r); }
+    else if (id == "release")     { r.releaseSec = f; recomputeRelease (r); }
+    else if (id == "sustainLvl")  { r.sustainLvl = f; recomputeSustainLevel (r); }
+    else if (id == "targetA")     { r.targetA = f; recomputeAttack (r); }
+    else if (id == "targetDR")    { r.targetDR = f; recomputeDecay (r); recomputeRelease (r); }
+    else if (id == "loop")        r.loop = flag;
+    else if (id == "invert")      r.invert = flag;
+    else if (id == "sustainHold") r.sustainHold = flag;
+    else if (id == "envGroup")    r.envGroup = toIntOrZero (value);
+    else
+        return false;
+    return true;
+}
+
+bool EnvelopeModule::setParameter (int slot, std::string_view id, int, double value)
+{
+    auto& own = records[(size_t) slot];
+    if (! setOnRecord (own, id, value))
+        return false;
+
+    // The group is the link itself: choosing a group moves only this envelope.
+    const int group = own.envGroup;
+    if (id == "envGroup" || group < 1 || group > kNumEnvelopeGroups)
+        return true;
+    for (int s = 0; s < kNumSlots; ++s)
+        if (s != slot && context.patch.ugType[s] == ModuleType::ENV && records[(size_t) s].envGroup == group)
+            setOnRecord (records[(size_t) s], id, value);
+    return true;
+}
+
+std::optional<double> EnvelopeModule::getParameter (int slot, std::string_view id, int) const
+{
+    const auto& r = records[(size_t) slot];
+    if (id == "attack")      return r.attackSec.get();
+    if (id == "decay")       return r.decaySec.get();
+    if (id == "sustain")     return r.sustainSec.get();
+    if (id == "release")     return r.releaseSec.get();
+    if (id == "sustainLvl")  return r.sustainLvl.get();
+    if (id == "targetA")     return r.targetA.get();
+    if (id == "targetDR")    return r.targetDR.get();
+    if (id == "loop")        return r.loop.get();
+    if (id == "invert")      return r.invert.get();
+    if (id == "sustainHold") return r.sustainHold.get();
+    if (id == "envGroup")    return r.envGroup.get();
+    return {};
+}
+
+//==============================================================================
+// EFL
+
+namespace
+{
+    constexpr int kFollowerFirstInput = 70;  // "EFL: In1"
+}
+
+double EnvelopeFollowerModule::coefficient (double timeMs, float sampleRateHz) noexcept
+{
+    if (! (timeMs * (double) sampleRateHz * 0.001 > 0.0))
+        return 1.0;
+    const double c = std::pow (0.01, 1000.0 / (timeMs * (double) sampleRateHz));
+    return std::isnormal (c) ? c : 1.0;
+}
+
+void EnvelopeFollowerModule::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    for (int c = 0; c < kChannels; ++c)
+    {
+        r.follower[(size_t) c] = 0.0;
+        r.attackMs[(size_t) c] = 0.1;
+        r.releaseMs[(size_t) c] = 0.1;
+        r.attackCoefficient[(size_t) c] = coefficient (0.1, r.sampleRate);
+        r.releaseCoefficient[(size_t) c] = coefficient (0.1, r.sampleRate);
+        r.threshold[(size_t) c] = 0.5f;
+    }
+}
+
+void EnvelopeFollowerModule::setSampleRate (int slot, float sampleRateHz) { records[(size_t) slot].sampleRate = sampleRateHz; }
+
+bool EnvelopeFollowerModule::setParameter (int slot, std::string_view id, int index, double value)
+{
+    if (! isIndex (index, kChannels))
+        return false;
+    auto& r = records[(size_t) slot];
+    const auto c = (size_t) index;
+    if (id == "efAttack")
+    {
+        r.attackMs[c] = value;
+        r.attackCoefficient[c] = coefficient (value, r.sampleRate);
+    }
+    else if (id == "efRelease")
+    {
+        r.releaseMs[c] = value;
+        r.releaseCoefficient[c] = coefficient (value, r.sampleRate);
+    }
+    else if (id == "efThresh")
+        r.threshold[c] = (float) value;
+    else
+        return false;
+    return true;
+}
+
+std::optional<double> EnvelopeFollowerModule::getParameter (int slot, std::string_view id, int index) const
+{
+    if (! isIndex (index, kChannels))
+        return {};
+    const auto& r = records[(size_t) slot];
+    const auto c = (size_t) index;
+    if (id == "efAttack")
+        return r.attackMs[c].get();
+    if (id == "efRelease")
+        return r.releaseMs[c].get();
+    if (id == "efThresh")
+        return r.threshold[c].get();
+    return {};
+}
+
+void EnvelopeFollowerModule::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    const int n = io.numSamples;
+    for (int i = 0; i < io.numModulated; ++i)
+    {
+        const int channel = io.modulatedTargets[i] - kFollowerFirstInput;
+        if (isIndex (channel, kChannels))
+            std::copy_n (io.modulation[io.modulatedTargets[i]], n, io.outputs[channel]);
+    }
+
+    for (int c = 0; c < kChannels; ++c)
+    {
+        const double attack = r.attackCoefficient[(size_t) c];
+        const double release = r.releaseCoefficient[(size_t) c];
+        const float threshold = r.threshold[(size_t) c];
+        double follower = r.follower[(size_t) c];
+        const auto shown = (float) follower;
+        float previous = 0.0f;  // the crossing detector starts afresh in every block
+        float* signal = io.outputs[c];
+        float* gate = io.outputs[c + kChannels];
+        for (int j = 0; j < n; ++j)
+        {
+            const float x = signal[j];
+            const double magnitude = std::abs ((double) x);
+            const double k = magnitude > follower ? attack : release;
+            gate[j] = previous < threshold && x >= threshold ? 1.0f : 0.0f;
+            follower = magnitude + k * (follower - magnitude);
+            signal[j] = shown;
+            previous = x;
+        }
+        r.follower[(size_t) c] = follower;
+    }
+}
+
+//==============================================================================
+// SWI
+
+namespace
+{
+    enum SwitcherTarget : int { swiSel = 82, swiSig = 83 };
+}
+
+int SwitcherModule::selectionOf (float x) noexcept
+{
+    const float v = 4.0f * x + 4.0f;
+    if (! (v > 0.0f))
+        return 0;
+    return v >= 7.0f ? 7 : (int) v;
+}
+
+void SwitcherModule::resetSlot (int slot) { records[(size_t) slot].signal = 0.0f; }
+
+void SwitcherModule::applyTarget (int slot, int target, bool, float x) noexcept
+{
+    // With force x is 0: the selection moves to "S5" and the signal to 0.
+    auto& r = records[(size_t) slot];
+    if (target == swiSel)
+        r.selected = selectionOf (x);
+    else if (target == swiSig)
+        r.signal = rules::signal (x);
+}
+
+void SwitcherModule::process (SlotIo& io) noexcept
+{
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&] (int t, float x) { applyTarget (io.slot, t, false, x); });
+        const auto& r = records[(size_t) io.slot];
+        io.outputs[r.selected.get()][j] = r.signal;
+    }
+}
+
+//==============================================================================
+// VCA
+
+namespace
+{
+    constexpr int kVcaFirstAudio = 177;    // "VCA: A1"
+    constexpr int kVcaFirstControl = 181;  // "VCA: C1"
+}
+
+void VcaModule::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    for (int i = 0; i < kChannels; ++i)
+    {
+        r.audioIn[(size_t) i] = 0.0f;
+        r.controlIn[(size_t) i] = 0.0f;
+        r.audioAtt[(size_t) i] = 0.5f;
+        r.gain[(size_t) i] = 0.5f;
+        r.controlAtt[(size_t) i] = 0.5f;
+    }
+}
+
+void VcaModule::applyToRecord (Record& r, int target, float x) noexcept
+{
+    if (isIndex (target - kVcaFirstAudio, kChannels))
+        r.audioIn[(size_t) (target - kVcaFirstAudio)] = rules::signal (x);
+    else if (isIndex (target - kVcaFirstControl, kChannels))
+        r.controlIn[(size_t) (target - kVcaFirstControl)] = rules::signal (x);
+}
+
+void VcaModule::applyTarget (int slot, int target, bool, float x) noexcept
+{
+    applyToRecord (records[(size_t) slot], target, x);
+}
+
+void VcaModule::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&] (int t, float x) { applyToRecord (r, t, x); });
+        float sum = 0.0f;
+        for (int i = 0; i < kChannels; ++i)
+        {
+            const auto k = (size_t) i;
+            const float control = std::clamp (r.gain[k] + r.controlAtt[k] * r.controlIn[k], 0.0f, 1.0f);
+            const float y = std::clamp (control * (r.audioAtt[k] * r.audioIn[k]), -1.0f, 1.0f);
+            io.outputs[i][j] = y;
+            sum += y;
+        }
+        io.outputs[kChannels][j] = std::clamp (sum, -1.0f, 1.0f);
+    }
+}
+
+bool VcaModule::setParameter (int slot, std::string_view id, int index, double value)
+{
+    if (! isIndex (index, kChannels))
+        return false;
+    auto& r = records[(size_t) slot];
+    if (id == "vaAudioAtt")
+        r.audioAtt[(size_t) index] = (float) value;
+    else if (id == "vaGain")
+        r.gain[(size_t) index] = (float) value;
+    else if (id == "vaControlAtt")
+        r.controlAtt[(size_t) index] = (float) value;
+    else
+        return false;
+    return true;
+}
+
+std::optional<double> VcaModule::getParameter (int slot, std::string_view id, int index) const
+{
+    if (! isIndex (index, kChannels))
+        return {};
+    const auto& r = records[(size_t) slot];
+    if (id == "vaAudioAtt")
+        return r.audioAtt[(size_t) index].get();
+    if (id == "vaGain")
+        return r.gain[(size_t) index].get();
+    if (id == "vaControlAtt")
+        return r.controlAtt[(size_t) index].get();
+    return {};
+}
+
+//==============================================================================
 void registerLevelModules (ModuleProcessorSet& set, const ModuleContext& context)
 {
     set[ModuleType::OUT] = std::make_unique<OutputModule> (context);
+    set[ModuleType::INP] = std::make_unique<InputModule> (context);
+    set[ModuleType::ENV] = std::make_unique<EnvelopeModule> (context);
+    set[ModuleType::EFL] = std::make_unique<EnvelopeFollowerModule> (context);
+    set[ModuleType::SWI] = std::make_unique<SwitcherModule> (context);
+    set[ModuleType::VCA] = std::make_unique<VcaModule> (context);
 }
 } // namespace sonavor
