@@ -126,7 +126,7 @@ public:
 private:
     struct Record
     {
-        float sampleRate = 44100.0f;  // written with the workers stopped
+        Relaxed<float> sampleRate { 44100.0f };  // Hz, set at device start
 
         // Stored parameters.
         Relaxed<float> attackSec { 1.0f }, decaySec { 2.0f }, sustainSec { 3.0f }, releaseSec { 4.0f };
