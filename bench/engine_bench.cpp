@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -96,6 +97,24 @@ namespace
             }
     }
 
+    // The targets a type's benchmark modulates: all of them, except for the step
+    // sequencer, whose range, position and transport inputs are edge-triggered controls
+    // that no patch drives with audio; there tempo, step length and clock are the typical set.
+    std::vector<int> benchmarkTargets (int type)
+    {
+        if (type == ModuleType::STE)
+            return { 40, 41, 42 };   // "STE: StLen", "STE: Tem", "STE: Clock"
+        const auto all = catalog::targetsOfType (type);
+        return { all.begin(), all.end() };
+    }
+
+    double threadCpuSeconds()
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
+    }
+
     void reportBudgetShare (benchmark::State& state, double secondsPerBlock)
     {
         state.counters["budget_share_%"] = 100.0 * secondsPerBlock / kBudgetSeconds;
@@ -131,12 +150,12 @@ static void BM_RouteRebuild (benchmark::State& state)
     engine->stopWorkers();
     buildDensePatch (*engine);
     engine->rebuildRoutes();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadCpuSeconds();
     for (auto _ : state)
         engine->rebuildRoutes();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = threadCpuSeconds() - start;
     state.counters["routes"] = engine->routeCount();
-    reportBudgetShare (state, elapsed.count() / (double) state.iterations());
+    reportBudgetShare (state, elapsed / (double) state.iterations());
 }
 BENCHMARK (BM_RouteRebuild)->Unit (benchmark::kMicrosecond);
 
@@ -185,7 +204,7 @@ static void BM_ModuleType (benchmark::State& state)
     {
         engine->resetSlot (s);
         engine->setType (s, type);
-        for (int t : catalog::targetsOfType (type))
+        for (int t : benchmarkTargets (type))
         {
             connectAndRoute (*engine, 60, 0, s, t);
             connectAndRoute (*engine, 61, 0, s, t);
@@ -199,13 +218,14 @@ static void BM_ModuleType (benchmark::State& state)
     engine->stopWorkers();
     engine->process (64, device.ins.data(), kNumIoChannels, device.outs.data(), kNumIoChannels, kBlock);
 
-    const auto start = std::chrono::steady_clock::now();
+    // Thread CPU time: the figure a core spends, whatever else the machine is doing.
+    const double start = threadCpuSeconds();
     for (auto _ : state)
         for (int s = 0; s < kInstances; ++s)
             engine->processSlot (s, kBlock);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = threadCpuSeconds() - start;
 
-    const double secondsPerInstanceBlock = elapsed.count() / (double) state.iterations() / kInstances;
+    const double secondsPerInstanceBlock = elapsed / (double) state.iterations() / kInstances;
     state.counters["ns_per_module_sample"] = secondsPerInstanceBlock * 1e9 / kBlock;
     state.counters["instances_per_core"] = kBudgetSeconds / secondsPerInstanceBlock;
 }
