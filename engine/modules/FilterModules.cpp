@@ -1,9 +1,562 @@
 // Module family: comb, waveshaper, state-variable filter and bitcrusher (COM, WS, SVF, BCR).
+#include "engine/modules/FilterModules.h"
+
+#include "engine/TargetRules.h"
 #include "engine/modules/ModuleRegistry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
 
 namespace sonavor
 {
-void registerFilterModules (ModuleProcessorSet&, const ModuleContext&)
+namespace
 {
+    // The targets of this family, by catalog id.
+    enum Target : int
+    {
+        comDamp = 0, comDelay, comFeedback, comInput,
+        wsDrive, wsAmp, wsInput,
+        svfPitch, svfCutoff, svfReso, svfAmp, svfInput,
+        bcrInput = 67, bcrBits, bcrRate
+    };
+
+    // A stored value as a float. Not-a-number counts as 0: it would otherwise become a
+    // comb read index or settle in a filter memory that no slot reset clears.
+    float storedFloat (double value) noexcept
+    {
+        if (std::isnan (value))
+            return 0.0f;
+        return (float) std::clamp (value, (double) -kMaxFinite, (double) kMaxFinite);
+    }
+} // namespace
+
+//==============================================================================
+// CombLine
+
+CombLine::CombLine (float sampleRateHz, float maxDelayMs, float gain)
+    : dampingScale (std::min (44100.0f / sampleRateHz, 1.0f)), lineGain (gain)
+{
+    // In double precision so that whole-millisecond rates (48 samples at 48 kHz) are not
+    // rounded down a sample.
+    const double samples = (double) maxDelayMs * 0.001 * (double) sampleRateHz;
+    const int wholeSamples = samples >= 1.0 ? (int) std::min (samples, 1.0e7) : 0;
+    lengthSamples = smallestPrimeAtLeast (wholeSamples);
+    buffer.assign ((size_t) lengthSamples, 0.0f);
+}
+
+int CombLine::smallestPrimeAtLeast (int n) noexcept
+{
+    if (n <= 0)
+        return 0;
+    if (n <= 2)
+        return 2;
+    for (int candidate = n;; ++candidate)
+    {
+        bool prime = candidate % 2 != 0;
+        for (int divisor = 3; prime && divisor <= candidate / divisor; divisor += 2)
+            prime = candidate % divisor != 0;
+        if (prime)
+            return candidate;
+    }
+}
+
+float CombLine::step (float input, float damping, float feedback, float delay) noexcept
+{
+    // Keeps both read indices inside the line whatever the delay (a value that is not a
+    // number reads as 0).
+    delay = delay > 0.0f ? std::min (delay, 1.0f) : 0.0f;
+    const float t = (float) (lengthSamples - 2) * delay + 1.0f;
+    const int whole = (int) std::floor (t);
+    const float fraction = t - (float) whole;
+
+    int readIndex = writeIndex - whole;
+    if (readIndex < 0)
+        readIndex += lengthSamples;
+    int secondReadIndex = readIndex - 1;
+    if (secondReadIndex < 0)
+        secondReadIndex += lengthSamples;
+
+    const float a = dampingScale * lineGain * damping;
+    const float y = (fraction - 1.0f) * interpolatorState + buffer[(size_t) readIndex] * (1.0f - fraction)
+                    + buffer[(size_t) secondReadIndex];
+    const float lowPass = a * lowPassState + y * (1.0f - a);
+    interpolatorState = y;
+    lowPassState = lowPass;
+
+    buffer[(size_t) writeIndex] = input + lowPass * feedback;
+    if (++writeIndex == lengthSamples)
+        writeIndex = 0;
+    return y;
+}
+
+//==============================================================================
+// COM
+
+CombFilter::CombFilter (const ModuleContext& contextToUse) : ModuleProcessor (contextToUse)
+{
+    for (auto& r : records)
+        r.line = std::make_unique<CombLine> (kInitialSampleRate, kMaxDelayMs, kLineGain);
+}
+
+void CombFilter::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    r.damp = 0.5f;
+    r.feedback = 0.0f;
+    r.delay = 0.5f;
+    r.workingDamping = 0.5f;
+    r.workingFeedback = 0.0f;
+    r.workingDelay = 0.5f;
+    r.input = 0.0f;
+    r.outputGain = 1.0f;
+}
+
+void CombFilter::setSampleRate (int slot, float sampleRateHz)
+{
+    auto fresh = std::make_unique<CombLine> (sampleRateHz, kMaxDelayMs, kLineGain);
+    auto& r = records[(size_t) slot];
+    {
+        const juce::SpinLock::ScopedLockType held (lineLocks[(size_t) slot]);
+        std::swap (r.line, fresh);
+        r.sampleRate = sampleRateHz;
+    }
+    // The old line is freed here, outside the lock.
+}
+
+int CombFilter::lineLength (int slot) const noexcept
+{
+    const juce::SpinLock::ScopedLockType held (lineLocks[(size_t) slot]);
+    const auto& line = records[(size_t) slot].line;
+    return line != nullptr ? line->length() : 0;
+}
+
+void CombFilter::apply (Record& r, int target, float x) noexcept
+{
+    switch (target)
+    {
+        case comDamp:     r.workingDamping = rules::offset (r.damp, x, 0.0f, 1.0f); break;
+        case comDelay:    r.workingDelay = rules::offset (r.delay, x, 0.0f, 1.0f); break;
+        case comFeedback: r.workingFeedback = rules::offset (r.feedback, x, -1.0f, 1.0f); break;
+        case comInput:    r.input = rules::signal (x); break;
+        default:          break;
+    }
+}
+
+void CombFilter::applyTarget (int slot, int target, bool, float x) noexcept
+{
+    apply (records[(size_t) slot], target, x);
+}
+
+void CombFilter::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    // The line is being rebuilt only by a sample-rate change; the module then stays silent.
+    const juce::SpinLock::ScopedTryLockType held (lineLocks[(size_t) io.slot]);
+    CombLine* line = held.isLocked() && r.line != nullptr && r.line->isUsable() ? r.line.get() : nullptr;
+    float* out = io.outputs[0];
+
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&r] (int t, float x) { apply (r, t, x); });
+        if (line != nullptr)
+            out[j] = line->step (r.input, r.workingDamping, r.workingFeedback, r.workingDelay) * r.outputGain;
+    }
+}
+
+bool CombFilter::setParameter (int slot, std::string_view id, int, double value)
+{
+    auto& r = records[(size_t) slot];
+    const float v = storedFloat (value);
+    if (id == "damp")
+    {
+        r.damp = v;
+        r.workingDamping = std::clamp (v, 0.0f, 1.0f);
+    }
+    else if (id == "feedback")
+    {
+        r.feedback = v;
+        r.workingFeedback = std::clamp (v, -1.0f, 1.0f);
+    }
+    else if (id == "delay")
+    {
+        r.delay = v;
+        r.workingDelay = std::clamp (v, 0.0f, 1.0f);
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> CombFilter::getParameter (int slot, std::string_view id, int) const
+{
+    const auto& r = records[(size_t) slot];
+    if (id == "damp")
+        return r.damp.get();
+    if (id == "feedback")
+        return r.feedback.get();
+    if (id == "delay")
+        return r.delay.get();
+    return {};
+}
+
+//==============================================================================
+// WS
+
+float Waveshaper::shape (float driven) noexcept
+{
+    const double d = driven;
+    const double minusSquare = -(d * d);
+    return (float) (d + minusSquare * 0.15 + minusSquare * (d * 0.15));
+}
+
+void Waveshaper::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    r.wsMode = 0.0f;
+    r.drive = 0.5f;
+    r.wet = 0.5f;
+    r.workingDrive = 0.5f;
+    r.wetLevel = 0.5f;
+    r.dryLevel = 0.5f;
+    r.input = 0.0f;
+    r.outputLevel = 1.0f;
+}
+
+void Waveshaper::setSampleRate (int slot, float sampleRateHz) { records[(size_t) slot].sampleRate = sampleRateHz; }
+
+void Waveshaper::apply (Record& r, int target, bool force, float x) noexcept
+{
+    switch (target)
+    {
+        case wsDrive: r.workingDrive = r.drive + x; break;
+        case wsAmp:   r.outputLevel = rules::level (force, x); break;
+        case wsInput: r.input = rules::signal (x); break;
+        default:      break;
+    }
+}
+
+void Waveshaper::applyTarget (int slot, int target, bool force, float x) noexcept
+{
+    apply (records[(size_t) slot], target, force, x);
+}
+
+void Waveshaper::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    float* out = io.outputs[0];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });
+        const float input = r.input;
+        r.drivenInput = input * r.workingDrive;
+        r.shapedValue = shape (r.drivenInput);
+        out[j] = (input * r.dryLevel + r.shapedValue * r.wetLevel) * r.outputLevel;
+    }
+}
+
+bool Waveshaper::setParameter (int slot, std::string_view id, int, double value)
+{
+    auto& r = records[(size_t) slot];
+    const float v = storedFloat (value);
+    if (id == "drive")
+    {
+        r.drive = v;
+        r.workingDrive = v;
+    }
+    else if (id == "wet")
+    {
+        r.wet = v;
+        r.wetLevel = v;
+        r.dryLevel = 1.0f - v;
+    }
+    else if (id == "wsMode")
+    {
+        r.wsMode = v;
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> Waveshaper::getParameter (int slot, std::string_view id, int) const
+{
+    const auto& r = records[(size_t) slot];
+    if (id == "drive")
+        return r.drive.get();
+    if (id == "wet")
+        return r.wet.get();
+    if (id == "wsMode")
+        return r.wsMode.get();
+    return {};
+}
+
+//==============================================================================
+// SVF
+
+void StateVariableFilter::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    r.freq = 440.0f;
+    r.freqFine = 0.0f;
+    r.reso = 0.5f;
+    r.svfMode = 0.0f;
+    r.baseCutoffHz = 440.0f;
+    r.resonance = 0.5f;
+    r.outputLevel = 1.0f;
+    r.cutoffOffsetHz = 0.0f;
+    r.pitchedCutoffHz = 440.0f;
+    r.usePitchedCutoff = false;
+    r.input = 0.0f;
+    r.coefficientsChanged = true;
+}
+
+void StateVariableFilter::setSampleRate (int slot, float sampleRateHz)
+{
+    auto& r = records[(size_t) slot];
+    r.sampleRate = sampleRateHz;
+    r.coefficientsChanged = true;
+}
+
+void StateVariableFilter::apply (Record& r, int target, bool force, float x) noexcept
+{
+    switch (target)
+    {
+        case svfPitch:
+            if (force)
+            {
+                r.usePitchedCutoff = false;
+            }
+            else if (float hz = 0.0f; rules::pitchedFrequency (r.baseCutoffHz, x, hz))
+            {
+                r.pitchedCutoffHz = hz;
+                r.usePitchedCutoff = true;
+            }
+            r.coefficientsChanged = true;
+            break;
+        case svfCutoff:
+            r.cutoffOffsetHz = rules::signal (x);
+            r.coefficientsChanged = true;
+            break;
+        case svfReso:
+            r.resonance = rules::offset (r.reso, x, 0.0f, 1.0f);
+            r.coefficientsChanged = true;
+            break;
+        case svfAmp:   r.outputLevel = rules::levelClamped (force, x); break;
+        case svfInput: r.input = rules::signal (x); break;
+        default:       break;
+    }
+}
+
+void StateVariableFilter::applyTarget (int slot, int target, bool force, float x) noexcept
+{
+    apply (records[(size_t) slot], target, force, x);
+}
+
+void StateVariableFilter::updateCoefficients (Record& r) noexcept
+{
+    float cutoffHz = std::fabs ((r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz) + r.cutoffOffsetHz);
+    if (! (cutoffHz >= 1.0f))  // also catches a cutoff that is not a number
+        cutoffHz = 1.0f;
+    const float nyquistHz = r.sampleRate * 0.5f;
+    if (cutoffHz >= nyquistHz)
+        cutoffHz = nyquistHz;
+
+    auto& c = r.coefficients;
+    c.k = 1.0f - r.resonance;
+    c.w = (float) ((double) cutoffHz * 3.14159265359 / (double) r.sampleRate);
+    c.g = std::sin (c.w);
+    c.sin2w = std::sin (2.0f * c.w);
+    c.norm = 1.0f / (2.0f + c.k * c.sin2w);
+    const float twoGSquared = 2.0f * c.g * c.g;
+    c.c0 = c.sin2w * c.norm;
+    c.c1 = (-twoGSquared - c.k * c.sin2w) * c.norm;
+    c.c2 = twoGSquared * c.norm;
+}
+
+void StateVariableFilter::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    float s1 = r.state1;
+    float s2 = r.state2;
+
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });
+        if (r.coefficientsChanged)
+        {
+            r.coefficientsChanged = false;
+            updateCoefficients (r);
+        }
+        const auto& c = r.coefficients;
+
+        const float u = r.input;
+        const float e = u - s2;
+        const float d1 = c.c1 * s1 + c.c0 * e;
+        const float d2 = c.c0 * s1 + c.c2 * e;
+        const float bandValue = s1 + d1;
+        const float lowValue = s2 + d2;
+        s1 = (float) ((double) s1 + 2.0 * (double) d1);
+        s2 = (float) ((double) s2 + 2.0 * (double) d2);
+
+        const float highValue = u - c.k * bandValue - lowValue;
+        const float level = r.outputLevel;
+        const float responses[numOutputs] = { highValue, bandValue, lowValue, highValue - lowValue, u - c.k * bandValue };
+        for (int k = 0; k < numOutputs; ++k)
+            io.outputs[k][j] = std::clamp (responses[k] * level, -1.0f, 1.0f);
+    }
+
+    r.state1 = s1;
+    r.state2 = s2;
+}
+
+bool StateVariableFilter::setParameter (int slot, std::string_view id, int, double value)
+{
+    auto& r = records[(size_t) slot];
+    const float v = storedFloat (value);
+    if (id == "freq" || id == "freqFine")
+    {
+        (id == "freq" ? r.freq : r.freqFine) = v;
+        r.baseCutoffHz = r.freq + r.freqFine;
+    }
+    else if (id == "reso")
+    {
+        r.reso = v;
+        r.resonance = std::clamp (v, 0.0f, 1.0f);
+    }
+    else if (id == "svfMode")
+    {
+        r.svfMode = v;
+        return true;
+    }
+    else
+    {
+        return false;
+    }
+    r.coefficientsChanged = true;
+    return true;
+}
+
+std::optional<double> StateVariableFilter::getParameter (int slot, std::string_view id, int) const
+{
+    const auto& r = records[(size_t) slot];
+    if (id == "freq")
+        return r.freq.get();
+    if (id == "freqFine")
+        return r.freqFine.get();
+    if (id == "reso")
+        return r.reso.get();
+    if (id == "svfMode")
+        return r.svfMode.get();
+    return {};
+}
+
+//==============================================================================
+// BCR
+
+float Bitcrusher::quantize (float input, int bits) noexcept
+{
+    const float steps = std::ldexp (1.0f, bits - 1);
+    const float scaled = steps * input;
+    int whole = 0;
+    if (scaled >= 2147483648.0f)
+        whole = INT_MAX;
+    else if (scaled < -2147483648.0f)
+        whole = INT_MIN;
+    else if (! std::isnan (scaled))
+        whole = (int) scaled;
+    return (float) whole / steps;
+}
+
+void Bitcrusher::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    r.bcrBits = 8;
+    r.bcrRate = 0.5f;
+    r.bits = 8;
+    r.rate = 0.5f;
+    r.input = 0.0f;
+    r.outputLevel = 1.0f;
+}
+
+void Bitcrusher::apply (Record& r, int target, float x) noexcept
+{
+    switch (target)
+    {
+        case bcrInput: r.input = rules::signal (x); break;
+        // The integer part of the sum, limited; clamping first gives the same result
+        // and keeps the conversion in range.
+        case bcrBits:  r.bits = (int) std::clamp ((float) r.bcrBits + x, 1.0f, 32.0f); break;
+        case bcrRate:  r.rate = rules::offset (r.bcrRate, x, 0.0f, 1.0f); break;
+        default:       break;
+    }
+}
+
+void Bitcrusher::applyTarget (int slot, int target, bool, float x) noexcept
+{
+    apply (records[(size_t) slot], target, x);
+}
+
+void Bitcrusher::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    float* out = io.outputs[0];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&r] (int t, float x) { apply (r, t, x); });
+        r.accumulator += r.rate;
+        if (r.accumulator >= 1.0f)
+        {
+            r.accumulator -= 1.0f;
+            r.heldValue = quantize (r.input, r.bits);
+        }
+        out[j] = r.heldValue * r.outputLevel;
+    }
+}
+
+bool Bitcrusher::setParameter (int slot, std::string_view id, int, double value)
+{
+    auto& r = records[(size_t) slot];
+    if (id == "bcrBits")
+    {
+        const int bits = (int) std::clamp ((double) storedFloat (value), 1.0, 32.0);
+        r.bcrBits = bits;
+        r.bits = bits;
+    }
+    else if (id == "bcrRate")
+    {
+        const float rate = storedFloat (value);
+        r.bcrRate = rate;
+        r.rate = std::clamp (rate, 0.0f, 1.0f);
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> Bitcrusher::getParameter (int slot, std::string_view id, int) const
+{
+    const auto& r = records[(size_t) slot];
+    if (id == "bcrBits")
+        return (double) r.bcrBits.get();
+    if (id == "bcrRate")
+        return r.bcrRate.get();
+    return {};
+}
+
+//==============================================================================
+void registerFilterModules (ModuleProcessorSet& set, const ModuleContext& context)
+{
+    set[ModuleType::COM] = std::make_unique<CombFilter> (context);
+    set[ModuleType::WS] = std::make_unique<Waveshaper> (context);
+    set[ModuleType::SVF] = std::make_unique<StateVariableFilter> (context);
+    set[ModuleType::BCR] = std::make_unique<Bitcrusher> (context);
 }
 } // namespace sonavor
