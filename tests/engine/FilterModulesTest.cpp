@@ -575,18 +575,16 @@ TEST (FilterModulesEngine, AllTargetsModulatedWithoutAllocating)
         for (int t : targets)
             chain.engine.route (0, 0, 1, t);
         chain.engine.runBlocks (3);
+        chain.engine.settle();
 
-        // The freshly started workers name themselves and may log once; that start-up
-        // can fall into the first measured blocks. A module that allocates does so in
-        // every attempt.
-        std::size_t fewest = std::numeric_limits<std::size_t>::max();
-        for (int attempt = 0; attempt < 5 && fewest > 0; ++attempt)
+        std::size_t allocations = 0;
         {
             test::CountingAllocations scope;
-            chain.engine.runBlocks (8);
-            fewest = std::min (fewest, scope.counts().allocations);
+            chain.engine.runBlocks (16);
+            chain.engine.settle();
+            allocations = scope.counts().allocations;
         }
-        EXPECT_EQ (fewest, 0u) << name;
+        EXPECT_EQ (allocations, 0u) << name;
 
         for (int k = 0; k < catalog::outputCount (type); ++k)
             for (float v : chain.engine.slotOutput (1, k))
