@@ -208,6 +208,9 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
     const juce::ScopedTryLock engineHeld (engineLock);
     if (! engineHeld.isLocked())
         return;
+    // Filter and delay tails decay into denormals, which cost a hundred times a normal
+    // multiply: flush them on every thread that processes slots.
+    const juce::ScopedNoDenormals noDenormals;
 
     const int n = numSamples;
     if (n != getBufferSize())

@@ -8,6 +8,7 @@
 #include "engine/Routes.h"
 #include "engine/modules/ModuleRegistry.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <array>

@@ -51,6 +51,7 @@ void Sonavor::SonavorThread::run()
     juce::Thread::setCurrentThreadName (juce::String::formatted ("dsp %d", index));
     pinToCores();
     raisePriority();
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
     for (;;)
     {
