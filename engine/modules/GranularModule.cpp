@@ -573,4 +573,16 @@ int Granular::windowLength (int slot) const noexcept
     const int loaded = records[(size_t) slot].windowLength.get();
     return loaded > 0 ? loaded : GrainWindows::kShapeFrames;
 }
+
+float Granular::sourceSample (int slot, int channel, int frame) const noexcept
+{
+    if (! isSlot (slot))
+        return 0.0f;
+    const auto& r = records[(size_t) slot];
+    const juce::SpinLock::ScopedLockType hold (r.lock);
+    if (r.source == nullptr || channel < 0 || channel >= r.source->getNumChannels() || frame < 0
+        || frame >= r.sourceLength.get())
+        return 0.0f;
+    return r.source->getSample (channel, frame);
+}
 } // namespace sonavor

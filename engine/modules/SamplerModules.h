@@ -188,6 +188,9 @@ public:
     int sourceLength (int slot) const noexcept;     // frames
     int sourceChannels (int slot) const noexcept;
     int windowLength (int slot) const noexcept;     // frames of one window shape
+    // One frame of the source for the waveform view; 0 outside it. Takes the slot's lock
+    // (message thread).
+    float sourceSample (int slot, int channel, int frame) const noexcept;
 
 private:
     struct Settings
@@ -242,7 +245,7 @@ private:
 
     struct Record
     {
-        juce::SpinLock lock;             // every buffer swap and the slot's processing
+        mutable juce::SpinLock lock;     // every buffer swap and the slot's processing
         Settings settings;
 
         SampleBufferPtr source;          // also the live recording
