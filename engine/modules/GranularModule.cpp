@@ -1,8 +1,8 @@
-// GRA: the granular engine of the sampler family - live recording, grain scheduling,
-// windowed grain voices and their stereo mix.
+// GRA: live recording, grain scheduling, windowed grain voices and their stereo mix.
+#include "engine/modules/SamplerModules.h"
+
 #include "engine/TargetRules.h"
 #include "engine/modules/GrainWindows.h"
-#include "engine/modules/SamplerModules.h"
 
 #include <algorithm>
 #include <cmath>

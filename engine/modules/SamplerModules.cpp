@@ -1,5 +1,4 @@
-// Module family: the eight-layer sampler (SAM) and the granular engine (GRA); this file
-// holds the sampler and the family's registration.
+// Module family: sampler and granular engine (SAM, GRA); the sampler and the registration.
 #include "engine/modules/SamplerModules.h"
 
 #include "engine/TargetRules.h"

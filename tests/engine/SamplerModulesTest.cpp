@@ -1,6 +1,4 @@
-// Tests of the sampler (SAM) and granular (GRA) modules: segment ranges, retrigger, loop
-// crossfade, playback rates, layers and channels, grain windows, scheduling, panning,
-// live recording, and allocation-free playback while buffers are swapped.
+// Tests of the sampler (SAM) and granular (GRA) modules, direct and through the engine.
 #include "AllocationCounter.h"
 #include "EngineHarness.h"
 #include "engine/modules/GrainWindows.h"
