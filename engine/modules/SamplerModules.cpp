@@ -11,9 +11,16 @@ namespace sonavor
 {
 namespace
 {
-    // i wrapped into 0..m - 1 (m >= 1).
+    // i wrapped into 0..m - 1 (m >= 1). Indices from a start and span within -1..1 are
+    // at most one length outside, so one step nearly always does it.
     int wrapIndex (long long i, int m) noexcept
     {
+        if (i < 0)
+            i += m;
+        else if (i >= m)
+            i -= m;
+        if (i >= 0 && i < m)
+            return (int) i;
         const long long r = i % m;
         return (int) (r < 0 ? r + m : r);
     }
