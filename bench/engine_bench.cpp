@@ -4,6 +4,7 @@
 // 48 kHz (2.667 ms).
 #include "engine/Catalog.h"
 #include "engine/Sonavor.h"
+#include "engine/modules/SamplerModules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,9 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -185,13 +189,20 @@ static void BM_DenseBlock (benchmark::State& state)
 }
 BENCHMARK (BM_DenseBlock)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
-// One module type in the engine's per-slot path: kInstances slots of the type, every
-// target modulated by a DCG and an LFO, processed on this thread (workers stopped).
-static void BM_ModuleType (benchmark::State& state)
+// One module type in the engine's per-slot path: kInstances slots of the type, its
+// targets modulated by a DCG and an LFO, processed on this thread (workers stopped).
+struct ModuleCase
+{
+    std::string name;
+    int type;
+    std::vector<int> targets;
+    std::function<void (Sonavor&, int slot)> setUp;
+    double activeGrains = 0.0;   // for GRA: grains sounding per sample
+};
+
+static void runModuleCase (benchmark::State& state, const ModuleCase& c)
 {
     constexpr int kInstances = 8;
-    const int type = (int) state.range (0);
-    state.SetLabel (catalog::moduleShortName (type));
     auto engine = std::make_unique<Sonavor>();
     engine->setBufferSize (kBlock, kRate);
     engine->resetSlot (60);
@@ -203,12 +214,16 @@ static void BM_ModuleType (benchmark::State& state)
     for (int s = 0; s < kInstances; ++s)
     {
         engine->resetSlot (s);
-        engine->setType (s, type);
-        for (int t : benchmarkTargets (type))
+        engine->setType (s, c.type);
+        if (c.setUp)
+            c.setUp (*engine, s);
+        for (int t : c.targets)
         {
             connectAndRoute (*engine, 60, 0, s, t);
             connectAndRoute (*engine, 61, 0, s, t);
         }
+        if (c.targets.empty())
+            engine->patch().toggleConnection (s, 60);   // active without modulation
     }
     DeviceBuffers device (kBlock);
     for (int i = 0; i < 8; ++i)
@@ -217,6 +232,9 @@ static void BM_ModuleType (benchmark::State& state)
         ;
     engine->stopWorkers();
     engine->process (64, device.ins.data(), kNumIoChannels, device.outs.data(), kNumIoChannels, kBlock);
+    for (int i = 0; i < 200; ++i)   // let grain clouds and envelopes reach their steady state
+        for (int s = 0; s < kInstances; ++s)
+            engine->processSlot (s, kBlock);
 
     // Thread CPU time: the figure a core spends, whatever else the machine is doing.
     const double start = threadCpuSeconds();
@@ -226,10 +244,84 @@ static void BM_ModuleType (benchmark::State& state)
     const double elapsed = threadCpuSeconds() - start;
 
     const double secondsPerInstanceBlock = elapsed / (double) state.iterations() / kInstances;
-    state.counters["ns_per_module_sample"] = secondsPerInstanceBlock * 1e9 / kBlock;
+    const double nsPerModuleSample = secondsPerInstanceBlock * 1e9 / kBlock;
+    state.counters["ns_per_module_sample"] = nsPerModuleSample;
     state.counters["instances_per_core"] = kBudgetSeconds / secondsPerInstanceBlock;
+    if (c.activeGrains > 0.0)
+        state.counters["ns_per_grain_sample"] = nsPerModuleSample / c.activeGrains;
 }
-BENCHMARK (BM_ModuleType)->DenseRange (0, kNumModuleTypes - 1)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+    // A looping stereo test tone of two seconds, built on this thread.
+    SampleData testTone (double rateHz)
+    {
+        SampleData data;
+        const int frames = (int) (2.0 * rateHz);
+        data.audio = std::make_unique<SampleBuffer> (2, frames);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < frames; ++i)
+                data.audio->setSample (ch, i, 0.5f * std::sin (2.0f * 3.14159265f * (220.0f + 110.0f * (float) ch) * (float) i / (float) rateHz));
+        data.sampleRateHz = rateHz;
+        data.lengthFrames = frames;
+        return data;
+    }
+
+    std::vector<int> namedTargets (std::initializer_list<const char*> names)
+    {
+        std::vector<int> ids;
+        for (const char* n : names)
+            for (int t = 0; t < kNumTargets; ++t)
+                if (std::string (catalog::targetName (t)) == n)
+                    ids.push_back (t);
+        return ids;
+    }
+
+    std::vector<ModuleCase> moduleCases()
+    {
+        std::vector<ModuleCase> cases;
+        for (int type = 0; type < kNumModuleTypes; ++type)
+            cases.push_back ({ catalog::moduleShortName (type), type, benchmarkTargets (type), {} });
+
+        auto samplerLayers = [] (Sonavor& engine, int slot) {
+            auto& sampler = dynamic_cast<Sampler&> (engine.processor (ModuleType::SAM));
+            for (int layer = 0; layer < Sampler::kNumLayers; ++layer)
+            {
+                sampler.loadLayer (slot, layer, testTone (44100.0));
+                engine.setParameter (slot, "msampStart", layer, 0.1);
+                engine.setParameter (slot, "msampLength", layer, 0.8);
+                engine.setParameter (slot, "msampXfade", layer, 0.2);
+                engine.setParameter (slot, "msampLoop", layer, 1.0);
+            }
+        };
+        cases.push_back ({ "SAM 8 layers looped", ModuleType::SAM,
+                           namedTargets ({ "SAM: Pitch1", "SAM: Amp1", "SAM: Pitch2", "SAM: Amp2" }), samplerLayers });
+
+        auto grainCloud = [] (double grainsPerSecond) {
+            return [grainsPerSecond] (Sonavor& engine, int slot) {
+                dynamic_cast<Granular&> (engine.processor (ModuleType::GRA)).loadSource (slot, testTone (44100.0));
+                engine.setParameter (slot, "grGrainDur", 0, 200.0);
+                engine.setParameter (slot, "grNrGrains", 0, 1000.0);
+                engine.setParameter (slot, "grfreq", 0, grainsPerSecond);
+                engine.setParameter (slot, "grRandom", 0, 0.3);
+            };
+        };
+        // A grain lasts 200 ms, so the grain rate times 0.2 s grains sound at once.
+        cases.push_back ({ "GRA 200 grains", ModuleType::GRA, namedTargets ({ "GRA: Pitch", "GRA: Start" }),
+                           grainCloud (1000.0), 200.0 });
+        cases.push_back ({ "GRA 1000 grains", ModuleType::GRA, namedTargets ({ "GRA: Pitch", "GRA: Start" }),
+                           grainCloud (5000.0), 1000.0 });
+        return cases;
+    }
+
+    const bool moduleCasesRegistered = [] {
+        for (auto& c : moduleCases())
+            benchmark::RegisterBenchmark (("BM_Module/" + c.name).c_str(),
+                                          [c] (benchmark::State& state) { runModuleCase (state, c); })
+                ->Unit (benchmark::kMicrosecond);
+        return true;
+    }();
+} // namespace
 
 } // namespace sonavor::bench
 
