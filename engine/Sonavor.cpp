@@ -327,6 +327,13 @@ int Sonavor::claimPendingSlot() noexcept
     return -1;
 }
 
+void Sonavor::finishCycleInFlight() noexcept
+{
+    const auto cancelled = pendingSlots.exchange (0, std::memory_order_acq_rel);
+    unfinishedSlots.fetch_sub (std::popcount (cancelled), std::memory_order_acq_rel);
+    awaitRunningSlots();
+}
+
 void Sonavor::awaitRunningSlots() const noexcept
 {
     for (int spins = 0; unfinishedSlots.load (std::memory_order_acquire) > 0; ++spins)

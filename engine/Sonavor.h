@@ -71,6 +71,12 @@ public:
     // replaces the patch, so blocks are skipped meanwhile.
     juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
 
+    // Message thread, with the engine lock held (so no new cycle starts): cancels the
+    // slots of the cycle in flight that no worker has taken and waits for the ones being
+    // processed, at most one slot's time each. After it returns no thread touches a
+    // module record until the lock is released: a preset load can replace the patch.
+    void finishCycleInFlight() noexcept;
+
     // The next rebuild forgets the previous routes: no fade-outs, no target resets.
     void requestRoutesReset() noexcept { routesResetRequest.store (1); }
 

@@ -271,6 +271,27 @@ TEST (EngineRestart, SlotsLeftPendingByStoppedWorkersRunAtTheNextBlock)
     EXPECT_FALSE (h.engine.cycleInFlight()) << "no slot is handed out while the workers are stopped";
 }
 
+TEST (EngineRestart, LoaderCanStopTheCycleInFlightUnderTheEngineLock)
+{
+    EngineHarness h;
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::OUT);
+    h.route (0, 0, 1, kOutIn1);
+    for (int i = 0; i < 50; ++i)
+    {
+        h.runBlock();
+        const juce::ScopedLock held (h.engine.getEngineLock());
+        h.engine.finishCycleInFlight();
+        EXPECT_FALSE (h.engine.cycleInFlight());
+        h.engine.resetSlot (0);   // what a preset load does; no worker is inside the slot now
+        addDc (h, 0, 0.5f);
+    }
+    h.runBlock();   // the next block hands out a full cycle again
+    h.settle();
+    h.runBlocks (2);
+    EXPECT_TRUE (allEqual (h.output (0), 0.5f));
+}
+
 TEST (EngineRestart, SampleRateIsSanitised)
 {
     struct Case
