@@ -177,7 +177,9 @@ void NoiseGenerator::apply (Record& r, int target, bool force, float x) noexcept
 
 void NoiseGenerator::applyTarget (int slot, int target, bool force, float x) noexcept
 {
-    apply (records[(size_t) slot], target, force, x);
+    auto& r = records[(size_t) slot];
+    takeReset (r);
+    apply (r, target, force, x);
 }
 
 float NoiseGenerator::nextSample (Record& r) noexcept
@@ -211,8 +213,7 @@ float NoiseGenerator::nextSample (Record& r) noexcept
 void NoiseGenerator::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
-    if (r.resetRequested.take())
-        r.working = Working {};
+    takeReset (r);
     float* out = io.outputs[0];
     for (int j = 0; j < io.numSamples; ++j)
     {
@@ -352,7 +353,9 @@ void LowFrequencyOscillator::apply (Record& r, int target, bool force, float x) 
 
 void LowFrequencyOscillator::applyTarget (int slot, int target, bool force, float x) noexcept
 {
-    apply (records[(size_t) slot], target, force, x);
+    auto& r = records[(size_t) slot];
+    takeReset (r);
+    apply (r, target, force, x);
 }
 
 void LowFrequencyOscillator::renderSample (Record& r, SlotIo& io, int j) noexcept
@@ -395,8 +398,7 @@ void LowFrequencyOscillator::renderSample (Record& r, SlotIo& io, int j) noexcep
 void LowFrequencyOscillator::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
-    if (r.resetRequested.take())
-        r.working = Working {};
+    takeReset (r);
     const bool halted = r.settings.halted.get() != 0;
     for (int j = 0; j < io.numSamples; ++j)
     {
@@ -603,7 +605,9 @@ void WavetableOscillator::apply (Record& r, int target, bool force, float x) noe
 
 void WavetableOscillator::applyTarget (int slot, int target, bool force, float x) noexcept
 {
-    apply (records[(size_t) slot], target, force, x);
+    auto& r = records[(size_t) slot];
+    takeReset (r);
+    apply (r, target, force, x);
 }
 
 void WavetableOscillator::updateWaveLength (Record& r) noexcept
@@ -712,8 +716,7 @@ float WavetableOscillator::renderSample (Record& r) noexcept
 void WavetableOscillator::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
-    if (r.resetRequested.take())
-        r.working = Working {};
+    takeReset (r);
     // One slot's work under its table lock: the loader only swaps pointers under it.
     const juce::SpinLock::ScopedLockType held (tableLocks[(size_t) io.slot]);
     float* out = io.outputs[0];

@@ -30,6 +30,15 @@ private:
     std::atomic<bool> flag;
 };
 
+// The working values of a record belong to the audio thread; a slot reset on the message
+// thread raises resetRequested and the slot's next applyTarget or process restores them.
+template <typename Record>
+inline void takeReset (Record& r) noexcept
+{
+    if (r.resetRequested.take())
+        r.working = {};
+}
+
 // Samples between two new NOI values in sample-and-hold mode: the integer part of
 // sampleRate * 0.5 / rate. Saturates at the int limits (a rate of 0 Hz holds for
 // 2147483647 samples); a quotient that is not a number gives 0 (a new value every
