@@ -16,7 +16,7 @@ namespace sonavor
 class PendingFlag
 {
 public:
-    constexpr PendingFlag (bool raised = false) noexcept : flag (raised) {}
+    constexpr explicit PendingFlag (bool raised = false) noexcept : flag (raised) {}
 
     void raise() noexcept { flag.store (true, std::memory_order_release); }
 
@@ -225,7 +225,9 @@ public:
     // Drops the slot's wavetable; the oscillator outputs 0 and keeps running. Message thread.
     void unloadWavetable (int slot);
 
+    // The base frequency in Hz derived from freq + freqFine, 0..20000; any thread.
     float baseFrequency (int slot) const noexcept { return records[(size_t) slot].settings.baseFrequency.get(); }
+    // Samples in the loaded wavetable, 0 when none is loaded; any thread.
     int wavetableLength (int slot) const noexcept { return records[(size_t) slot].totalSamples.get(); }
 
 private:
