@@ -1,12 +1,735 @@
 // Module family: signal sources that generate rather than process (NOI, LFO, WTO, DCG, MAC).
 #include "engine/modules/SourceModules.h"
 
+#include "engine/TargetRules.h"
 #include "engine/modules/ModuleRegistry.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace sonavor
 {
+namespace
+{
+    // Float-to-int conversion that saturates at the int limits instead of being undefined
+    // out of range; not-a-number gives 0.
+    int truncateSaturating (double v) noexcept
+    {
+        if (std::isnan (v))
+            return 0;
+        if (v >= (double) INT_MAX)
+            return INT_MAX;
+        if (v <= (double) INT_MIN)
+            return INT_MIN;
+        return (int) v;
+    }
+
+    // Parameter values are stored as 32-bit floats; anything that is not finite there is refused.
+    bool isStorable (double value) noexcept { return std::isfinite ((float) value); }
+
+    // One step of the chaotic map: the fractional part of s², shifted to -0.5..0.5.
+    float nextNoiseValue (double& state) noexcept
+    {
+        const double q = state * state;
+        const double f = q - std::trunc (q);
+        state = f + 19.0;
+        return (float) (f - 0.5);
+    }
+
+    // Brings a phase back into [0, period) after one step. Far-out values (a huge or
+    // negative frequency from extreme parameters) take fmod rather than a loop that
+    // could run for ever; a phase that is not finite restarts at 0.
+    double wrapLfoPhase (double phase, double period) noexcept
+    {
+        if (phase > 0.0 && phase < period)
+            return phase;
+        if (! std::isfinite (phase))
+            return 0.0;
+        if (std::abs (phase) > 4.0 * period)
+            phase = std::fmod (phase, period);
+        while (phase <= 0.0)
+            phase += period;
+        while (phase >= period)
+            phase -= period;
+        return phase;
+    }
+
+    // As wrapLfoPhase for a wave phase in samples; negative increments (a negative
+    // frequency) and increments beyond one wave wrap too, so the phase always indexes the wave.
+    float wrapWavePhase (float phase, float length) noexcept
+    {
+        if (phase >= length)
+            phase -= length;
+        if (phase >= 0.0f && phase < length)
+            return phase;
+        phase = std::fmod (phase, length);
+        if (phase < 0.0f)
+            phase += length;
+        return phase >= 0.0f && phase < length ? phase : 0.0f;
+    }
+
+    // Largest n with n³ <= count, at least 1.
+    int integerCubeRoot (int count) noexcept
+    {
+        int n = 1;
+        while ((n + 1) * (n + 1) * (n + 1) <= count)
+            ++n;
+        return n;
+    }
+
+    constexpr float kHalfPeriodRad = juce::MathConstants<float>::pi;
+    constexpr float kPeriodRad = juce::MathConstants<float>::twoPi;
+} // namespace
+
+int noiseHoldLength (float sampleRateHz, float rateHz) noexcept
+{
+    return truncateSaturating (sampleRateHz * 0.5f / rateHz);
+}
+
+//==============================================================================
+// NOI
+
+void NoiseGenerator::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    r.settings.freq = 440.0f;
+    r.settings.freqFine = 0.0f;
+    r.settings.noiseWaveform = 0.0f;
+    r.settings.mode = 0;
+    setBaseRate (r);
+    r.resetRequested.raise();
+}
+
+void NoiseGenerator::setSampleRate (int slot, float sampleRateHz)
+{
+    auto& r = records[(size_t) slot];
+    r.sampleRateHz = sampleRateHz;
+    r.rateChanged.raise();
+}
+
+void NoiseGenerator::setBaseRate (Record& r) noexcept
+{
+    const float sum = r.settings.freq.get() + r.settings.freqFine.get();
+    r.settings.baseRate = sum == 0.0f ? 440.0f : sum;
+    r.rateChanged.raise();
+}
+
+bool NoiseGenerator::setParameter (int slot, std::string_view id, int, double value)
+{
+    auto& r = records[(size_t) slot];
+    Relaxed<float>* field = id == "freq" ? &r.settings.freq
+                          : id == "freqFine" ? &r.settings.freqFine
+                          : id == "noiseWaveform" ? &r.settings.noiseWaveform
+                          : nullptr;
+    if (field == nullptr)
+        return false;
+    if (! isStorable (value))
+        return true;
+    *field = (float) value;
+    if (field == &r.settings.noiseWaveform)
+        r.settings.mode = std::min (1, truncateSaturating (2.0 * (float) value));
+    else
+        setBaseRate (r);
+    return true;
+}
+
+std::optional<double> NoiseGenerator::getParameter (int slot, std::string_view id, int) const
+{
+    const auto& s = records[(size_t) slot].settings;
+    if (id == "freq")
+        return s.freq.get();
+    if (id == "freqFine")
+        return s.freqFine.get();
+    if (id == "noiseWaveform")
+        return s.noiseWaveform.get();
+    return {};
+}
+
+void NoiseGenerator::apply (Record& r, int target, bool force, float x) noexcept
+{
+    auto& w = r.working;
+    switch (target)
+    {
+        case kPitchTarget:
+            if (force)
+            {
+                w.usePitchedRate = false;
+                r.rateChanged.raise();
+            }
+            else if (rules::pitchedFrequency (r.settings.baseRate.get(), x, w.pitchedRateHz))
+            {
+                w.usePitchedRate = true;
+                r.rateChanged.raise();
+            }
+            break;
+        case kFreqTarget:
+            w.rateOffsetHz = rules::signal (x);
+            r.rateChanged.raise();
+            break;
+        case kAmpTarget:
+            w.level = rules::level (force, x);
+            break;
+        default:
+            break;
+    }
+}
+
+void NoiseGenerator::applyTarget (int slot, int target, bool force, float x) noexcept
+{
+    auto& r = records[(size_t) slot];
+    takeReset (r);
+    apply (r, target, force, x);
+}
+
+float NoiseGenerator::nextSample (Record& r) noexcept
+{
+    auto& w = r.working;
+    if (r.rateChanged.take())
+    {
+        const float rateHz = (w.usePitchedRate ? w.pitchedRateHz : r.settings.baseRate.get()) + w.rateOffsetHz;
+        w.holdLength = noiseHoldLength (r.sampleRateHz, rateHz);
+    }
+    switch (r.settings.mode.get())
+    {
+        case 0:
+            // The counter stays below the hold length, so it never overflows.
+            if (++w.holdCounter >= w.holdLength)
+            {
+                w.lastValue = nextNoiseValue (r.state);
+                w.holdCounter = 0;
+            }
+            break;
+        case 1:
+            w.lastValue = nextNoiseValue (r.state);
+            break;
+        default:
+            w.lastValue = 0.0f;
+            break;
+    }
+    return w.lastValue * w.level;
+}
+
+void NoiseGenerator::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    takeReset (r);
+    float* out = io.outputs[0];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });
+        out[j] = nextSample (r);
+    }
+}
+
+//==============================================================================
+// LFO
+
+void LowFrequencyOscillator::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    auto& s = r.settings;
+    s.freq = 440.0f;
+    s.freqFine = 0.0f;
+    s.lfoWaveform = 0.0f;
+    s.loRatio = 1.0f;
+    s.loDetune = 0.0f;
+    s.loGroup = 0;
+    s.halted = 0;
+    setBaseFrequency (r);
+    r.resetRequested.raise();
+}
+
+void LowFrequencyOscillator::setSampleRate (int slot, float sampleRateHz)
+{
+    auto& r = records[(size_t) slot];
+    r.sampleRateHz = sampleRateHz;
+    r.samplePeriod = 1.0f / sampleRateHz;
+}
+
+void LowFrequencyOscillator::setBaseFrequency (Record& r) noexcept
+{
+    r.settings.baseFrequency = r.settings.freq.get() + r.settings.freqFine.get();
+}
+
+void LowFrequencyOscillator::setGroupValue (int slot, Relaxed<float> Settings::*field, float value) noexcept
+{
+    records[(size_t) slot].settings.*field = value;
+    const int group = records[(size_t) slot].settings.loGroup.get();
+    if (group < 1 || group > kNumGroups)
+        return;
+    for (int other = 0; other < kNumSlots; ++other)
+        if (other != slot && context.patch.ugType[(size_t) other].get() == ModuleType::LFO
+            && records[(size_t) other].settings.loGroup.get() == group)
+            records[(size_t) other].settings.*field = value;
+}
+
+bool LowFrequencyOscillator::setParameter (int slot, std::string_view id, int, double value)
+{
+    auto& r = records[(size_t) slot];
+    auto& s = r.settings;
+    const bool known = id == "freq" || id == "freqFine" || id == "lfoWaveform" || id == "loRatio"
+                       || id == "loDetune" || id == "loGroup";
+    if (! known)
+        return false;
+    if (! isStorable (value))
+        return true;
+
+    if (id == "freq" || id == "freqFine")
+    {
+        (id == "freq" ? s.freq : s.freqFine) = (float) value;
+        setBaseFrequency (r);
+    }
+    else if (id == "lfoWaveform")
+        s.lfoWaveform = (float) value;
+    else if (id == "loRatio")
+        setGroupValue (slot, &Settings::loRatio, (float) value);
+    else if (id == "loDetune")
+        setGroupValue (slot, &Settings::loDetune, (float) value);
+    else
+        s.loGroup = truncateSaturating (std::round (value));
+    return true;
+}
+
+std::optional<double> LowFrequencyOscillator::getParameter (int slot, std::string_view id, int) const
+{
+    const auto& s = records[(size_t) slot].settings;
+    if (id == "freq")
+        return s.freq.get();
+    if (id == "freqFine")
+        return s.freqFine.get();
+    if (id == "lfoWaveform")
+        return s.lfoWaveform.get();
+    if (id == "loRatio")
+        return s.loRatio.get();
+    if (id == "loDetune")
+        return s.loDetune.get();
+    if (id == "loGroup")
+        return s.loGroup.get();
+    return {};
+}
+
+void LowFrequencyOscillator::apply (Record& r, int target, bool force, float x) noexcept
+{
+    auto& w = r.working;
+    switch (target)
+    {
+        case kPitchTarget:
+        {
+            if (force)
+            {
+                w.usePitchedFrequency = false;
+                break;
+            }
+            w.pitchInput = x;
+            float pitchedHz = 0.0f;
+            if (! rules::pitchedFrequency (r.settings.baseFrequency.get(), x, pitchedHz))
+                break;
+            const double detune = r.settings.loDetune.get();
+            const double detuneFactor = std::exp2 (std::abs (detune) / 12.0);
+            w.pitchedFrequencyHz = (double) r.settings.loRatio.get() * pitchedHz
+                                   * (detune < 0.0 ? 1.0 / detuneFactor : detuneFactor);
+            w.usePitchedFrequency = true;
+            break;
+        }
+        case kFreqTarget:
+            w.frequencyOffsetHz = rules::signal (x);
+            break;
+        case kAmpTarget:
+            w.level = rules::level (force, x);
+            break;
+        case kPhaseTarget:
+            // -1 adds nothing, 0 adds half a period per sample; without a route the phase
+            // runs freely again.
+            w.phaseAdvance = force ? 0.0f : kHalfPeriodRad * (1.0f + x);
+            break;
+        case kSyncTarget:
+            w.sync = x;
+            break;
+        default:
+            break;
+    }
+}
+
+void LowFrequencyOscillator::applyTarget (int slot, int target, bool force, float x) noexcept
+{
+    auto& r = records[(size_t) slot];
+    takeReset (r);
+    apply (r, target, force, x);
+}
+
+void LowFrequencyOscillator::renderSample (Record& r, SlotIo& io, int j) noexcept
+{
+    auto& w = r.working;
+    const double p = r.phase;
+    const float a = w.level;
+    const double ramp = 2.0 * p / (double) kPeriodRad;  // 0..2 over one period
+
+    float sine = a * std::sin ((float) p);
+    if (! isNormalFinite (sine))
+        sine = 0.0f;
+    float saw = (float) ((double) a * (1.0 - ramp));
+    if (! std::isfinite (saw))
+        saw = 0.0f;
+    const float square = p > (double) kHalfPeriodRad ? -a : a;
+    float triangle = a * 2.0f * (std::abs ((float) (ramp - 1.0)) - 0.5f);
+    if (! std::isfinite (triangle))
+        triangle = 0.0f;
+
+    const float shapes[4] = { std::clamp (sine, -1.0f, 1.0f), std::clamp (saw, -1.0f, 1.0f),
+                              std::clamp (square, -1.0f, 1.0f), std::clamp (triangle, -1.0f, 1.0f) };
+    for (int k = 0; k < 4; ++k)
+    {
+        io.outputs[k][j] = shapes[k];
+        io.outputs[k + 4][j] = -shapes[k];
+    }
+
+    double frequencyHz = w.usePitchedFrequency ? (double) w.frequencyOffsetHz + w.pitchedFrequencyHz
+                                               : (double) r.settings.baseFrequency.get() + w.frequencyOffsetHz;
+    frequencyHz = std::min (frequencyHz, (double) r.sampleRateHz * 0.5);
+    w.effectiveFrequencyHz = frequencyHz;
+    w.phaseIncrement = 2.0 * (double) kHalfPeriodRad * (double) r.samplePeriod * frequencyHz;
+
+    const double next = p + w.phaseAdvance + w.phaseIncrement;
+    r.phase = w.previousSync < 0.0f && w.sync >= 0.0f ? 0.0 : wrapLfoPhase (next, kPeriodRad);
+    w.previousSync = w.sync;
+}
+
+void LowFrequencyOscillator::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    takeReset (r);
+    const bool halted = r.settings.halted.get() != 0;
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });
+        if (! halted)
+            renderSample (r, io, j);
+    }
+}
+
+//==============================================================================
+// WTO
+
+void WavetableOscillator::resetSlot (int slot)
+{
+    auto& r = records[(size_t) slot];
+    auto& s = r.settings;
+    s.freq = 440.0f;
+    s.freqFine = 0.0f;
+    s.positionX = 0.0f;
+    s.positionY = 0.0f;
+    s.positionZ = 0.0f;
+    s.spread = 1.01f;
+    s.waveCount = 64;
+    s.oscillatorCount = 1;
+    setBaseFrequency (r);
+    unloadWavetable (slot);
+    wavetableNames[(size_t) slot].clear();
+    r.resetRequested.raise();
+}
+
+void WavetableOscillator::setSampleRate (int slot, float sampleRateHz)
+{
+    if (std::isnan (sampleRateHz))
+        sampleRateHz = 44100.0f;
+    sampleRateHz = std::min (sampleRateHz, 192000.0f);
+    auto& r = records[(size_t) slot];
+    r.samplePeriod = 1.0f / sampleRateHz;
+    r.waveLengthChanged.raise();
+    r.frequencyChanged.raise();
+}
+
+void WavetableOscillator::setBaseFrequency (Record& r) noexcept
+{
+    r.settings.baseFrequency = std::clamp (r.settings.freq.get() + r.settings.freqFine.get(), 0.0f, 20000.0f);
+    r.frequencyChanged.raise();
+}
+
+bool WavetableOscillator::setParameter (int slot, std::string_view id, int, double value)
+{
+    auto& r = records[(size_t) slot];
+    auto& s = r.settings;
+    Relaxed<float>* position = id == "wavetableX" ? &s.positionX
+                             : id == "wavetableY" ? &s.positionY
+                             : id == "wavetableZ" ? &s.positionZ
+                             : nullptr;
+    const bool known = position != nullptr || id == "freq" || id == "freqFine" || id == "wavetableSpread"
+                       || id == "nrWaves" || id == "wavetableNrOscs";
+    if (! known)
+        return false;
+    if (! isStorable (value))
+        return true;
+
+    if (position != nullptr)
+    {
+        *position = std::clamp ((float) value, 0.0f, 1.0f);
+    }
+    else if (id == "freq" || id == "freqFine")
+    {
+        (id == "freq" ? s.freq : s.freqFine) = (float) value;
+        setBaseFrequency (r);
+    }
+    else if (id == "wavetableSpread")
+    {
+        s.spread = std::clamp ((float) value, 1.0f, 2.0f);
+        r.frequencyChanged.raise();
+    }
+    else if (id == "nrWaves")
+    {
+        s.waveCount = (int) std::clamp (value, 1.0, 256.0);
+        r.waveLengthChanged.raise();
+    }
+    else
+    {
+        s.oscillatorCount = (int) std::lround (std::clamp (value, 1.0, (double) kMaxOscillators));
+    }
+    return true;
+}
+
+std::optional<double> WavetableOscillator::getParameter (int slot, std::string_view id, int) const
+{
+    const auto& s = records[(size_t) slot].settings;
+    if (id == "freq")
+        return s.freq.get();
+    if (id == "freqFine")
+        return s.freqFine.get();
+    if (id == "wavetableX")
+        return s.positionX.get();
+    if (id == "wavetableY")
+        return s.positionY.get();
+    if (id == "wavetableZ")
+        return s.positionZ.get();
+    if (id == "wavetableSpread")
+        return s.spread.get();
+    if (id == "nrWaves")
+        return s.waveCount.get();
+    if (id == "wavetableNrOscs")
+        return s.oscillatorCount.get();
+    return {};
+}
+
+bool WavetableOscillator::setTextParameter (int slot, std::string_view id, int, const std::string& value)
+{
+    if (id != "waveTable")
+        return false;
+    wavetableNames[(size_t) slot] = value;
+    return true;
+}
+
+std::optional<std::string> WavetableOscillator::getTextParameter (int slot, std::string_view id, int) const
+{
+    if (id != "waveTable")
+        return {};
+    return wavetableNames[(size_t) slot];
+}
+
+void WavetableOscillator::loadWavetable (int slot, std::unique_ptr<juce::AudioBuffer<float>> buffer,
+                                         float sampleRateHz, int lengthSamples)
+{
+    const float* samples = nullptr;
+    int length = 0;
+    if (buffer != nullptr && buffer->getNumChannels() >= 1)
+    {
+        length = std::clamp (lengthSamples, 0, buffer->getNumSamples());
+        samples = buffer->getReadPointer (0);
+    }
+    if (length < 1)
+    {
+        buffer.reset();
+        samples = nullptr;
+        length = 0;
+        sampleRateHz = 44100.0f;
+    }
+
+    auto& r = records[(size_t) slot];
+    std::unique_ptr<juce::AudioBuffer<float>> previous;
+    {
+        const juce::SpinLock::ScopedLockType held (tableLocks[(size_t) slot]);
+        previous = std::move (r.wavetable);
+        r.wavetable = std::move (buffer);
+        r.samples = samples;
+        r.totalSamples = length;
+        r.wavetableSampleRateHz = sampleRateHz;
+    }
+    r.waveLengthChanged.raise();
+    r.frequencyChanged.raise();
+    // previous is freed here, on the caller's thread, with the lock released.
+}
+
+void WavetableOscillator::unloadWavetable (int slot) { loadWavetable (slot, nullptr, 44100.0f, 0); }
+
+void WavetableOscillator::apply (Record& r, int target, bool force, float x) noexcept
+{
+    auto& w = r.working;
+    switch (target)
+    {
+        case kPitchTarget:
+            if (force)
+            {
+                w.usePitchedFrequency = false;
+                r.frequencyChanged.raise();
+            }
+            else if (rules::pitchedFrequency (r.settings.baseFrequency.get(), x, w.pitchedFrequencyHz))
+            {
+                w.usePitchedFrequency = true;
+                r.frequencyChanged.raise();
+            }
+            break;
+        case kSpreadTarget:
+            w.spreadOffset = x;
+            r.frequencyChanged.raise();
+            break;
+        case kXTarget: w.xOffset = x; break;
+        case kYTarget: w.yOffset = x; break;
+        case kZTarget: w.zOffset = x; break;
+        case kFreqTarget:
+            w.frequencyOffsetHz = rules::signal (x);
+            r.frequencyChanged.raise();
+            break;
+        case kAmpTarget:
+            w.level = rules::level (force, x);
+            break;
+        case kSyncTarget:
+            if (w.previousSync < 0.0f && x >= 0.0f)
+            {
+                const int count = std::clamp (r.settings.oscillatorCount.get(), 1, kMaxOscillators);
+                std::fill_n (r.phases.begin(), count, 0.0f);
+            }
+            w.previousSync = x;
+            break;
+        default:
+            break;
+    }
+}
+
+void WavetableOscillator::applyTarget (int slot, int target, bool force, float x) noexcept
+{
+    auto& r = records[(size_t) slot];
+    takeReset (r);
+    apply (r, target, force, x);
+}
+
+void WavetableOscillator::updateWaveLength (Record& r) noexcept
+{
+    auto& w = r.working;
+    const int waveCount = r.settings.waveCount.get();
+    const int total = r.totalSamples.get();
+    // A table shorter than its wave count still gets one sample per wave.
+    w.waveLength = waveCount >= 1 && r.samples != nullptr ? std::max (1, total / waveCount) : kDefaultWaveLength;
+    w.cubeSize = integerCubeRoot (waveCount);
+}
+
+void WavetableOscillator::updateIncrements (Record& r) noexcept
+{
+    auto& w = r.working;
+    float frequencyHz = (w.usePitchedFrequency ? w.pitchedFrequencyHz : r.settings.baseFrequency.get())
+                        + w.frequencyOffsetHz;
+    w.currentFrequencyHz = frequencyHz;
+    const float spread = std::clamp (r.settings.spread.get() + w.spreadOffset, 1.0f, 2.0f);
+    const float samplesPerHz = r.samplePeriod * (float) w.waveLength;
+    // Every oscillator gets its increment, so raising the oscillator count later finds
+    // them running at base * spread^k.
+    for (auto& increment : r.increments)
+    {
+        increment = frequencyHz * samplesPerHz;
+        frequencyHz *= spread;
+    }
+}
+
+float WavetableOscillator::renderSample (Record& r) noexcept
+{
+    auto& w = r.working;
+    const bool lengthChanged = r.waveLengthChanged.take();
+    if (lengthChanged)
+        updateWaveLength (r);
+    // The increments are in samples of one wave, so a new wave length needs them too.
+    if (r.frequencyChanged.take() || lengthChanged)
+        updateIncrements (r);
+
+    const int count = std::clamp (r.settings.oscillatorCount.get(), 1, kMaxOscillators);
+    const int length = w.waveLength;
+    const int total = r.totalSamples.get();
+    float sum = 0.0f;
+
+    if (r.samples != nullptr && total >= 1)
+    {
+        // The eight waves around the position in the N x N x N cube and their weights.
+        const int n = w.cubeSize;
+        struct Axis
+        {
+            int lower, upper;
+            float fraction;
+        };
+        const auto axis = [n] (float position) {
+            const float scaled = position * (float) n;
+            int index = (int) scaled;
+            const float fraction = scaled - (float) index;
+            if (index >= n)
+                index -= n;
+            return Axis { index, index + 1 >= n ? 0 : index + 1, fraction };
+        };
+        const Axis ax = axis (std::clamp (r.settings.positionX.get() + w.xOffset, 0.0f, 1.0f));
+        const Axis ay = axis (std::clamp (r.settings.positionY.get() + w.yOffset, 0.0f, 1.0f));
+        const Axis az = axis (std::clamp (r.settings.positionZ.get() + w.zOffset, 0.0f, 1.0f));
+
+        int offsets[8];
+        float weights[8];
+        int corner = 0;
+        for (int i = 0; i < 2; ++i)
+            for (int jy = 0; jy < 2; ++jy)
+                for (int k = 0; k < 2; ++k, ++corner)
+                {
+                    const int a = i == 0 ? ax.lower : ax.upper;
+                    const int b = jy == 0 ? ay.lower : ay.upper;
+                    const int c = k == 0 ? az.lower : az.upper;
+                    offsets[corner] = length * (c + n * (b + n * a));
+                    weights[corner] = (i == 0 ? 1.0f - ax.fraction : ax.fraction)
+                                      * (jy == 0 ? 1.0f - ay.fraction : ay.fraction)
+                                      * (k == 0 ? 1.0f - az.fraction : az.fraction);
+                }
+
+        const float* table = r.samples;
+        const auto at = [table, total] (int index) { return table[std::clamp (index, 0, total - 1)]; };
+        for (int osc = 0; osc < count; ++osc)
+        {
+            const float phase = r.phases[(size_t) osc];
+            const int ph = (int) phase;
+            const int next = ph + 1 >= length ? 0 : ph + 1;
+            const float fp = phase - (float) ph;
+            float here = 0.0f, there = 0.0f;
+            for (int c = 0; c < 8; ++c)
+            {
+                here += weights[c] * at (ph + offsets[c]);
+                there += weights[c] * at (next + offsets[c]);
+            }
+            sum += here * (1.0f - fp) + there * fp;
+        }
+    }
+
+    for (int osc = 0; osc < count; ++osc)
+        r.phases[(size_t) osc] = wrapWavePhase (r.phases[(size_t) osc] + r.increments[(size_t) osc], (float) length);
+
+    return std::clamp (sum / (float) count * w.level, -1.0f, 1.0f);
+}
+
+void WavetableOscillator::process (SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    takeReset (r);
+    // One slot's work under its table lock: the loader only swaps pointers under it.
+    const juce::SpinLock::ScopedLockType held (tableLocks[(size_t) io.slot]);
+    float* out = io.outputs[0];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });
+        out[j] = renderSample (r);
+    }
+}
+
+//==============================================================================
+// DCG
+
 void DcGenerator::resetSlot (int slot) { setLevel (slot, 0.5f); }
 
 void DcGenerator::setLevel (int slot, float dcLevel) noexcept
@@ -35,8 +758,21 @@ void DcGenerator::process (SlotIo& io) noexcept
     std::fill_n (io.outputs[0], io.numSamples, records[(size_t) io.slot].level.get());
 }
 
+//==============================================================================
+// MAC
+
+void MacroSource::process (SlotIo& io) noexcept
+{
+    for (int m = 0; m < kNumMacros; ++m)
+        std::fill_n (io.outputs[m], io.numSamples, context.macroLevels[(size_t) m].get());
+}
+
 void registerSourceModules (ModuleProcessorSet& set, const ModuleContext& context)
 {
+    set[ModuleType::NOI] = std::make_unique<NoiseGenerator> (context);
+    set[ModuleType::LFO] = std::make_unique<LowFrequencyOscillator> (context);
+    set[ModuleType::WTO] = std::make_unique<WavetableOscillator> (context);
     set[ModuleType::DCG] = std::make_unique<DcGenerator> (context);
+    set[ModuleType::MAC] = std::make_unique<MacroSource> (context);
 }
 } // namespace sonavor
