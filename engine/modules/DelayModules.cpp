@@ -1,9 +1,510 @@
 // Module family: simple delay, stereo delay, reverb and membrane (SDL, DLY, RVB, PMM).
+#include "engine/modules/DelayModules.h"
+
 #include "engine/modules/ModuleRegistry.h"
+#include "engine/modules/SafeClamp.h"
+
+#include <cmath>
 
 namespace sonavor
 {
-void registerDelayModules (ModuleProcessorSet&, const ModuleContext&)
+namespace
 {
+    // The rate a line of the fall-back 16400 entries (four seconds) implies.
+    constexpr float kSimpleDelayFallbackRateHz = 4100.0f;
+    constexpr float kToneSetting = 0.55f;   // the stereo delay's fixed tone
+    constexpr float kLeakSetting = 0.01f;
+
+    void markChanged (std::atomic<std::uint32_t>& changed, std::uint32_t bits) noexcept
+    {
+        changed.fetch_or (bits, std::memory_order_release);
+    }
+
+    // The settings changed since the last call; a plain load first keeps the common case
+    // (nothing changed) free of a read-modify-write.
+    std::uint32_t takeChanged (std::atomic<std::uint32_t>& changed) noexcept
+    {
+        if (changed.load (std::memory_order_relaxed) == 0)
+            return 0;
+        return changed.exchange (0, std::memory_order_acquire);
+    }
+
+    // Stored values arrive as doubles; NaN is kept out of the working values.
+    float storedValue (double value, float fallback) noexcept
+    {
+        return std::isnan (value) ? fallback : (float) value;
+    }
+} // namespace
+
+//==============================================================================
+// SDL
+
+void SimpleDelayModule::resetSlot (int slot)
+{
+    auto& r = records[(std::size_t) slot];
+    r.line.replace (nullptr, [&r] {
+        r.target = 0.5f;
+        r.direct = true;
+        r.slew.current = 0.0f;
+    });
+    r.input = 0.0f;
+    r.delayOffset = 0.0f;
+    r.sdDelay = 0.5f;
+    r.lineRate = 0.0f;
+}
+
+void SimpleDelayModule::buildLine (Record& r)
+{
+    const float rate = r.sampleRate > 0.0f ? r.sampleRate.get() : kSimpleDelayFallbackRateHz;
+    auto line = std::make_unique<FadingDelayLine> ((int) std::floor (4.0 * (double) rate), 4.0f / rate);
+    r.line.replace (std::move (line));
+    r.lineRate = r.sampleRate.get();
+}
+
+void SimpleDelayModule::typeAssigned (int slot) { buildLine (records[(std::size_t) slot]); }
+
+void SimpleDelayModule::releaseResources (int slot)
+{
+    records[(std::size_t) slot].line.replace (nullptr);
+    records[(std::size_t) slot].lineRate = 0.0f;
+}
+
+void SimpleDelayModule::setSampleRate (int slot, float sampleRateHz)
+{
+    auto& r = records[(std::size_t) slot];
+    r.sampleRate = sampleRateHz;
+    {
+        const SlotObject<FadingDelayLine>::ScopedLock held (r.line.lock());
+        r.slew.step = sampleRateHz > 0.0f ? 0.3f / sampleRateHz : 0.3f / kSimpleDelayFallbackRateHz;
+    }
+    if (r.line.exists() && r.lineRate.get() != sampleRateHz)
+        buildLine (r);
+}
+
+void SimpleDelayModule::setDelayTarget (Record& r, float newTarget) noexcept
+{
+    // A new delay never glides: it fades the line out, and the line takes it once cleared.
+    if (newTarget != r.target)
+        if (auto* line = r.line.get())
+            line->startFade();
+    r.target = newTarget;
+    r.direct = true;
+}
+
+void SimpleDelayModule::applyTarget (int slot, int target, bool, float x) noexcept
+{
+    if (! isSlot (slot))
+        return;
+    auto& r = records[(std::size_t) slot];
+    if (target == kInputTarget)
+    {
+        r.input = x;
+    }
+    else if (target == kDelayTarget)
+    {
+        r.delayOffset = x;
+        const SlotObject<FadingDelayLine>::ScopedLock held (r.line.lock());
+        setDelayTarget (r, x + r.sdDelay.get());
+    }
+}
+
+void SimpleDelayModule::process (SlotIo& io) noexcept
+{
+    auto& r = records[(std::size_t) io.slot];
+    float* out = io.outputs[0];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&] (int t, float x) { applyTarget (io.slot, t, false, x); });
+        const SlotObject<FadingDelayLine>::ScopedLock held (r.line.lock());
+        auto* line = r.line.get();
+        if (line == nullptr)
+            continue;
+        const float delay = r.direct ? r.target : r.slew.moveToward (r.target);
+        line->setDelay (clampOrLow (delay, 0.0f, 1.0f));
+        out[j] = line->process (r.input.get());
+    }
+}
+
+bool SimpleDelayModule::setParameter (int slot, std::string_view id, int, double value)
+{
+    if (id != "sdDelay" || ! isSlot (slot))
+        return false;
+    auto& r = records[(std::size_t) slot];
+    const SlotObject<FadingDelayLine>::ScopedLock held (r.line.lock());
+    r.sdDelay = storedValue (value, 0.0f);
+    setDelayTarget (r, r.sdDelay.get() + r.delayOffset.get());
+    return true;
+}
+
+std::optional<double> SimpleDelayModule::getParameter (int slot, std::string_view id, int) const
+{
+    if (id != "sdDelay" || ! isSlot (slot))
+        return {};
+    return records[(std::size_t) slot].sdDelay.get();
+}
+
+//==============================================================================
+// DLY
+
+void StereoDelayModule::resetSlot (int slot)
+{
+    auto& r = records[(std::size_t) slot];
+    r.delay.replace (nullptr);
+    r.builtRate = 0.0f;
+    r.left = 0.0f;
+    r.right = 0.0f;
+    r.mixBase = 0.5f;
+    r.lengthBase = 0.25f;
+    r.driveBase = 0.41f;
+    r.feedbackBase = 0.15f;
+    r.mixOffset = 0.0f;
+    r.lengthOffset = 0.0f;
+    r.driveOffset = 0.0f;
+    r.feedbackOffset = 0.0f;
+    r.changed.store (0);
+}
+
+void StereoDelayModule::build (Record& r)
+{
+    auto fresh = std::make_unique<StereoDelay> (r.sampleRate.get());
+    // A new object takes every setting at its first sample.
+    r.delay.replace (std::move (fresh), [&r] { markChanged (r.changed, allSettings); });
+    r.builtRate = r.sampleRate.get();
+}
+
+void StereoDelayModule::typeAssigned (int slot) { build (records[(std::size_t) slot]); }
+
+void StereoDelayModule::releaseResources (int slot)
+{
+    records[(std::size_t) slot].delay.replace (nullptr);
+    records[(std::size_t) slot].builtRate = 0.0f;
+}
+
+void StereoDelayModule::setSampleRate (int slot, float sampleRateHz)
+{
+    auto& r = records[(std::size_t) slot];
+    r.sampleRate = sampleRateHz;
+    if (r.delay.exists() && r.builtRate.get() != sampleRateHz)
+        build (r);
+}
+
+void StereoDelayModule::applyTarget (int slot, int target, bool, float x) noexcept
+{
+    if (! isSlot (slot))
+        return;
+    auto& r = records[(std::size_t) slot];
+    switch (target)
+    {
+        case kLeftTarget: r.left = x; break;
+        case kRightTarget: r.right = x; break;
+        case kLengthTarget: r.lengthOffset = x; markChanged (r.changed, length); break;
+        case kMixTarget: r.mixOffset = x; markChanged (r.changed, mix); break;
+        case kDriveTarget: r.driveOffset = x; markChanged (r.changed, drive); break;
+        case kFeedbackTarget: r.feedbackOffset = x; markChanged (r.changed, feedback); break;
+        default: break;
+    }
+}
+
+void StereoDelayModule::applyChangedSettings (Record& r, StereoDelay& d) noexcept
+{
+    const auto bits = takeChanged (r.changed);
+    if (bits == 0)
+        return;
+    if (bits & mix)
+        d.setMix (clampOrLow (r.mixBase + r.mixOffset, 0.0f, 1.0f));
+    if (bits & length)
+        d.setLength (clampOrLow (r.lengthBase + r.lengthOffset, 0.0f, 3.0f));
+    if (bits & drive)
+        d.setDrive (clampOrLow (r.driveBase + r.driveOffset, 0.0f, 1.0f));
+    if (bits & feedback)
+        d.setFeedback (clampOrLow (r.feedbackBase + r.feedbackOffset, 0.0f, 1.0f));
+    if (bits & tone)
+        d.setTone (kToneSetting);
+    if (bits & leak)
+        d.setLeak (kLeakSetting);
+}
+
+void StereoDelayModule::process (SlotIo& io) noexcept
+{
+    auto& r = records[(std::size_t) io.slot];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&] (int t, float x) { applyTarget (io.slot, t, false, x); });
+        const SlotObject<StereoDelay>::ScopedLock held (r.delay.lock());
+        auto* d = r.delay.get();
+        if (d == nullptr)
+            continue;
+        applyChangedSettings (r, *d);
+        d->process (r.left, r.right, io.outputs[0][j], io.outputs[1][j]);
+    }
+}
+
+bool StereoDelayModule::setParameter (int slot, std::string_view id, int, double value)
+{
+    if (! isSlot (slot))
+        return false;
+    auto& r = records[(std::size_t) slot];
+    auto store = [&] (Relaxed<float>& base, Setting setting) {
+        base = storedValue (value, 0.0f);
+        markChanged (r.changed, setting);
+        return true;
+    };
+    if (id == "dyDelayMix")
+        return store (r.mixBase, mix);
+    if (id == "dyDelayLen")
+        return store (r.lengthBase, length);
+    if (id == "dyDelayDrv")
+        return store (r.driveBase, drive);
+    if (id == "dyDelayFb")
+        return store (r.feedbackBase, feedback);
+    return false;
+}
+
+std::optional<double> StereoDelayModule::getParameter (int slot, std::string_view id, int) const
+{
+    if (! isSlot (slot))
+        return {};
+    const auto& r = records[(std::size_t) slot];
+    if (id == "dyDelayMix")
+        return r.mixBase.get();
+    if (id == "dyDelayLen")
+        return r.lengthBase.get();
+    if (id == "dyDelayDrv")
+        return r.driveBase.get();
+    if (id == "dyDelayFb")
+        return r.feedbackBase.get();
+    return {};
+}
+
+//==============================================================================
+// RVB
+
+void ReverbModule::resetSlot (int slot)
+{
+    auto& r = records[(std::size_t) slot];
+    r.reverb.replace (nullptr);
+    r.builtRate = 0.0f;
+    r.left = 0.0f;
+    r.right = 0.0f;
+    r.mixBase = 0.5f;
+    r.ambienceBase = 0.5f;
+    r.speedBase = 0.5f;
+    r.imageBase = 0.5f;
+    r.mixOffset = 0.0f;
+    r.ambienceOffset = 0.0f;
+    r.speedOffset = 0.0f;
+    r.imageOffset = 0.0f;
+    r.changed.store (0);
+}
+
+void ReverbModule::build (Record& r)
+{
+    auto fresh = std::make_unique<ReverbUnit> (r.sampleRate.get());
+    r.reverb.replace (std::move (fresh), [&r] { markChanged (r.changed, allSettings); });
+    r.builtRate = r.sampleRate.get();
+}
+
+void ReverbModule::typeAssigned (int slot) { build (records[(std::size_t) slot]); }
+
+void ReverbModule::releaseResources (int slot)
+{
+    records[(std::size_t) slot].reverb.replace (nullptr);
+    records[(std::size_t) slot].builtRate = 0.0f;
+}
+
+void ReverbModule::setSampleRate (int slot, float sampleRateHz)
+{
+    auto& r = records[(std::size_t) slot];
+    r.sampleRate = sampleRateHz;
+    if (r.reverb.exists() && r.builtRate.get() != sampleRateHz)
+        build (r);
+}
+
+void ReverbModule::applyTarget (int slot, int target, bool, float x) noexcept
+{
+    if (! isSlot (slot))
+        return;
+    auto& r = records[(std::size_t) slot];
+    switch (target)
+    {
+        case kLeftTarget: r.left = x; break;
+        case kRightTarget: r.right = x; break;
+        case kMixTarget: r.mixOffset = x; markChanged (r.changed, mix); break;
+        case kAmbienceTarget: r.ambienceOffset = x; markChanged (r.changed, ambience); break;
+        case kSpeedTarget: r.speedOffset = x; markChanged (r.changed, speed); break;
+        case kImageTarget: r.imageOffset = x; markChanged (r.changed, image); break;
+        default: break;
+    }
+}
+
+void ReverbModule::applyChangedSettings (Record& r, ReverbUnit& u) noexcept
+{
+    const auto bits = takeChanged (r.changed);
+    if (bits == 0)
+        return;
+    if (bits & mix)
+        u.setMix (clampOrLow (r.mixBase + r.mixOffset, 0.0f, 1.0f));
+    if (bits & ambience)
+        u.core().setSize (reverbLaws::sizeForAmbience (clampOrLow (r.ambienceBase + r.ambienceOffset, 0.0f, 1.0f)));
+    if (bits & speed)
+        u.core().setPreDelayFraction (reverbLaws::preDelayForSpeed (clampOrLow (r.speedBase + r.speedOffset, 0.0f, 1.0f)));
+    if (bits & image)
+        u.setWidth (clampOrLow (r.imageBase + r.imageOffset, 0.0f, 1.0f));
+    if (bits & inputMode)
+        u.core().setStereoInput (true);   // the module always feeds both sides
+}
+
+void ReverbModule::process (SlotIo& io) noexcept
+{
+    auto& r = records[(std::size_t) io.slot];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&] (int t, float x) { applyTarget (io.slot, t, false, x); });
+        const SlotObject<ReverbUnit>::ScopedLock held (r.reverb.lock());
+        auto* u = r.reverb.get();
+        if (u == nullptr)
+            continue;
+        applyChangedSettings (r, *u);
+        u->process (r.left, r.right, io.outputs[0][j], io.outputs[1][j]);
+    }
+}
+
+bool ReverbModule::setParameter (int slot, std::string_view id, int, double value)
+{
+    if (! isSlot (slot))
+        return false;
+    auto& r = records[(std::size_t) slot];
+    auto store = [&] (Relaxed<float>& base, Setting setting) {
+        base = storedValue (value, 0.0f);
+        markChanged (r.changed, setting);
+        return true;
+    };
+    if (id == "rvReverbMix")
+        return store (r.mixBase, mix);
+    if (id == "rvReverbDecay")
+        return store (r.ambienceBase, ambience);
+    if (id == "rvReverbPre")
+        return store (r.speedBase, speed);
+    if (id == "rvReverbWidth")
+        return store (r.imageBase, image);
+    return false;
+}
+
+std::optional<double> ReverbModule::getParameter (int slot, std::string_view id, int) const
+{
+    if (! isSlot (slot))
+        return {};
+    const auto& r = records[(std::size_t) slot];
+    if (id == "rvReverbMix")
+        return r.mixBase.get();
+    if (id == "rvReverbDecay")
+        return r.ambienceBase.get();
+    if (id == "rvReverbPre")
+        return r.speedBase.get();
+    if (id == "rvReverbWidth")
+        return r.imageBase.get();
+    return {};
+}
+
+//==============================================================================
+// PMM
+
+void MembraneModule::resetSlot (int slot)
+{
+    auto& r = records[(std::size_t) slot];
+    r.clearRequested = true;
+    r.pmmPower = 1.0f;
+    r.pmmTension = 0.01f;
+    r.powerOffset = 0.0f;
+    r.tensionOffset = 0.0f;
+    r.gate = 0.0f;
+    r.previousGate = 0.0f;
+}
+
+void MembraneModule::setSampleRate (int slot, float sampleRateHz) { records[(std::size_t) slot].sampleRate = sampleRateHz; }
+
+float MembraneModule::workingPower (const Record& r) noexcept
+{
+    return clampOrLow (r.pmmPower + r.powerOffset, 0.0f, 10.0f);
+}
+
+float MembraneModule::workingTension (const Record& r) noexcept
+{
+    return clampOrLow (r.pmmTension + r.tensionOffset, 0.01f, 0.4f);
+}
+
+void MembraneModule::applyGate (Record& r, float x) noexcept
+{
+    r.gate = x;
+    if (x >= kStrikeThreshold && r.previousGate < kStrikeThreshold)
+    {
+        r.clearRequested = false;
+        r.mesh.strike (workingPower (r), workingTension (r));
+    }
+    r.previousGate = x;
+}
+
+void MembraneModule::applyTarget (int slot, int target, bool, float x) noexcept
+{
+    if (! isSlot (slot))
+        return;
+    auto& r = records[(std::size_t) slot];
+    switch (target)
+    {
+        case kGateTarget: applyGate (r, x); break;
+        case kPowerTarget: r.powerOffset = x; break;
+        case kTensionTarget: r.tensionOffset = x; break;
+        default: break;
+    }
+}
+
+void MembraneModule::process (SlotIo& io) noexcept
+{
+    auto& r = records[(std::size_t) io.slot];
+    if (r.clearRequested.get())
+    {
+        r.clearRequested = false;
+        r.mesh.clear();
+    }
+    float* out = io.outputs[0];
+    for (int j = 0; j < io.numSamples; ++j)
+    {
+        applyModulation (io, j, [&] (int t, float x) { applyTarget (io.slot, t, false, x); });
+        out[j] = r.mesh.process (workingTension (r));
+    }
+}
+
+bool MembraneModule::setParameter (int slot, std::string_view id, int, double value)
+{
+    if (! isSlot (slot))
+        return false;
+    auto& r = records[(std::size_t) slot];
+    if (id == "pmmPower")
+        r.pmmPower = clampOrLow (storedValue (value, 0.0f), 0.0f, 10.0f);
+    else if (id == "pmmTension")
+        r.pmmTension = clampOrLow (storedValue (value, 0.01f), 0.01f, 0.4f);
+    else
+        return false;
+    return true;
+}
+
+std::optional<double> MembraneModule::getParameter (int slot, std::string_view id, int) const
+{
+    if (! isSlot (slot))
+        return {};
+    if (id == "pmmPower")
+        return records[(std::size_t) slot].pmmPower.get();
+    if (id == "pmmTension")
+        return records[(std::size_t) slot].pmmTension.get();
+    return {};
+}
+
+//==============================================================================
+void registerDelayModules (ModuleProcessorSet& set, const ModuleContext& context)
+{
+    set[ModuleType::SDL] = std::make_unique<SimpleDelayModule> (context);
+    set[ModuleType::DLY] = std::make_unique<StereoDelayModule> (context);
+    set[ModuleType::RVB] = std::make_unique<ReverbModule> (context);
+    set[ModuleType::PMM] = std::make_unique<MembraneModule> (context);
 }
 } // namespace sonavor

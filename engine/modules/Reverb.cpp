@@ -1,0 +1,192 @@
+// The reverb: a core of modulated parallel feedback lines, nested and series all-pass
+// diffusers, and the unit around it that adds dither, the smoothed dry/wet mix and width.
+#include "engine/modules/Reverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonavor
+{
+namespace
+{
+    constexpr float kFallbackRateHz = 44100.0f;
+    // Fixed tone setting of the shelves: gain 18 * (2k - 1) dB, so 0 dB at k = 0.5.
+    constexpr float kShelfSetting = 0.5f;
+
+    // Seed offsets of the six modulator banks; generator i of a bank starts at (i + offset) * 16807.
+    constexpr std::uint32_t kNestedLeftBank = 0, kNestedRightBank = 163, kTankLeftBank = 257,
+                            kTankRightBank = 353, kNoiseLeftBank = 455, kNoiseRightBank = 633;
+
+    constexpr std::uint32_t seed (std::uint32_t bankOffset, std::uint32_t i) noexcept
+    {
+        return (i + bankOffset) * 16807u;
+    }
+
+    float usableRate (float rateHz) noexcept { return rateHz > 0.0f ? rateHz : kFallbackRateHz; }
+
+    int primeLength (float rate, double factor) noexcept { return nextPrimeAtLeast ((double) rate * factor); }
+
+    // The tank's stereo stretch: pairs 0 and 2 lengthen the left line, pairs 1 and 3 the right.
+    double tankFactor (int side, int i) noexcept
+    {
+        const bool stretched = (i % 2 == 0) == (side == 0);
+        return stretched ? 0.001008 : 0.001;
+    }
+} // namespace
+
+ReverbCore::TankLine::TankLine (int length, float rateHz, std::uint32_t modulatorSeed, std::uint32_t noiseSeed) noexcept
+    : line (length), modulator (rateHz, modulatorSeed), noise (rateHz, noiseSeed)
+{
+}
+
+ReverbCore::NestedAllPass::NestedAllPass (int lengthA, int lengthB, float rateHz, std::uint32_t seedToUse) noexcept
+    : a (lengthA), b (lengthB), modulator (rateHz, seedToUse)
+{
+}
+
+ReverbCore::ReverbCore (float sampleRateHz)
+    : rate (usableRate (sampleRateHz)),
+      preDelay { ReverbDelay (primeLength (rate, 1.0)), ReverbDelay (primeLength (rate, 1.0)) },
+      shelves { { { ShelvingSection (ShelvingSection::Kind::highShelf, { 0.05f, -0.04f, false, 0.0f }),
+                    ShelvingSection (ShelvingSection::Kind::lowShelf, { 0.08f, -0.05f, true, -0.01f }) },
+                  { ShelvingSection (ShelvingSection::Kind::highShelf, { 0.05f, -0.04f, false, 0.0f }),
+                    ShelvingSection (ShelvingSection::Kind::lowShelf, { 0.08f, -0.05f, true, -0.01f }) } } },
+      tank { [this] {
+          auto makeSide = [this] (int side, std::uint32_t modulatorBank, std::uint32_t noiseBank) {
+              auto makeLine = [&] (std::uint32_t i) {
+                  return TankLine (primeLength (rate, tankFactor (side, (int) i) * kLengthsMs[i]), rate,
+                                   seed (modulatorBank, i), seed (noiseBank, i));
+              };
+              return std::array<TankLine, kTankPairs> { makeLine (0), makeLine (1), makeLine (2), makeLine (3) };
+          };
+          return std::array<std::array<TankLine, kTankPairs>, 2> { makeSide (0, kTankLeftBank, kNoiseLeftBank),
+                                                                   makeSide (1, kTankRightBank, kNoiseRightBank) };
+      }() },
+      nested { NestedAllPass (primeLength (rate, 0.09), primeLength (rate, 0.091), rate, seed (kNestedLeftBank, 0)),
+               NestedAllPass (primeLength (rate, 0.09), primeLength (rate, 0.091), rate, seed (kNestedRightBank, 0)) },
+      series { [this] {
+          auto makeSide = [this] {
+              auto makeLine = [this] (std::size_t j) { return ReverbDelay (primeLength (rate, 0.001 * kLengthsMs[j] * 0.2)); };
+              return std::array<ReverbDelay, kSeriesAllPasses> { makeLine (0), makeLine (1), makeLine (2), makeLine (3),
+                                                                 makeLine (4) };
+          };
+          return std::array<std::array<ReverbDelay, kSeriesAllPasses>, 2> { makeSide(), makeSide() };
+      }() }
+{
+    const float gainDb = 18.0f * (2.0f * kShelfSetting - 1.0f);
+    for (auto& side : shelves)
+    {
+        side[0].configure (200.0f, gainDb, rate);
+        side[1].configure (1000.0f, gainDb, rate);
+    }
+}
+
+float ReverbCore::tankStep (TankLine& t, float x, float dampingBase) noexcept
+{
+    const float n = t.noise.advanceNoise();
+    const float m = t.modulator.advanceTriangle();
+    const float position = (size * 0.972f + m * 0.028f) * (float) (t.line.size() - 2) + 1.0f;
+    const float y = t.line.readInterpolated (position);
+    // The damping coefficient follows smoothed noise, so the tail has no fixed resonance.
+    const float k = std::min (44100.0f / rate, 1.0f) * n * dampingBase;
+    t.damped = k * t.damped + (1.0f - k) * y;
+    t.line.write (x + size * 0.99f * t.damped);
+    return y;
+}
+
+float ReverbCore::nestedStep (NestedAllPass& n, float x) noexcept
+{
+    constexpr float g2 = kAllPassGain * kAllPassGain;
+    const float m = n.modulator.advanceTriangle();
+    const float yA = n.a.readInterpolated ((m * 0.005f + 0.995f) * (float) (n.a.size() - 2) + 1.0f);
+    const float wA = -x + g2 * yA;
+    n.a.write (wA);
+    const float yB = n.b.readInterpolated (size * (float) (n.b.size() - 2) + 1.0f);
+    const float wB = yA + g2 * wA + g2 * yB;
+    n.b.write (wB);
+    return 0.4f * (yB - g2 * wB);
+}
+
+void ReverbCore::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+{
+    const float mono = 0.5f * (inLeft + inRight);
+    const std::array<float, 2> in { stereoInput ? inLeft : mono, stereoInput ? inRight : mono };
+    std::array<float, 2> x {};
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        auto& d = preDelay[side];
+        const int e = std::clamp ((int) (1.0f + preDelayFraction * (float) (d.size() - 2)), 1, d.size() - 1);
+        const float delayed = d.behind (e);
+        d.write (in[side] * 0.5f);
+        x[side] = shelves[side][1].process (shelves[side][0].process (delayed));
+    }
+
+    std::array<float, 2> acc { 0.15f * previousLeft, 0.15f * previousRight };
+    const float dampingBase = (1.0f - size) * 0.9f;
+    for (std::size_t i = 0; i < (std::size_t) kTankPairs; ++i)
+        for (std::size_t side = 0; side < 2; ++side)
+            acc[side] += tankStep (tank[side][i], x[side], dampingBase);
+
+    for (std::size_t side = 0; side < 2; ++side)
+        acc[side] += nestedStep (nested[side], x[side]);
+
+    for (std::size_t j = 0; j < (std::size_t) kSeriesAllPasses; ++j)
+    {
+        for (std::size_t side = 0; side < 2; ++side)
+        {
+            auto& line = series[side][j];
+            const float d = line.atWritePosition();
+            const float v = acc[side] + kAllPassGain * d;
+            line.write (v);
+            acc[side] = d - kAllPassGain * v;
+        }
+    }
+
+    outLeft = previousLeft = acc[0];
+    outRight = previousRight = acc[1];
+}
+
+//==============================================================================
+ReverbUnit::ReverbUnit (float sampleRateHz)
+    : reverbCore (sampleRateHz),
+      smootherH (usableRate (sampleRateHz) / 147.0f),
+      smootherC (1.0f / (usableRate (sampleRateHz) / 147.0f + 1.0f))
+{
+}
+
+void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
+{
+    // Dither of about 1e-9 keeps the tank out of denormals.
+    noiseState *= 16807u;
+    const float n = (float) (noiseState & 0x7FFFFFFFu) * 4.6566127e-19f;
+    const float left = inLeft + n;
+    const float right = inRight + n;
+
+    float wetLeft = 0.0f, wetRight = 0.0f;
+    reverbCore.process (left, right, wetLeft, wetRight);
+
+    smoothedMix = smootherC * (smootherH * smoothedMix + mix);
+    const float dry = std::clamp (smoothedMix, 0.0f, 1.0f);
+    const float wetGain = 1.0f - dry;
+    const float cross = (1.0f - width) * 0.5f * wetGain;
+    const float direct = (0.5f * width + 0.5f) * wetGain;
+    const float eLeft = direct * wetLeft + cross * wetRight;
+    const float eRight = direct * wetRight + cross * wetLeft;
+    peaks[0] = std::max (peaks[0], std::abs (eLeft));
+    peaks[1] = std::max (peaks[1], std::abs (eRight));
+
+    outLeft = left * dry + eLeft;
+    outRight = right * dry + eRight;
+}
+} // namespace sonavor
+
+namespace sonavor::reverbLaws
+{
+float sizeForAmbience (float ambience) noexcept
+{
+    auto lg = [] (float a) { return 1.0f + (1.0f - std::pow (20.0f, 1.0f - a)) / 19.0f; };
+    return 0.1f + 0.9f * lg (lg (ambience));
+}
+
+float preDelayForSpeed (float speed) noexcept { return (std::pow (20.0f, speed) - 1.0f) / 19.0f; }
+} // namespace sonavor::reverbLaws

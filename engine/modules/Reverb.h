@@ -1,0 +1,120 @@
+// The reverb: a core of modulated parallel feedback lines, nested and series all-pass
+// diffusers, and the unit around it that adds dither, the smoothed dry/wet mix and width.
+#pragma once
+
+#include "engine/modules/ReverbParts.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace sonavor
+{
+class ReverbCore
+{
+public:
+    static constexpr int kTankPairs = 4;
+    static constexpr int kSeriesAllPasses = 5;
+    // Line lengths in ms: 100 * 2^(-k/5) for k = 4, 3, 2, 1, 0.
+    static constexpr std::array<double, 5> kLengthsMs { 57.43491745, 65.97539520, 75.78582764, 87.05505371, 100.0 };
+    // Built beside the lengths; the processing does not use them.
+    static constexpr std::array<double, 5> kUnusedGains { 0.7093777, 0.6740673, 0.6356700, 0.5942547, 0.55 };
+    static constexpr float kAllPassGain = 0.68f;
+
+    // Builds every line for the rate (Hz; 44100 when 0 or less); message thread.
+    explicit ReverbCore (float sampleRateHz);
+
+    // Tank size 0.1..1 (read position and feedback of the tank lines).
+    void setSize (float s) noexcept { size = s; }
+    float getSize() const noexcept { return size; }
+    // Pre-delay as a fraction 0..1 of one second.
+    void setPreDelayFraction (float f) noexcept { preDelayFraction = f; }
+    float getPreDelayFraction() const noexcept { return preDelayFraction; }
+    // On: each side feeds its own tank half. Off: both halves take the mean of the inputs.
+    void setStereoInput (bool on) noexcept { stereoInput = on; }
+
+    // Lengths in entries, for inspection: side 0 left, 1 right.
+    int preDelayLength (int side) const noexcept { return preDelay[(std::size_t) side].size(); }
+    int tankLength (int side, int i) const noexcept { return tank[(std::size_t) side][(std::size_t) i].line.size(); }
+    int nestedALength (int side) const noexcept { return nested[(std::size_t) side].a.size(); }
+    int nestedBLength (int side) const noexcept { return nested[(std::size_t) side].b.size(); }
+    int seriesLength (int side, int j) const noexcept { return series[(std::size_t) side][(std::size_t) j].size(); }
+
+    // One stereo sample (audio thread).
+    void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
+
+private:
+    struct TankLine
+    {
+        TankLine (int length, float rate, std::uint32_t modulatorSeed, std::uint32_t noiseSeed) noexcept;
+        ReverbDelay line;
+        RandomModulator modulator;
+        RandomModulator noise;
+        float damped = 0.0f;
+    };
+
+    struct NestedAllPass
+    {
+        NestedAllPass (int lengthA, int lengthB, float rate, std::uint32_t seed) noexcept;
+        ReverbDelay a, b;
+        RandomModulator modulator;
+    };
+
+    float tankStep (TankLine& t, float x, float dampingBase) noexcept;
+    float nestedStep (NestedAllPass& n, float x) noexcept;
+
+    float rate;
+    std::array<ReverbDelay, 2> preDelay;
+    std::array<std::array<ShelvingSection, 2>, 2> shelves;   // per side: high shelf, low shelf
+    std::array<std::array<TankLine, kTankPairs>, 2> tank;
+    std::array<NestedAllPass, 2> nested;
+    std::array<std::array<ReverbDelay, kSeriesAllPasses>, 2> series;
+
+    float size = 0.5f;
+    float preDelayFraction = 0.0f;
+    bool stereoInput = true;
+    float previousLeft = 0.0f, previousRight = 0.0f;
+};
+
+// The RVB object: the core with dither, the smoothed mix and the stereo width.
+class ReverbUnit
+{
+public:
+    // Builds the core for the rate (Hz; 44100 when 0 or less); message thread.
+    explicit ReverbUnit (float sampleRateHz);
+
+    ReverbCore& core() noexcept { return reverbCore; }
+    const ReverbCore& core() const noexcept { return reverbCore; }
+
+    // Dry share 0..1 (1 = dry alone), followed by a one-pole smoother.
+    void setMix (float dryShare) noexcept { mix = dryShare; }
+    // 0..1: 0 sums the two wet sides, 1 keeps them apart.
+    void setWidth (float w) noexcept { width = w; }
+    float getMix() const noexcept { return mix; }
+    float getWidth() const noexcept { return width; }
+
+    // Largest absolute wet output of each side so far.
+    float peakLeft() const noexcept { return peaks[0]; }
+    float peakRight() const noexcept { return peaks[1]; }
+
+    // One stereo sample (audio thread).
+    void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
+
+private:
+    ReverbCore reverbCore;
+    float smoothedMix = 0.0f;
+    float smootherH, smootherC;
+    std::uint32_t noiseState = 16807;
+    float mix = 0.5f;
+    float width = 1.0f;
+    std::array<float, 2> peaks {};
+};
+} // namespace sonavor
+
+namespace sonavor::reverbLaws
+{
+// Tank size 0.1 + 0.9 * Lg (Lg (a)) for ambience a in 0..1, Lg (a) = 1 + (1 - 20^(1 - a)) / 19.
+float sizeForAmbience (float ambience) noexcept;
+// Pre-delay fraction (20^a - 1) / 19 for speed a in 0..1.
+float preDelayForSpeed (float speed) noexcept;
+} // namespace sonavor::reverbLaws
