@@ -9,10 +9,14 @@ namespace sonavor
 {
 float softSaturate (float v) noexcept
 {
+    // z (a^2 + 3a + 6) / (a (a^2 + 3a + 6) + 12) with z = 2v, a = |z|, written as
+    // 1 / (1 + 12 / (a (a^2 + 3a + 6))) so that a huge input gives +-1 rather than inf / inf.
     const float z = 2.0f * v;
     const float a = std::abs (z);
-    const float q = a * a + 3.0f * a + 6.0f;
-    return z * q / (a * q + 12.0f);
+    if (a == 0.0f)
+        return 0.0f;
+    const float s = 1.0f / (1.0f + 12.0f / (a * (a * a + 3.0f * a + 6.0f)));
+    return z < 0.0f ? -s : s;
 }
 
 FadingDelayLine::FadingDelayLine (int capacityToUse, float fadeStepToUse)
@@ -37,11 +41,12 @@ int FadingDelayLine::indexBehind (int entries) const noexcept
 
 float FadingDelayLine::readInterpolated (float delayInUse) noexcept
 {
-    // Entry e behind the write position is e samples old (e = 0 is the oldest entry, about
-    // to be overwritten), so positions up to capacity - 1 keep both taps inside one wrap.
+    // Entry e behind the write position is e samples old, except e = 0, the oldest entry
+    // about to be overwritten. Positions are held to 1..capacity - 1: both taps stay inside
+    // one wrap, and a delay near 0 reads the newest samples rather than the oldest.
     float position = (float) capacity * delayInUse;
-    if (! (position >= 0.0f))
-        position = 0.0f;
+    if (! (position >= 1.0f))
+        position = 1.0f;
     position = std::min (position, (float) (capacity - 1));
     const int e = (int) position;
     const float fraction = position - (float) e;

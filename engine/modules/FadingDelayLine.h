@@ -21,7 +21,8 @@ public:
 
     int getCapacity() const noexcept { return capacity; }
 
-    // Delay as a fraction of the capacity, 0..1 (values outside are limited when read).
+    // Delay as a fraction of the capacity, 0..1; read positions are held to 1..capacity - 1
+    // samples.
     // Taken only while no fade runs.
     void setDelay (float fraction) noexcept { delay = fraction; }
     float getDelay() const noexcept { return delay; }

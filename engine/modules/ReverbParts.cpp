@@ -34,8 +34,9 @@ float ReverbDelay::behind (int e) const noexcept
 
 float ReverbDelay::readInterpolated (float position) noexcept
 {
-    if (! (position >= 0.0f))
-        position = 0.0f;
+    // 1..size - 1: both taps inside one wrap, never the entry about to be overwritten.
+    if (! (position >= 1.0f))
+        position = 1.0f;
     position = std::min (position, (float) (size() - 1));
     const int e = (int) position;
     const float fraction = position - (float) e;

@@ -22,7 +22,7 @@ public:
     int size() const noexcept { return (int) buffer.size(); }
     float behind (int e) const noexcept;
     float atWritePosition() const noexcept { return buffer[(std::size_t) writePosition]; }
-    // All-pass interpolated read at a position in entries (limited to 0..size - 1), using
+    // All-pass interpolated read at a position in entries (limited to 1..size - 1), using
     // and updating this buffer's interpolator state.
     float readInterpolated (float position) noexcept;
     // Writes at the write position and advances it.
