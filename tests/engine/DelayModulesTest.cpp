@@ -312,6 +312,19 @@ TEST (SimpleDelay, DelayParameterIsStoredAndAppliedWithAFade)
     EXPECT_NEAR (firstAbove (out, 0.0f), 12000 + 192, 3);
 }
 
+// The line is rebuilt for the new rate: four seconds and a quarter-second fade at 24 kHz.
+TEST (SimpleDelay, SampleRateChangeRebuildsTheLine)
+{
+    StandaloneModule<SimpleDelayModule> m (48000.0f);
+    m.processor->typeAssigned (0);
+    m.processor->setSampleRate (0, 24000.0f);
+    EXPECT_TRUE (m.processor->hasLine (0));
+    SlotFixture f (6000);
+    f.modulate (SimpleDelayModule::kInputTarget, 0.5f);
+    const auto out = collect (f, *m.processor, 10);
+    EXPECT_NEAR (firstAbove (out, 0.0f), 6000 + 48000, 3);
+}
+
 //==============================================================================
 // DLY
 
@@ -351,6 +364,22 @@ TEST (StereoDelayModule, MixZeroGivesOnlyTheDelayedSignalAndTheRightDelayIsHalf)
     const auto& right = f.output (1);
     EXPECT_NEAR (firstAbove (left, 0.01f), 3000 + 8000 + 5, 3);
     EXPECT_NEAR (firstAbove (right, 0.01f), 3000 + 4000 + 5, 3);
+}
+
+// A steady route on "DLY: Len" (applied every fourth sample) restarts the fades only when
+// the length changes, so the new length is in use once the first fade is over.
+TEST (StereoDelayModule, ModulatedLengthTakesEffectAfterOneFade)
+{
+    StandaloneModule<StereoDelayModule> m (8000.0f);
+    m.processor->setParameter (0, "dyDelayMix", 0, 0.0);
+    m.processor->typeAssigned (0);
+    SlotFixture f (16000);
+    f.modulate (StereoDelayModule::kLengthTarget, 0.25f);   // 0.25 + 1.5 * 0.25 = 0.625
+    f.modulate (StereoDelayModule::kRightTarget, 0.0f);
+    for (int j = 3000; j < 3040; ++j)
+        f.modulation (StereoDelayModule::kRightTarget)[(size_t) j] = 0.8f;
+    f.run (*m.processor);
+    EXPECT_NEAR (firstAbove (f.output (1), 0.01f), 3000 + 10000 + 5, 3);   // 0.3125 of 4 s
 }
 
 TEST (StereoDelayModule, ParametersAreStoredByName)
