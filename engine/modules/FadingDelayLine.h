@@ -21,9 +21,8 @@ public:
 
     int getCapacity() const noexcept { return capacity; }
 
-    // Delay as a fraction of the capacity, 0..1; read positions are held to 1..capacity - 1
-    // samples.
-    // Taken only while no fade runs.
+    // Delay as a fraction of the capacity, 0..1, taken only while no fade runs; read
+    // positions are held to 1..capacity - 1 samples.
     void setDelay (float fraction) noexcept { delay = fraction; }
     float getDelay() const noexcept { return delay; }
     // The delay in use while a fade runs.

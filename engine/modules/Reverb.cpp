@@ -34,12 +34,12 @@ namespace
     }
 } // namespace
 
-ReverbCore::TankLine::TankLine (int length, float rateHz, std::uint32_t modulatorSeed, std::uint32_t noiseSeed) noexcept
+ReverbCore::TankLine::TankLine (int length, float rateHz, std::uint32_t modulatorSeed, std::uint32_t noiseSeed)
     : line (length), modulator (rateHz, modulatorSeed), noise (rateHz, noiseSeed)
 {
 }
 
-ReverbCore::NestedAllPass::NestedAllPass (int lengthA, int lengthB, float rateHz, std::uint32_t seedToUse) noexcept
+ReverbCore::NestedAllPass::NestedAllPass (int lengthA, int lengthB, float rateHz, std::uint32_t seedToUse)
     : a (lengthA), b (lengthB), modulator (rateHz, seedToUse)
 {
 }

@@ -17,8 +17,6 @@ public:
     static constexpr int kSeriesAllPasses = 5;
     // Line lengths in ms: 100 * 2^(-k/5) for k = 4, 3, 2, 1, 0.
     static constexpr std::array<double, 5> kLengthsMs { 57.43491745, 65.97539520, 75.78582764, 87.05505371, 100.0 };
-    // Built beside the lengths; the processing does not use them.
-    static constexpr std::array<double, 5> kUnusedGains { 0.7093777, 0.6740673, 0.6356700, 0.5942547, 0.55 };
     static constexpr float kAllPassGain = 0.68f;
 
     // Builds every line for the rate (Hz; 44100 when 0 or less); message thread.
@@ -46,7 +44,7 @@ public:
 private:
     struct TankLine
     {
-        TankLine (int length, float rate, std::uint32_t modulatorSeed, std::uint32_t noiseSeed) noexcept;
+        TankLine (int length, float rate, std::uint32_t modulatorSeed, std::uint32_t noiseSeed);
         ReverbDelay line;
         RandomModulator modulator;
         RandomModulator noise;
@@ -55,7 +53,7 @@ private:
 
     struct NestedAllPass
     {
-        NestedAllPass (int lengthA, int lengthB, float rate, std::uint32_t seed) noexcept;
+        NestedAllPass (int lengthA, int lengthB, float rate, std::uint32_t seed);
         ReverbDelay a, b;
         RandomModulator modulator;
     };
