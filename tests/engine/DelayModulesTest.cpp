@@ -629,84 +629,21 @@ namespace
         { ModuleType::RVB, { ReverbModule::kLeftTarget, ReverbModule::kRightTarget } },
     };
 
-    // A test-only module type that notes which threads process its slots, so a test can
-    // wait until both workers are past their start-up (which allocates).
-    constexpr int kSpotterType = ModuleType::MAC;
-
-    class ThreadSpotter final : public ModuleProcessor
+    // Runs settled blocks until three in a row see no allocation anywhere: by then both
+    // workers are past their start-up (thread name, priority log line), which allocates
+    // and must not land inside a count.
+    void waitUntilQuiet (EngineHarness& h)
     {
-    public:
-        using ModuleProcessor::ModuleProcessor;
-
-        int type() const noexcept override { return kSpotterType; }
-        void resetSlot (int) override {}
-        void applyTarget (int, int, bool, float) noexcept override {}
-
-        void process (SlotIo&) noexcept override
+        int quietWindows = 0;
+        for (int attempt = 0; attempt < 300 && quietWindows < 3; ++attempt)
         {
-            // Long enough that one worker cannot take every slot of a cycle by itself.
-            const auto start = std::chrono::steady_clock::now();
-            while (std::chrono::steady_clock::now() - start < std::chrono::microseconds (50))
-            {
-            }
-            const auto self = std::this_thread::get_id();
-            for (auto& id : seen)
-            {
-                auto empty = std::thread::id();
-                if (id.load() == self || id.compare_exchange_strong (empty, self))
-                    return;
-            }
-        }
-
-        static int threadsSeenBesides (std::thread::id thread)
-        {
-            int count = 0;
-            for (auto& id : seen)
-                count += id.load() != std::thread::id() && id.load() != thread;
-            return count;
-        }
-
-        static void forget()
-        {
-            for (auto& id : seen)
-                id = std::thread::id();
-        }
-
-    private:
-        static inline std::array<std::atomic<std::thread::id>, 4> seen {};
-    };
-
-    ModuleProcessorSet processorsWithSpotter (const ModuleContext& context)
-    {
-        auto set = createModuleProcessors (context);
-        set[kSpotterType] = std::make_unique<ThreadSpotter> (context);
-        return set;
-    }
-
-    // Runs settled blocks with spotter slots until both workers have processed one, then
-    // empties those slots again.
-    void waitForBothWorkers (EngineHarness& h)
-    {
-        const int firstSlot = 40, lastSlot = 47;
-        for (int s = firstSlot; s <= lastSlot; ++s)
-        {
-            h.addModule (s, kSpotterType);
-            h.engine.patch().setConnected (s, 63, true);
-        }
-        ThreadSpotter::forget();
-        for (int block = 0; block < 10000 && ThreadSpotter::threadsSeenBesides (std::this_thread::get_id()) < 2; ++block)
-        {
+            CountingAllocations counting;
             h.runBlock();
             h.settle();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            quietWindows = counting.counts().allocations == 0 ? quietWindows + 1 : 0;
         }
-        ASSERT_GE (ThreadSpotter::threadsSeenBesides (std::this_thread::get_id()), 2);
-        for (int s = firstSlot; s <= lastSlot; ++s)
-        {
-            h.engine.patch().setConnected (s, 63, false);
-            h.engine.resetSlot (s);
-        }
-        h.runBlock();
-        h.settle();
+        ASSERT_EQ (quietWindows, 3);
     }
 
     bool slotIsSilent (const EngineHarness& h, int slot)
@@ -775,21 +712,20 @@ TEST (DelayModulesInEngine, TypeChangesWhileBlocksRunAllocateOnlyOnTheChangingTh
         }
     };
 
-    // A worker's start-up allocates (thread name, log line); it must not land in a count.
     std::size_t idleAllocations = 0;
     {
-        auto idle = std::make_unique<EngineHarness> (128, 48000.0, processorsWithSpotter);
+        auto idle = std::make_unique<EngineHarness> (128, 48000.0);
         patchUp (*idle);
-        waitForBothWorkers (*idle);
+        waitUntilQuiet (*idle);
         CountingAllocations counting;
         changeTypes (*idle, 3, false);
         idleAllocations = counting.counts().allocations;
     }
     ASSERT_GT (idleAllocations, 0u);
 
-    auto h = std::make_unique<EngineHarness> (128, 48000.0, processorsWithSpotter);
+    auto h = std::make_unique<EngineHarness> (128, 48000.0);
     patchUp (*h);
-    waitForBothWorkers (*h);
+    waitUntilQuiet (*h);
     std::atomic<bool> go { false }, stop { false }, finite { true };
     std::atomic<int> blocks { 0 };
     std::thread audio ([&] {
