@@ -7,6 +7,14 @@
 
 namespace sonavor
 {
+namespace
+{
+    // Recursive states below 1e-15 (-300 dB) become 0. A constant or silent input would
+    // otherwise let the DC blocker, the filters and the interpolator decay into denormals,
+    // which multiply the line's cost many times over.
+    float flushTiny (float x) noexcept { return std::abs (x) < 1e-15f ? 0.0f : x; }
+} // namespace
+
 float softSaturate (float v) noexcept
 {
     // z (a^2 + 3a + 6) / (a (a^2 + 3a + 6) + 12) with z = 2v, a = |z|, written as
@@ -52,7 +60,7 @@ float FadingDelayLine::readInterpolated (float delayInUse) noexcept
     const float fraction = position - (float) e;
     const float a = buffer[(std::size_t) indexBehind (e)];
     const float b = buffer[(std::size_t) indexBehind (e + 1)];
-    const float y = b + (1.0f - fraction) * (a - interpolatorState);
+    const float y = flushTiny (b + (1.0f - fraction) * (a - interpolatorState));
     interpolatorState = y;
     return y;
 }
@@ -62,9 +70,9 @@ float FadingDelayLine::feedbackPathValue (float x, float out) noexcept
     const float u = x + feedback * out;
     const float h = u - dcPreviousInput + (0.9999f - 0.4f * leak) * dcPreviousOutput;
     dcPreviousInput = u;
-    dcPreviousOutput = h;
-    lowpassState += lowpassCoefficient * (0.5f * h - 0.5f * lowpassState);
-    smoothingState = 0.875f * lowpassState + 0.125f * smoothingState;
+    dcPreviousOutput = flushTiny (h);
+    lowpassState = flushTiny (lowpassState + lowpassCoefficient * (0.5f * h - 0.5f * lowpassState));
+    smoothingState = flushTiny (0.875f * lowpassState + 0.125f * smoothingState);
     // A slight loss on the positive side only.
     const float v = smoothingState > 0.0f ? 0.999f * smoothingState : smoothingState;
     const float s = softSaturate (v);

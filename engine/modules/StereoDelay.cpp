@@ -124,7 +124,7 @@ void StereoDelay::setLeak (float leak) noexcept
 
 void StereoDelay::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
-    // Dither below 2e-8 keeps the feedback path out of denormals.
+    // Dither below 2e-8 on the dry path.
     const float n = (float) dither.next() * 9.313226e-18f;
     const float dryLeft = inLeft + n;
     const float dryRight = inRight + n;

@@ -224,6 +224,23 @@ TEST (FadingDelayLine, FeedbackPathIsBoundedBySaturation)
     }
 }
 
+// A constant input is blocked by the DC blocker; the decaying states must reach 0 rather
+// than linger as denormals (which cost many times a normal sample).
+TEST (FadingDelayLine, ConstantInputLeavesNoDenormals)
+{
+    auto line = settledLine (1000, 0.5f);
+    line.setFeedbackPath (true);
+    line.setFeedback (0.5f);
+    line.setLeak (0.01f);
+    line.setLowpassCoefficient (0.3f);
+    line.setDelay (0.1f);
+    for (int n = 0; n < 200000; ++n)
+    {
+        const float out = line.process (0.1f);
+        ASSERT_TRUE (out == 0.0f || std::abs (out) >= kMinNormal) << n << " " << out;
+    }
+}
+
 //==============================================================================
 // Stereo delay laws and parts
 
