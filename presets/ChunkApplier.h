@@ -62,5 +62,6 @@ private:
 
 // A double narrowed to the 32-bit float the patch holds: values beyond the float range
 // become infinities, as the conversion does in hardware, without undefined behaviour.
+// Any thread.
 float narrowToFloat (double value) noexcept;
 } // namespace sonavor

@@ -55,8 +55,9 @@ struct ChunkGroup
 };
 
 // The type-specific chunks of a module type, in writing order; empty for SWI, MAC, NO.
+// Any thread.
 std::span<const ChunkGroup> moduleChunkGroups (int type) noexcept;
 
-// Types that store "freq__" and "freqFine__" (SVF, NOI, LFO, GRA, WTO).
+// Types that store "freq__" and "freqFine__" (SVF, NOI, LFO, GRA, WTO). Any thread.
 bool storesFrequency (int type) noexcept;
 } // namespace sonavor

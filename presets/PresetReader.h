@@ -7,6 +7,7 @@ namespace sonavor
 {
 class Sonavor;
 
+// Message thread; the caller holds the engine lock while a body is read.
 class PresetReaderInt
 {
 public:

@@ -12,6 +12,7 @@ namespace sonavor
 {
 class Sonavor;
 
+// Message thread.
 class PresetWriterInt
 {
 public:
