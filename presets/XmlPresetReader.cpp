@@ -65,9 +65,14 @@ namespace
         return 0;
     }
 
-    // The text as a string the framework can walk safely: its character iteration trusts
-    // lead bytes (one near the end steps past it) and reads stray or overlong bytes as a
-    // terminating zero, so every byte outside a well-formed sequence becomes '?'.
+    // The document as text the framework's parser handles safely:
+    // - its character iteration trusts lead bytes (one near the end steps past it) and reads
+    //   stray or overlong bytes as a terminating zero, so every byte outside a well-formed
+    //   sequence becomes '?';
+    // - a processing instruction inside an element followed by text makes it loop forever
+    //   (it skips the instruction, finds text and rolls back before the instruction), so
+    //   each "<?" ... "?>" becomes blanks. The document begins with its element, so there is
+    //   no XML declaration to keep.
     juce::String toSafeString (std::string_view bytes)
     {
         std::string text (bytes);
@@ -79,6 +84,13 @@ namespace
                 continue;
             }
             text[i++] = '?';
+        }
+        for (auto open = text.find ("<?"); open != std::string::npos; open = text.find ("<?", open))
+        {
+            const auto close = text.find ("?>", open + 2);
+            if (close == std::string::npos)
+                break;
+            std::fill (text.begin() + (std::ptrdiff_t) open, text.begin() + (std::ptrdiff_t) close + 2, ' ');
         }
         return juce::String::fromUTF8 (text.data(), (int) text.size());
     }

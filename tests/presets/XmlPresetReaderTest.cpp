@@ -105,6 +105,13 @@ TEST (XmlPresetReader, TextsWithoutADocumentChangeNothing)
     EXPECT_FALSE (readXmlPresetText (*engine, deep));
 }
 
+TEST (XmlPresetReader, ProcessingInstructionBeforeTextIsPassedOver)
+{
+    auto engine = makeEngine();
+    EXPECT_TRUE (readXmlPresetText (*engine, "<Corvel><??>><?x y?> text <Sonavor0 ugType0=\"8\"/></Corvel>"));
+    EXPECT_EQ (ModuleType::DCG, engine->getType (0));
+}
+
 TEST (XmlPresetReader, MalformedUtf8IsReadAsQuestionMarks)
 {
     auto engine = makeRecordingEngine();
