@@ -153,24 +153,24 @@ void ChunkApplier::applySlotField (const ChunkFields& c)
             return;
 
         // Ids of earlier builds, mapped onto the parameters that replaced them.
-        case divFactor: setParameter (s, "stepSeqDivFactor", 0, c.number); return;
-        case samplerLoop: setParameter (s, "msampLoop", 0, asFlag (c.number)); return;
-        case samplerAutoFreq: setParameter (s, "msampAuto", 0, asFlag (c.number)); return;
-        case samplerTuneFreq: setParameter (s, "msampTune", 0, narrowToFloat (c.number)); return;
-        case xfade: setParameter (s, "msampXfade", 0, narrowToFloat (c.number)); return;
+        case divFactor: engine.setParameter (s, "stepSeqDivFactor", 0, c.number); return;
+        case samplerLoop: engine.setParameter (s, "msampLoop", 0, asFlag (c.number)); return;
+        case samplerAutoFreq: engine.setParameter (s, "msampAuto", 0, asFlag (c.number)); return;
+        case samplerTuneFreq: engine.setParameter (s, "msampTune", 0, narrowToFloat (c.number)); return;
+        case xfade: engine.setParameter (s, "msampXfade", 0, narrowToFloat (c.number)); return;
         case samplerLayer:
         case pitchCalib:
             return;
         case outCh:
             if (c.index1 >= 0 && c.index1 < kNumIoChannels)
-                setParameter (s, "outCh8", c.index1, asFlag (c.number));  // row 0
+                engine.setParameter (s, "outCh8", c.index1, asFlag (c.number));  // row 0
             return;
         case inToggle:
             if (c.index1 >= 0 && c.index1 < kInToggleChannels && asFlag (c.number) != 0)
             {
                 int& count = inToggleCounts[(size_t) c.index1];
                 if (count < kRoutesPerInput)
-                    setParameter (s, "inRouteTo", c.index1 * kRoutesPerInput + count++, (double) c.index2 + 1.0);
+                    engine.setParameter (s, "inRouteTo", c.index1 * kRoutesPerInput + count++, (double) c.index2 + 1.0);
             }
             return;
 
@@ -206,11 +206,6 @@ void ChunkApplier::applyModuleParameter (const ChunkFields& c)
             engine.setParameter (c.slot, format.parameter, index, c.number);
             break;
     }
-}
-
-void ChunkApplier::setParameter (int slot, const char* parameter, int index, double value)
-{
-    engine.setParameter (slot, parameter, index, value);
 }
 
 void ChunkApplier::propagateToClockSynced (int slot, const char* parameter, double value)

@@ -51,7 +51,6 @@ private:
     void applyGlobal (const ChunkFields& chunk);
     void applySlotField (const ChunkFields& chunk);
     void applyModuleParameter (const ChunkFields& chunk);
-    void setParameter (int slot, const char* parameter, int index, double value);
     void propagateToClockSynced (int slot, const char* parameter, double value);
 
     Sonavor& engine;
