@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,9 +139,9 @@ public:
         return chunk (id, payload.bytes);
     }
     // Any payload after size and id, with the size field given or computed.
-    ChunkFile& chunk (int id, const Bytes& payload, int size = -1)
+    ChunkFile& chunk (int id, const Bytes& payload, std::optional<std::int32_t> size = {})
     {
-        out.i32 (size >= 0 ? size : (std::int32_t) (8 + payload.size())).i32 (id).raw (payload);
+        out.i32 (size.value_or ((std::int32_t) (8 + payload.size()))).i32 (id).raw (payload);
         return *this;
     }
     ChunkFile& rawBytes (const Bytes& b)
