@@ -4,11 +4,13 @@
 #include "engine/Sonavor.h"
 #include "presets/ChunkApplier.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace sonavor
@@ -24,15 +26,61 @@ namespace
     constexpr int kPatterns = 64;
     constexpr int kSteps = 64;
 
-    // The part from the first "<Corvel>" to the last "</Corvel>", any case, or empty.
-    juce::String extractDocument (const juce::String& text)
+    bool sameLetter (char a, char b) noexcept
     {
-        const juce::String open ("<Corvel>"), close ("</Corvel>");
-        const int begin = text.indexOfIgnoreCase (open);
-        const int end = text.lastIndexOfIgnoreCase (close);
-        if (begin < 0 || end < begin + open.length())
+        return std::tolower ((unsigned char) a) == std::tolower ((unsigned char) b);
+    }
+
+    // The part from the first "<Corvel>" to the last "</Corvel>", any case, or empty.
+    std::string_view extractDocument (std::string_view text)
+    {
+        constexpr std::string_view open ("<Corvel>"), close ("</Corvel>");
+        const auto begin = std::search (text.begin(), text.end(), open.begin(), open.end(), sameLetter);
+        const auto end = std::find_end (text.begin(), text.end(), close.begin(), close.end(), sameLetter);
+        if (begin == text.end() || end == text.end() || end < begin + (std::ptrdiff_t) open.size())
             return {};
-        return text.substring (begin, end + close.length());
+        return text.substr ((size_t) (begin - text.begin()), (size_t) (end - begin) + close.size());
+    }
+
+    // Length of the well-formed UTF-8 sequence at text[i], or 0 when there is none there.
+    size_t utf8SequenceLength (std::string_view text, size_t i) noexcept
+    {
+        const auto byte = [&] (size_t k) { return i + k < text.size() ? (unsigned char) text[i + k] : 0u; };
+        const auto inRange = [] (unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+        const unsigned lead = byte (0);
+        if (lead >= 0x01 && lead <= 0x7f)
+            return 1;
+        if (inRange (lead, 0xc2, 0xdf))
+            return inRange (byte (1), 0x80, 0xbf) ? 2 : 0;
+        if (inRange (lead, 0xe0, 0xef))
+        {
+            const unsigned lo = lead == 0xe0 ? 0xa0 : 0x80, hi = lead == 0xed ? 0x9f : 0xbf;
+            return inRange (byte (1), lo, hi) && inRange (byte (2), 0x80, 0xbf) ? 3 : 0;
+        }
+        if (inRange (lead, 0xf0, 0xf4))
+        {
+            const unsigned lo = lead == 0xf0 ? 0x90 : 0x80, hi = lead == 0xf4 ? 0x8f : 0xbf;
+            return inRange (byte (1), lo, hi) && inRange (byte (2), 0x80, 0xbf) && inRange (byte (3), 0x80, 0xbf) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    // The text as a string the framework can walk safely: its character iteration trusts
+    // lead bytes (one near the end steps past it) and reads stray or overlong bytes as a
+    // terminating zero, so every byte outside a well-formed sequence becomes '?'.
+    juce::String toSafeString (std::string_view bytes)
+    {
+        std::string text (bytes);
+        for (size_t i = 0; i < text.size();)
+        {
+            if (const auto n = utf8SequenceLength (text, i); n > 0)
+            {
+                i += n;
+                continue;
+            }
+            text[i++] = '?';
+        }
+        return juce::String::fromUTF8 (text.data(), (int) text.size());
     }
 
     bool hasFewTags (const juce::String& document)
@@ -237,9 +285,9 @@ namespace
     };
 } // namespace
 
-bool readXmlPresetText (Sonavor& engine, const juce::String& text, PresetFileLoader& loader)
+bool readXmlPresetText (Sonavor& engine, std::string_view text, PresetFileLoader& loader)
 {
-    const auto document = extractDocument (text);
+    const auto document = toSafeString (extractDocument (text));
     if (document.isEmpty() || ! hasFewTags (document))
         return false;
     const auto root = juce::XmlDocument::parse (document);
@@ -266,7 +314,8 @@ bool readXmlPresetText (Sonavor& engine, const juce::String& text, PresetFileLoa
 
 void readXmlPreset (Sonavor& engine, const juce::File& file, PresetFileLoader& loader)
 {
-    if (file.existsAsFile())
-        readXmlPresetText (engine, file.loadFileAsString(), loader);
+    juce::MemoryBlock data;
+    if (file.existsAsFile() && file.loadFileAsData (data))
+        readXmlPresetText (engine, std::string_view (static_cast<const char*> (data.getData()), data.getSize()), loader);
 }
 } // namespace sonavor

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
+
 namespace sonavor
 {
 class Sonavor;
@@ -15,6 +17,7 @@ class Sonavor;
 // element or one that does not parse changes nothing. Message thread.
 void readXmlPreset (Sonavor& engine, const juce::File& file, PresetFileLoader& loader = pathRecordingLoader());
 
-// The same for text already in memory. True when a "Corvel" document was found and read.
-bool readXmlPresetText (Sonavor& engine, const juce::String& text, PresetFileLoader& loader = pathRecordingLoader());
+// The same for a file's bytes already in memory (UTF-8; bytes outside well-formed
+// sequences, zero bytes included, are read as '?'). True when a "Corvel" document was found and read.
+bool readXmlPresetText (Sonavor& engine, std::string_view text, PresetFileLoader& loader = pathRecordingLoader());
 } // namespace sonavor

@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sonavor::test
 {
@@ -24,7 +25,7 @@ struct LegacySlot
     std::map<int, double> values;          // every other single value by version 4 id (0 when absent)
     std::array<std::string, 8> samples;
     std::string grSample, waveTable;
-    std::array<std::array<int, 64>, 64> vel {};
+    std::vector<std::array<int, 64>> vel = std::vector<std::array<int, 64>> (64);  // [row][step]
     std::array<std::array<int, 8>, 16> inputRoutes {};   // per input, flags for destinations 1..8
 
     template <typename T, size_t N>
@@ -38,11 +39,11 @@ struct LegacySlot
 
 struct LegacyPatch
 {
-    std::array<LegacySlot, 64> slots;
+    std::vector<LegacySlot> slots = std::vector<LegacySlot> (64);  // on the heap: a slot holds its step table
     // The scalings of the whole patch, carried by every slot section; sections before the
     // last one carry staleScaling instead, so a reader that keeps the first copy is caught.
     std::array<std::array<double, 64>, 44> scalingModParam = allScalings<44, 64> (1.0);   // [target][slot]
-    std::array<std::array<std::array<double, 44>, 8>, 64> scalingModTarget {};          // [source][output][target]
+    std::vector<std::array<std::array<double, 44>, 8>> scalingModTarget = std::vector<std::array<std::array<double, 44>, 8>> (64);  // [source][output][target]
     double staleScaling = 9.0;
     int flashEn = 1, globalDelayEn = 0, globalReverbEn = 0;
 
@@ -68,24 +69,28 @@ class LegacyV4Writer
 public:
     static Bytes write (const LegacyPatch& patch, const std::string& name = "legacy preset   ")
     {
+        return writeUpTo (patch, 64, name, true);
+    }
+
+    // Header, faces and the slot sections before slot `slots`; with the globals only when
+    // every slot is in.
+    static Bytes writeUpTo (const LegacyPatch& patch, int slots, const std::string& name = "legacy preset   ",
+                            bool withGlobals = false)
+    {
         LegacyV4Writer w;
         w.out.str ("lumitrax corvel preset").i32 ((std::int32_t) 0x80000004u).i32 ((std::int32_t) 0x800000C9u).str (name);
         w.faces();
-        for (int s = 0; s < 64; ++s)
+        for (int s = 0; s < slots; ++s)
             w.slot (patch, s);
-        w.globals (patch);
+        if (withGlobals)
+            w.globals (patch);
         return w.out.bytes;
     }
 
     // Where slot section s begins in a file written with this name.
     static std::size_t slotSectionStart (const LegacyPatch& patch, int s, const std::string& name = "legacy preset   ")
     {
-        LegacyV4Writer w;
-        w.out.str ("lumitrax corvel preset").i32 (0).i32 (0).str (name);
-        w.faces();
-        for (int i = 0; i < s; ++i)
-            w.slot (patch, i);
-        return w.out.bytes.size();
+        return writeUpTo (patch, s, name).size();
     }
 
 private:

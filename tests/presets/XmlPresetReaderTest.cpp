@@ -13,7 +13,7 @@ TEST (XmlPresetReader, ReadsTheElementInsideOtherText)
     auto engine = makeEngine();
     engine->setType (7, ModuleType::OUT);
     engine->patch().place (7, 2, 0);
-    const juce::String text = "exported by the desktop panels, version 1\n"
+    const std::string text = "exported by the desktop panels, version 1\n"
                               "<CORVEL><Sonavor3 ugType3=\"8\" dcLevel3=\"-0.5\" isLeader3=\"1\" follow_3_4=\"0\""
                               " modTarget3_0_37=\"true\" modParam3_5=\"1\" depth3_2=\"0.5\"/>"
                               "<CubeSettings0 algo=\"2\"/><Jamlet0 tempo=\"90\"/>"
@@ -97,9 +97,23 @@ TEST (XmlPresetReader, TextsWithoutADocumentChangeNothing)
     }
 
     // Nesting deep enough to exhaust a recursive parser is refused unread.
-    const auto deep = "<Corvel>" + juce::String::repeatedString ("<a>", 100000) + "</Corvel>";
+    std::string deep = "<Corvel>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    deep += "</Corvel>";
     auto engine = makeEngine();
     EXPECT_FALSE (readXmlPresetText (*engine, deep));
+}
+
+TEST (XmlPresetReader, MalformedUtf8IsReadAsQuestionMarks)
+{
+    auto engine = makeRecordingEngine();
+    const std::string text = "<Corvel><Sonavor0 ugType0=\"5\" sample0_0=\"/a\xF0\x80\" sample0_1=\"\xC3\xA9\xE2\" sample0_2=\"\xC0\x80\"/></Corvel>";
+    EXPECT_TRUE (readXmlPresetText (*engine, text));
+    const auto& calls = recordedCalls();
+    EXPECT_NE (calls.end(), std::find (calls.begin(), calls.end(), ParameterCall { 0, "sample", 0, 0, "/a??" }));
+    EXPECT_NE (calls.end(), std::find (calls.begin(), calls.end(), ParameterCall { 0, "sample", 1, 0, "\xC3\xA9?" }));
+    EXPECT_NE (calls.end(), std::find (calls.begin(), calls.end(), ParameterCall { 0, "sample", 2, 0, "??" }));
 }
 
 TEST (XmlPresetReader, ReadsAFileAndIgnoresAMissingOne)
