@@ -127,9 +127,12 @@ bool PresetStore::readPresetHeader (const juce::File& file, juce::String& name)
 {
     if (! file.existsAsFile())
         return false;
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    juce::FileInputStream fileStream (file);
+    if (! fileStream.openedOk())
         return false;
+    // The readers take the header byte by byte; a foreign file without zero bytes would
+    // otherwise cost one read call per byte.
+    juce::BufferedInputStream stream (fileStream, 4096);
     return readerV4.readHeader (stream, name) || readerV5.readHeader (stream, name);
 }
 
