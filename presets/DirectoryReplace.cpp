@@ -1,7 +1,6 @@
 // Copy beside, then swap: the factory reset's way of replacing the preset store.
 #include "presets/DirectoryReplace.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 
@@ -24,7 +23,6 @@ namespace
                             RENAME_EXCHANGE) == 0;
 #else
         juce::ignoreUnused (a, b);
-        errno = EINVAL;
         return false;
 #endif
     }

@@ -57,9 +57,9 @@ TEST_F (StoreTest, OnlyReadablePresetsHaveNames)
     } cases[] = {
         { 1, version5Header ("short"), "short           " },
         { 2, version5Header (longName), longName },
-        { 3, presetHeader ("lumitrax corvel preset", 0x80000004u, 0x800000C9u, "legacy"), "legacy          " },
+        { 3, presetHeader (PresetReaderV4::kMagic, PresetReaderV4::kFormatVersion, PresetReaderV4::kIdCount, "legacy"), "legacy          " },
         { 4, presetHeader ("sonavor", 0x80000004u, 0x800000D6u, "wrong version"), "" },
-        { 5, presetHeader ("lumitrax corvel preset", 0x80000005u, 0x800000C9u, "mixed up"), "" },
+        { 5, presetHeader (PresetReaderV4::kMagic, PresetWriterV5::kFormatVersion, PresetReaderV4::kIdCount, "mixed up"), "" },
         { 6, Bytes { 'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'e', 's', 'e', 't' }, "" },
         { 7, Bytes {}, "" },
         { 8, cutAfter (version5Header ("cut short"), 20), "" },
@@ -184,6 +184,32 @@ TEST_F (StoreTest, LoadReplacesThePatchAndPlacesTheModules)
     EXPECT_EQ (juce::StringArray ("routed          "), screen.shownNames);
     EXPECT_EQ (1, screen.modifiedClears);
     EXPECT_TRUE (store.takePresetLoaded());
+}
+
+TEST_F (StoreTest, FileWithoutGlobalChunksLoadsWithTheResetSwitches)
+{
+    presets().createDirectory();
+    auto file = version5Header ("no globals");
+    const auto chunk = ByteWriter().i32 (16).i32 (45).i32 (0).i32 (ModuleType::DCG).bytes;  // "ugType__" only
+    file.insert (file.end(), chunk.begin(), chunk.end());
+    writeBytes (slotFile (2), file);
+    auto& patch = engine->patch();
+    patch.flashEn = 0;
+    patch.rotMinMax = 1;
+    patch.loadEn = 1;
+    patch.rateEn = 1;
+    patch.flashCounter[3] = 2;
+    engine->setMacroLevel (7, -0.25f);
+
+    ASSERT_TRUE (store.loadPresetSlot (2));
+    EXPECT_EQ (1, (int) patch.flashEn);
+    EXPECT_EQ (0, (int) patch.rotMinMax);
+    EXPECT_EQ (0, (int) patch.loadEn);
+    EXPECT_EQ (0, (int) patch.rateEn);
+    EXPECT_EQ (0, (int) patch.flashCounter[3]);
+    EXPECT_EQ (0.0f, engine->getMacroLevel (7));
+    EXPECT_EQ (ModuleType::DCG, engine->getType (0));
+    EXPECT_TRUE (screen.tiles.empty()) << "a module without a grid place gets no tile";
 }
 
 TEST_F (StoreTest, FailedLoadLeavesTheScreenAlone)
