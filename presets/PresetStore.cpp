@@ -1,0 +1,356 @@
+// The preset store's table, loading, saving, stepping and factory reset.
+#include "presets/PresetStore.h"
+
+#include "engine/Sonavor.h"
+#include "presets/DirectoryReplace.h"
+#include "presets/PatchReset.h"
+#include "presets/PresetException.h"
+
+#include <cmath>
+
+namespace sonavor
+{
+namespace
+{
+    constexpr const char* kExtension = ".lcp";
+
+    bool isPresetSlot (int slot) noexcept { return slot >= 0 && slot < PresetStore::kNumPresets; }
+
+    juce::String slotFileName (int slot) { return juce::String::formatted ("%03d", slot) + kExtension; }
+} // namespace
+
+PresetStore::PresetStore (Sonavor& engineToUse, PresetStoreScreen& screenToUse, PresetStoreOwner& ownerToUse,
+                          const juce::File& baseDirectory, PresetFileLoader& fileLoader, AtomicFileWriter* writerToUse)
+    : engine (engineToUse),
+      screen (screenToUse),
+      owner (ownerToUse),
+      presetDirectory (baseDirectory.getChildFile ("presets")),
+      factoryDirectory (baseDirectory.getChildFile ("factory")),
+      readerV4 (fileLoader),
+      readerV5 (fileLoader),
+      fileWriter (writerToUse != nullptr ? *writerToUse : defaultFileWriter)
+{
+    for (int slot = 0; slot < kNumPresets; ++slot)
+        presetFiles[(size_t) slot] = presetDirectory.getChildFile (slotFileName (slot));
+}
+
+juce::File PresetStore::executableDirectory()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
+juce::String PresetStore::padName (const juce::String& name)
+{
+    return name.paddedRight (' ', kNameLength);
+}
+
+void PresetStore::initialise()
+{
+    if (! presetDirectory.isDirectory() && ! presetDirectory.createDirectory())
+        juce::Logger::writeToLog ("PresetStore: could not create [" + presetDirectory.getFullPathName() + "]");
+    scanPresets();
+    if (! factoryDirectory.isDirectory() && ! factoryDirectory.createDirectory())
+        juce::Logger::writeToLog ("PresetStore: could not create [" + factoryDirectory.getFullPathName() + "]");
+    currentPreset = 0;
+}
+
+//==============================================================================
+// The table
+
+juce::String PresetStore::getCurrentPresetName() const
+{
+    return isPresetSlot (currentPreset) ? presetNames[(size_t) currentPreset] : juce::String();
+}
+
+int PresetStore::countUsedPresets() const
+{
+    int used = 0;
+    for (const auto& name : presetNames)
+        used += name.isNotEmpty() ? 1 : 0;
+    return used;
+}
+
+int PresetStore::findFreePresetSlot() const
+{
+    for (int slot = 0; slot < kNumPresets; ++slot)
+        if (presetNames[(size_t) slot].isEmpty())
+            return slot;
+    return -1;
+}
+
+void PresetStore::scanPresets()
+{
+    if (! presetDirectory.isDirectory())
+        return;
+
+    const auto blankName = padName ({});
+    const auto defaultFile = presetDirectory.getChildFile (juce::String ("default") + kExtension);
+    juce::String name;
+    if (! readPresetHeader (defaultFile, name) && ! savePreset (defaultFile, blankName))
+    {
+        juce::Logger::writeToLog ("scanPresets: could not write [" + defaultFile.getFullPathName() + "]");
+        return;
+    }
+
+    bool found = false;
+    for (int slot = 0; slot < kNumPresets; ++slot)
+    {
+        presetFiles[(size_t) slot] = presetDirectory.getChildFile (slotFileName (slot));
+        if (readPresetHeader (presetFiles[(size_t) slot], name))
+        {
+            presetNames[(size_t) slot] = padName (name);
+            found = true;
+        }
+        else
+        {
+            presetNames[(size_t) slot] = {};
+        }
+    }
+
+    if (! found)
+    {
+        // A slot is named only when its file is there, so the table never lists a preset
+        // that cannot be loaded.
+        juce::MemoryBlock image;
+        if (defaultFile.loadFileAsData (image) && fileWriter.write (presetFiles[0], image.getData(), image.getSize()))
+            presetNames[0] = blankName;
+        else
+            juce::Logger::writeToLog ("scanPresets: could not copy the default preset to [" + presetFiles[0].getFullPathName() + "]");
+    }
+    screen.presetListChanged();
+}
+
+//==============================================================================
+// Loading
+
+bool PresetStore::readPresetHeader (const juce::File& file, juce::String& name)
+{
+    if (! file.existsAsFile())
+        return false;
+    juce::FileInputStream fileStream (file);
+    if (! fileStream.openedOk())
+        return false;
+    // The readers take the header byte by byte; a foreign file without zero bytes would
+    // otherwise cost one read call per byte.
+    juce::BufferedInputStream stream (fileStream, 4096);
+    return readerV4.readHeader (stream, name) || readerV5.readHeader (stream, name);
+}
+
+bool PresetStore::loadPreset (const juce::File& file, juce::String& name)
+{
+    if (! file.existsAsFile())
+        return false;
+    // The whole file first, so the engine lock is never held across file reads.
+    juce::MemoryBlock image;
+    if (! file.loadFileAsData (image))
+        return false;
+    juce::MemoryInputStream stream (image, false);
+    if (! stream.setPosition (0))
+        return false;
+
+    PresetReaderInt* reader = &readerV4;
+    const bool version5 = ! readerV4.readHeader (stream, name);
+    if (version5)
+    {
+        if (! readerV5.readHeader (stream, name))
+        {
+            juce::Logger::writeToLog ("loadPreset: could not read header for file [" + file.getFullPathName() + "]");
+            return false;
+        }
+        reader = &readerV5;
+        juce::Logger::writeToLog ("loadPreset: read v5 header in file [" + file.getFullPathName() + "]");
+        juce::Logger::writeToLog ("loadPreset: preset name is [" + name + "]");
+    }
+    const auto bodyStart = stream.getPosition();
+
+    {
+        // The block function skips its blocks while the patch is being replaced, and no
+        // worker may still be inside a slot of the cycle handed out before the lock.
+        const juce::ScopedLock engineHeld (engine.getEngineLock());
+        engine.finishCycleInFlight();
+        resetPatchForLoad (engine);
+        owner.resetPresetState();
+        screen.clearGridView();
+        if (! reader->readBody (engine, stream, bodyStart))
+            return false;
+    }
+    if (version5)
+        juce::Logger::writeToLog ("loadPreset: read v5 preset succesfully [" + file.getFullPathName() + "]");
+
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        owner.slotLoaded (slot);
+        screen.slotViewChanged (slot);
+    }
+    owner.routesLoaded();
+    placeLoadedModules();
+    screen.patchViewChanged();
+    return true;
+}
+
+void PresetStore::placeLoadedModules()
+{
+    // The grid is scanned row by row; should a slot sit in two cells, the last one wins.
+    std::array<int, kNumSlots> columns, rows;
+    columns.fill (-1);
+    rows.fill (-1);
+    const auto& patch = engine.patch();
+    for (int row = 0; row < kGridRows; ++row)
+        for (int column = 0; column < kGridColumns; ++column)
+        {
+            const int slot = patch.cell (column, row);
+            if (isSlot (slot))
+            {
+                columns[(size_t) slot] = column;
+                rows[(size_t) slot] = row;
+            }
+        }
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        if (engine.getType (slot) != kNoModule && columns[(size_t) slot] >= 0)
+            screen.placeModuleTile (slot, columns[(size_t) slot], rows[(size_t) slot]);
+}
+
+bool PresetStore::loadPresetSlot (int slot)
+{
+    slot = juce::jlimit (0, kNumPresets - 1, slot);
+    juce::String name;
+    if (! loadPreset (presetFiles[(size_t) slot], name))
+        return false;
+    screen.showPresetName (padName (name));
+    if (isPresetSlot (currentPreset))
+        screen.selectPresetRow (currentPreset);
+    screen.showPresetNumber (slot);
+    owner.clearPresetModified();
+    presetLoaded.store (1);
+    return true;
+}
+
+void PresetStore::setCurrentPreset (float slot)
+{
+    if (std::isnan (slot))
+        return;
+    currentPreset = (int) juce::jlimit (0.0f, (float) (kNumPresets - 1), slot);
+}
+
+bool PresetStore::updateLoadedPreset()
+{
+    if (currentPreset == loadedPreset || ! isPresetSlot (currentPreset))
+        return false;
+    loadPresetSlot (currentPreset);
+    loadedPreset = currentPreset;
+    return true;
+}
+
+//==============================================================================
+// Saving
+
+bool PresetStore::savePreset (const juce::File& file, const juce::String& name)
+{
+    juce::MemoryOutputStream image (256);
+    try
+    {
+        writer.zeroStatistics();
+        writer.writeHeader (image, name);
+        writer.writeBody (engine, image);
+    }
+    catch (const PresetException&)
+    {
+        juce::Logger::writeToLog ("savePreset: could not encode the patch for [" + file.getFullPathName() + "]");
+        return false;
+    }
+    if (! fileWriter.write (file, image.getData(), image.getDataSize()))
+    {
+        juce::Logger::writeToLog ("savePreset: could not write [" + file.getFullPathName() + "], the old file is kept");
+        return false;
+    }
+    return true;
+}
+
+bool PresetStore::saveIntoSlot (int slot, const juce::String& name)
+{
+    // The name is the slot's before the file is written; a failed save keeps the old
+    // file, so the old name comes back with it.
+    const auto previousName = presetNames[(size_t) slot];
+    presetNames[(size_t) slot] = name;
+    if (savePreset (presetFiles[(size_t) slot], name))
+        return true;
+    presetNames[(size_t) slot] = previousName;
+    return false;
+}
+
+bool PresetStore::writeCurrentPreset (const juce::String& editedName)
+{
+    if (! isPresetSlot (currentPreset))
+        return false;
+    const int slot = currentPreset;
+    const bool written = saveIntoSlot (slot, padName (editedName));
+    if (written)
+    {
+        owner.clearPresetModified();
+        screen.showMessage (juce::String::formatted ("Wrote preset #%d", slot), kMessageMs);
+    }
+    else
+    {
+        screen.showMessage (juce::String::formatted ("Error writing preset #%d", slot), kMessageMs);
+    }
+    screen.presetListChanged();
+    screen.selectPresetRow (slot);
+    return written;
+}
+
+bool PresetStore::writePresetToNewSlot()
+{
+    const int slot = findFreePresetSlot();
+    if (slot < 0)
+    {
+        screen.showMessage ("There are no available preset slots anymore to change your changes.", kMessageMs);
+        return false;
+    }
+    if (! saveIntoSlot (slot, padName ("new" + juce::String (slot))))
+    {
+        screen.showMessage ("Failed to write preset", kMessageMs);
+        return false;
+    }
+    owner.clearPresetModified();
+    screen.showMessage (juce::String::formatted ("Wrote preset to slot #%d", slot), kMessageMs);
+    screen.presetListChanged();
+    currentPreset = slot;
+    return true;
+}
+
+//==============================================================================
+// Stepping and factory reset
+
+void PresetStore::selectUsedPreset (int direction)
+{
+    // At most one full turn: with no used slot the selection stays where it is.
+    for (int step = 1; step <= kNumPresets; ++step)
+    {
+        const int slot = ((currentPreset + direction * step) % kNumPresets + kNumPresets) % kNumPresets;
+        if (presetNames[(size_t) slot].isNotEmpty())
+        {
+            currentPreset = slot;
+            screen.selectPresetRow (slot);
+            return;
+        }
+    }
+}
+
+PresetStore::FactoryResetStep PresetStore::factoryReset()
+{
+    if (! factoryResetArmed)
+    {
+        factoryResetArmed = true;
+        return FactoryResetStep::armed;
+    }
+    factoryResetArmed = false;
+    if (! replaceDirectoryWithCopy (presetDirectory, factoryDirectory))
+    {
+        juce::Logger::writeToLog ("factoryReset: the factory presets could not be copied, the preset store is unchanged");
+        return FactoryResetStep::failed;
+    }
+    scanPresets();
+    loadPresetSlot (currentPreset);
+    return FactoryResetStep::done;
+}
+} // namespace sonavor

@@ -1,0 +1,78 @@
+// The settings document: one element, attributes only, written atomically.
+#include "presets/SettingsFile.h"
+
+namespace sonavor
+{
+namespace
+{
+    constexpr const char* kElementName = "CorvelSettings";
+} // namespace
+
+SettingsFile::SettingsFile (const juce::File& baseDirectory, AudioSettingsAttributes* audioToUse,
+                            SettingsScreen* screenToUse, AtomicFileWriter* writerToUse)
+    : file (settingsFileBelow (baseDirectory)),
+      audio (audioToUse),
+      screen (screenToUse),
+      fileWriter (writerToUse != nullptr ? *writerToUse : defaultFileWriter)
+{
+}
+
+juce::File SettingsFile::settingsFileBelow (const juce::File& baseDirectory)
+{
+    return baseDirectory.getChildFile ("Contents/Resources/settings.xml");
+}
+
+bool SettingsFile::loadSettings()
+{
+    // The element's name is not checked: any document's attributes are taken.
+    const auto document = juce::XmlDocument::parse (file);
+    if (document == nullptr)
+    {
+        juce::Logger::writeToLog ("loadSettings: no settings read from [" + file.getFullPathName() + "], keeping the defaults");
+        return false;
+    }
+
+    const GlobalSettings defaults;
+    values.midiInGlobal = document->getStringAttribute ("MIDIInGlobal", defaults.midiInGlobal);
+    values.midiInChGlobal = document->getIntAttribute ("MIDIInChGlobal", defaults.midiInChGlobal);
+    values.midiOutGlobal = document->getStringAttribute ("MIDIOutGlobal", defaults.midiOutGlobal);
+    values.midiOutChGlobal = document->getIntAttribute ("MIDIOutChGlobal", defaults.midiOutChGlobal);
+    values.defaultPath = document->getStringAttribute ("DefaultPath", defaults.defaultPath);
+
+    if (audio != nullptr)
+        audio->applySettingsAttributes (*document);
+    if (screen != nullptr)
+        screen->showGlobalMidiSettings (values);
+    return true;
+}
+
+bool SettingsFile::saveSettings()
+{
+    juce::XmlElement settings (kElementName);
+    settings.setAttribute ("MIDIInGlobal", values.midiInGlobal);
+    settings.setAttribute ("MIDIInChGlobal", values.midiInChGlobal);
+    settings.setAttribute ("MIDIOutGlobal", values.midiOutGlobal);
+    settings.setAttribute ("MIDIOutChGlobal", values.midiOutChGlobal);
+    settings.setAttribute ("DefaultPath", values.defaultPath);
+    if (audio != nullptr)
+        audio->addSettingsAttributes (settings);
+
+    auto format = juce::XmlElement::TextFormat();
+    format.dtd = {};
+    format.lineWrapLength = 60;
+    const auto text = settings.toString (format);
+
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory() && ! folder.createDirectory())
+    {
+        juce::Logger::writeToLog ("saveSettings: could not create [" + folder.getFullPathName() + "]");
+        return false;
+    }
+    if (! fileWriter.write (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    {
+        juce::Logger::writeToLog ("saveSettings: could not write [" + file.getFullPathName() + "], the old file is kept");
+        return false;
+    }
+    return true;
+}
+} // namespace sonavor

@@ -1,0 +1,367 @@
+// The preset table, loading by slot and by selection, saving, new slots and stepping.
+#include "StoreTestSupport.h"
+
+#include <thread>
+
+namespace sonavor::test
+{
+namespace
+{
+    const juce::String kBlank = juce::String::repeatedString (" ", 16);
+
+    Bytes cutAfter (Bytes bytes, std::size_t length)
+    {
+        bytes.resize (length);
+        return bytes;
+    }
+} // namespace
+
+TEST_F (StoreTest, EmptyStoreGetsTheDefaultPresetInSlotZero)
+{
+    store.initialise();
+
+    EXPECT_TRUE (presets().isDirectory());
+    EXPECT_TRUE (factory().isDirectory());
+    const auto defaultFile = presets().getChildFile ("default.lcp");
+    juce::String name;
+    ASSERT_TRUE (store.readPresetHeader (defaultFile, name));
+    EXPECT_EQ (kBlank, name);
+    EXPECT_EQ (readBytes (defaultFile), readBytes (slotFile (0)));
+
+    EXPECT_EQ (kBlank, store.getPresetNames()[0]);
+    for (int slot = 1; slot < PresetStore::kNumPresets; ++slot)
+        EXPECT_TRUE (store.getPresetNames()[(size_t) slot].isEmpty()) << slot;
+    EXPECT_EQ (1, store.countUsedPresets());
+    EXPECT_EQ (1, screen.listChanges);
+    EXPECT_EQ (0, store.getCurrentPreset());
+    EXPECT_EQ (-1, store.getLoadedPreset());
+
+    // The first tick loads slot 0.
+    EXPECT_TRUE (store.updateLoadedPreset());
+    EXPECT_EQ (0, store.getLoadedPreset());
+    EXPECT_EQ (juce::StringArray (kBlank), screen.shownNames);
+    EXPECT_EQ (std::vector<int> { 0 }, screen.shownNumbers);
+    EXPECT_TRUE (store.takePresetLoaded());
+    EXPECT_FALSE (store.takePresetLoaded());
+}
+
+TEST_F (StoreTest, OnlyReadablePresetsHaveNames)
+{
+    presets().createDirectory();
+    const std::string longName = "a name of twenty chr";
+    const struct
+    {
+        int slot;
+        Bytes file;
+        juce::String expectedName;
+    } cases[] = {
+        { 1, version5Header ("short"), "short           " },
+        { 2, version5Header (longName), longName },
+        { 3, presetHeader (PresetReaderV4::kMagic, PresetReaderV4::kFormatVersion, PresetReaderV4::kIdCount, "legacy"), "legacy          " },
+        { 4, presetHeader ("sonavor", 0x80000004u, 0x800000D6u, "wrong version"), "" },
+        { 5, presetHeader (PresetReaderV4::kMagic, PresetWriterV5::kFormatVersion, PresetReaderV4::kIdCount, "mixed up"), "" },
+        { 6, Bytes { 'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'e', 's', 'e', 't' }, "" },
+        { 7, Bytes {}, "" },
+        { 8, cutAfter (version5Header ("cut short"), 20), "" },
+    };
+    for (const auto& c : cases)
+        writeBytes (slotFile (c.slot), c.file);
+    slotFile (9).createDirectory();
+    const auto ownDefault = version5Header ("my default");
+    writeBytes (presets().getChildFile ("default.lcp"), ownDefault);
+
+    store.initialise();
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.expectedName, store.getPresetNames()[(size_t) c.slot]) << "slot " << c.slot;
+    EXPECT_TRUE (store.getPresetNames()[9].isEmpty()) << "a directory is no preset";
+    EXPECT_TRUE (store.getPresetNames()[0].isEmpty()) << "readable presets exist: no copy to slot 0";
+    EXPECT_FALSE (slotFile (0).exists());
+    EXPECT_EQ (ownDefault, readBytes (presets().getChildFile ("default.lcp"))) << "a readable default is kept";
+    EXPECT_EQ (3, store.countUsedPresets());
+}
+
+TEST_F (StoreTest, UnreadableDefaultIsRewritten)
+{
+    presets().createDirectory();
+    const auto defaultFile = presets().getChildFile ("default.lcp");
+    writeBytes (defaultFile, Bytes { 1, 2, 3 });
+    storeModulePreset (4, ModuleType::DCG, "four");
+
+    store.initialise();
+
+    juce::String name;
+    EXPECT_TRUE (store.readPresetHeader (defaultFile, name));
+    EXPECT_EQ (kBlank, name);
+    EXPECT_FALSE (slotFile (0).exists());
+    EXPECT_EQ (PresetStore::padName ("four"), store.getPresetNames()[4]);
+}
+
+TEST_F (StoreTest, LoadPresetSlotLimitsTheSlot)
+{
+    storeModulePreset (0, ModuleType::DCG, "first");
+    storeModulePreset (199, ModuleType::OUT, "last");
+    store.initialise();
+
+    const struct { int requested, loaded, type; } cases[] = { { 250, 199, ModuleType::OUT }, { -3, 0, ModuleType::DCG } };
+    for (const auto& c : cases)
+    {
+        engine->resetSlot (0);
+        ASSERT_TRUE (store.loadPresetSlot (c.requested)) << c.requested;
+        EXPECT_EQ (c.type, engine->getType (0)) << c.requested;
+        EXPECT_EQ (c.loaded, screen.shownNumbers.back()) << c.requested;
+    }
+}
+
+TEST_F (StoreTest, SelectionLoadsOnceAndOnlyTheLastChoice)
+{
+    for (int slot : { 0, 3, 5 })
+        storeModulePreset (slot, ModuleType::DCG, "slot " + juce::String (slot));
+    store.initialise();
+    ASSERT_TRUE (store.updateLoadedPreset());
+    const auto loads = screen.shownNumbers.size();
+
+    store.setCurrentPreset (0.0f);
+    EXPECT_FALSE (store.updateLoadedPreset()) << "the loaded slot is not loaded again";
+    EXPECT_EQ (loads, screen.shownNumbers.size());
+
+    store.setCurrentPreset (3.0f);
+    store.setCurrentPreset (5.7f);
+    EXPECT_TRUE (store.updateLoadedPreset());
+    EXPECT_EQ (std::vector<int> (1, 5), std::vector<int> (screen.shownNumbers.begin() + (long) loads, screen.shownNumbers.end()));
+    EXPECT_EQ (PresetStore::padName ("slot 5"), screen.shownNames[screen.shownNames.size() - 1]);
+    EXPECT_TRUE (store.takePresetLoaded());
+
+    // A failed load counts as loaded and is not retried until the choice changes.
+    store.setCurrentPreset (9.0f);
+    EXPECT_TRUE (store.updateLoadedPreset());
+    EXPECT_EQ (9, store.getLoadedPreset());
+    EXPECT_FALSE (store.takePresetLoaded());
+    EXPECT_EQ (5, screen.shownNumbers.back());
+    EXPECT_FALSE (store.updateLoadedPreset());
+
+    // Out-of-range and non-numeric selections.
+    store.setCurrentPreset (1000.0f);
+    EXPECT_EQ (199, store.getCurrentPreset());
+    store.setCurrentPreset (-4.0f);
+    EXPECT_EQ (0, store.getCurrentPreset());
+    store.setCurrentPreset (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (0, store.getCurrentPreset());
+}
+
+TEST_F (StoreTest, LoadReplacesThePatchAndPlacesTheModules)
+{
+    presets().createDirectory();
+    engine->setType (2, ModuleType::DCG);
+    engine->patch().place (2, 5, 1);
+    engine->setType (7, ModuleType::OUT);
+    engine->patch().place (7, 60, 0);
+    engine->patch().setSend (2, 0, 37, true, 0.5f);
+    ASSERT_TRUE (store.savePreset (slotFile (3), "routed"));
+
+    engine->resetSlot (2);
+    engine->setType (10, ModuleType::OUT);
+    engine->patch().place (10, 0, 0);
+    engine->setMacroLevel (0, 0.5f);
+    engine->patch().rotMinMax = 1;
+
+    ASSERT_TRUE (store.loadPresetSlot (3));
+    EXPECT_EQ (ModuleType::DCG, engine->getType (2));
+    EXPECT_EQ (ModuleType::OUT, engine->getType (7));
+    EXPECT_EQ (kNoModule, engine->getType (10));
+    EXPECT_EQ (-1, engine->patch().cell (0, 0));
+    EXPECT_EQ (1, (int) engine->patch().modTarget[2][0][37]);
+    EXPECT_FLOAT_EQ (0.5f, engine->patch().scalingModTarget[2][0][37]);
+    EXPECT_EQ (0.0f, engine->getMacroLevel (0));
+
+    EXPECT_EQ ((std::vector<RecordingScreen::Tile> { { 2, 5, 1 }, { 7, 60, 0 } }), screen.tiles);
+    EXPECT_EQ (1, screen.gridClears);
+    EXPECT_EQ (1, screen.presetStateResets);
+    EXPECT_EQ (kNumSlots, screen.slotsLoaded);
+    EXPECT_EQ (kNumSlots, screen.slotViewChanges);
+    EXPECT_EQ (1, screen.routeRebuilds);
+    EXPECT_EQ (1, screen.patchViewChanges);
+    EXPECT_EQ (juce::StringArray ("routed          "), screen.shownNames);
+    EXPECT_EQ (1, screen.modifiedClears);
+    EXPECT_TRUE (store.takePresetLoaded());
+}
+
+TEST_F (StoreTest, FileWithoutGlobalChunksLoadsWithTheResetSwitches)
+{
+    presets().createDirectory();
+    auto file = version5Header ("no globals");
+    const auto chunk = ByteWriter().i32 (16).i32 (45).i32 (0).i32 (ModuleType::DCG).bytes;  // "ugType__" only
+    file.insert (file.end(), chunk.begin(), chunk.end());
+    writeBytes (slotFile (2), file);
+    auto& patch = engine->patch();
+    patch.flashEn = 0;
+    patch.rotMinMax = 1;
+    patch.loadEn = 1;
+    patch.rateEn = 1;
+    patch.flashCounter[3] = 2;
+    engine->setMacroLevel (7, -0.25f);
+
+    ASSERT_TRUE (store.loadPresetSlot (2));
+    EXPECT_EQ (1, (int) patch.flashEn);
+    EXPECT_EQ (0, (int) patch.rotMinMax);
+    EXPECT_EQ (0, (int) patch.loadEn);
+    EXPECT_EQ (0, (int) patch.rateEn);
+    EXPECT_EQ (0, (int) patch.flashCounter[3]);
+    EXPECT_EQ (0.0f, engine->getMacroLevel (7));
+    EXPECT_EQ (ModuleType::DCG, engine->getType (0));
+    EXPECT_TRUE (screen.tiles.empty()) << "a module without a grid place gets no tile";
+}
+
+TEST_F (StoreTest, FailedLoadLeavesTheScreenAlone)
+{
+    storeModulePreset (4, ModuleType::DCG, "whole");
+    auto bytes = readBytes (slotFile (4));
+    bytes.resize (bytes.size() - 3);  // ends inside the last global chunk
+    writeBytes (slotFile (4), bytes);
+    CapturingLogger logger;
+
+    EXPECT_FALSE (store.loadPresetSlot (4));
+    EXPECT_EQ (ModuleType::DCG, engine->getType (0)) << "the chunks before the fault stay applied";
+    EXPECT_TRUE (screen.shownNames.isEmpty());
+    EXPECT_EQ (0, screen.modifiedClears);
+    EXPECT_FALSE (store.takePresetLoaded());
+
+    writeBytes (slotFile (5), presetHeader ("sonavor", 0x80000004u, 0x800000D6u, "foreign"));
+    EXPECT_FALSE (store.loadPresetSlot (5));
+    EXPECT_TRUE (logger.contains ("loadPreset: could not read header for file [" + slotFile (5).getFullPathName() + "]"));
+}
+
+// Records whether another thread could take the engine lock while the body was read.
+class LockProbingLoader final : public PresetFileLoader
+{
+public:
+    void loadFile (Sonavor& engine, int, std::string_view, int, const std::string&) override
+    {
+        std::thread other ([&] {
+            if (engine.getEngineLock().tryEnter())
+            {
+                lockFree = true;
+                engine.getEngineLock().exit();
+            }
+        });
+        other.join();
+        ++calls;
+    }
+    int calls = 0;
+    bool lockFree = false;
+};
+
+TEST_F (StoreTest, BodyIsReadUnderTheEngineLock)
+{
+    LockProbingLoader loader;
+    PresetStore probingStore (*engine, screen, screen, base.get(), loader);
+    presets().createDirectory();
+    auto file = version5Header ("sampler");
+    const auto chunks = ByteWriter()
+                            .i32 (16).i32 (45).i32 (0).i32 (ModuleType::SAM)           // "ugType__"
+                            .i32 (22).i32 (68).i32 (0).i32 (0).str ("x.wav")           // "sample__", layer 0
+                            .bytes;
+    file.insert (file.end(), chunks.begin(), chunks.end());
+    writeBytes (slotFile (1), file);
+    CapturingLogger logger;
+
+    ASSERT_TRUE (probingStore.loadPresetSlot (1));
+    EXPECT_EQ (1, loader.calls);
+    EXPECT_FALSE (loader.lockFree);
+    EXPECT_TRUE (engine->getEngineLock().tryEnter()) << "released afterwards";
+    engine->getEngineLock().exit();
+    const auto path = slotFile (1).getFullPathName();
+    EXPECT_TRUE (logger.contains ("loadPreset: read v5 header in file [" + path + "]"));
+    EXPECT_TRUE (logger.contains ("loadPreset: preset name is [sampler]"));
+    EXPECT_TRUE (logger.contains ("loadPreset: read v5 preset succesfully [" + path + "]"));
+}
+
+TEST_F (StoreTest, WriteCurrentPresetNamesAndReports)
+{
+    storeModulePreset (7, ModuleType::DCG, "old name");
+    store.initialise();
+    store.setCurrentPreset (7.0f);
+
+    ASSERT_TRUE (store.writeCurrentPreset ("edited"));
+    juce::String name;
+    ASSERT_TRUE (store.readPresetHeader (slotFile (7), name));
+    EXPECT_EQ ("edited          ", name);
+    EXPECT_EQ ("edited          ", store.getCurrentPresetName());
+    EXPECT_EQ (juce::StringArray ("Wrote preset #7"), screen.messages);
+    EXPECT_EQ (std::vector<int> { 1000 }, screen.messageDurations);
+    EXPECT_EQ (1, screen.modifiedClears);
+    EXPECT_EQ (2, screen.listChanges);
+    EXPECT_EQ (7, screen.selectedRows.back());
+}
+
+TEST_F (StoreTest, NewSlotTakesTheFirstFreeSlot)
+{
+    for (int slot : { 0, 1, 2, 3, 4, 6 })
+        storeModulePreset (slot, ModuleType::DCG, "used");
+    store.initialise();
+
+    ASSERT_TRUE (store.writePresetToNewSlot());
+    const juce::String expected = "new5            ";
+    EXPECT_EQ (expected, store.getPresetNames()[5]);
+    juce::String name;
+    ASSERT_TRUE (store.readPresetHeader (slotFile (5), name));
+    EXPECT_EQ (expected, name);
+    EXPECT_EQ (juce::StringArray ("Wrote preset to slot #5"), screen.messages);
+    EXPECT_EQ (5, store.getCurrentPreset());
+    EXPECT_EQ (1, screen.modifiedClears);
+    EXPECT_EQ (2, screen.listChanges);
+}
+
+TEST_F (StoreTest, NewSlotWithEveryNameUsedWritesNothing)
+{
+    storeModulePreset (0, ModuleType::DCG, "full");
+    for (int slot = 1; slot < PresetStore::kNumPresets; ++slot)
+        ASSERT_TRUE (slotFile (0).copyFileTo (slotFile (slot)));
+    store.initialise();
+    ASSERT_EQ (PresetStore::kNumPresets, store.countUsedPresets());
+    const auto before = fileNamesIn (presets());
+    const auto lastBefore = readBytes (slotFile (199));
+
+    EXPECT_FALSE (store.writePresetToNewSlot());
+    EXPECT_EQ (juce::StringArray ("There are no available preset slots anymore to change your changes."), screen.messages);
+    EXPECT_EQ (before, fileNamesIn (presets()));
+    EXPECT_EQ (lastBefore, readBytes (slotFile (199)));
+    EXPECT_EQ (0, store.getCurrentPreset());
+}
+
+TEST_F (StoreTest, PreviousAndNextStepOverFreeSlotsAndWrap)
+{
+    for (int slot : { 3, 10, 150 })
+        storeModulePreset (slot, ModuleType::DCG, "used");
+    store.initialise();
+
+    const struct { int from; bool next; int to; } cases[] = {
+        { 10, true, 150 }, { 10, false, 3 }, { 150, true, 3 }, { 3, false, 150 }, { 0, false, 150 }, { 199, true, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        store.setCurrentPreset ((float) c.from);
+        c.next ? store.selectNextPreset() : store.selectPreviousPreset();
+        EXPECT_EQ (c.to, store.getCurrentPreset()) << c.from << (c.next ? " next" : " previous");
+        EXPECT_EQ (c.to, screen.selectedRows.back());
+    }
+}
+
+TEST_F (StoreTest, PreviousAndNextWithoutUsedSlotsStop)
+{
+    // Not scanned: every name is empty.
+    ASSERT_EQ (0, store.countUsedPresets());
+    store.setCurrentPreset (42.0f);
+    store.selectNextPreset();
+    EXPECT_EQ (42, store.getCurrentPreset());
+    store.selectPreviousPreset();
+    EXPECT_EQ (42, store.getCurrentPreset());
+    EXPECT_TRUE (screen.selectedRows.empty());
+
+    // The only used slot is the current one: a full turn comes back to it.
+    storeModulePreset (42, ModuleType::DCG, "alone");
+    store.scanPresets();
+    store.selectNextPreset();
+    EXPECT_EQ (42, store.getCurrentPreset());
+}
+} // namespace sonavor::test
