@@ -115,6 +115,23 @@ float Granular::WindowView::read (int shape, float phase) const noexcept
     return (1.0f - w) * at (base + i) + w * at (base + next);
 }
 
+float Granular::WindowView::readBlend (int shape, float blend, float phase) const noexcept
+{
+    const int i = (int) phase;
+    const int next = i + 1 >= shapeFrames ? 0 : i + 1;
+    const int base = shape * shapeFrames;
+    // Inside the table (the usual case) both shapes are read without a check per frame.
+    if (i >= 0 && base >= 0 && base + shapeFrames + std::max (i, next) < totalFrames)
+    {
+        const float w = phase - (float) i;
+        const float* lower = data + base;
+        const float* upper = lower + shapeFrames;
+        return (1.0f - blend) * ((1.0f - w) * lower[i] + w * lower[next])
+               + blend * ((1.0f - w) * upper[i] + w * upper[next]);
+    }
+    return (1.0f - blend) * read (shape, phase) + blend * read (shape + 1, phase);
+}
+
 void Granular::WindowView::prefetch (int shape, float phase) const noexcept
 {
     if (! (phase >= 0.0f && phase < (float) shapeFrames))
@@ -241,13 +258,17 @@ void Granular::renderGrains (Record& r, const WindowView& window, float& left, f
     const float count = grainCount (s, run.offsets);
 
     // Voices 0 .. count - 1 that sound, in index order; the others keep their state.
-    for (int word = 0; word < (int) v.sounding.size() && (float) (word * 64) < count; ++word)
+    // Summed locally (the outputs might alias the voice arrays) and added once.
+    float sumLeft = left, sumRight = right;
+    const int limit = count > 0.0f ? std::min (kMaxVoices, (int) std::ceil (count)) : 0;   // i < count for i < limit
+    for (int word = 0; word * 64 < limit; ++word)
     {
-        for (std::uint64_t bits = v.sounding[(size_t) word]; bits != 0; bits &= bits - 1)
+        std::uint64_t bits = v.sounding[(size_t) word];
+        if (limit - word * 64 < 64)
+            bits &= (std::uint64_t { 1 } << (limit - word * 64)) - 1;
+        for (; bits != 0; bits &= bits - 1)
         {
             const int i = word * 64 + std::countr_zero (bits);
-            if (! ((float) i < count))
-                return;
             const auto k = (size_t) i;
 
             // The source may have changed length since the grain started.
@@ -271,23 +292,31 @@ void Granular::renderGrains (Record& r, const WindowView& window, float& left, f
                 phase = std::fmod (phase, windowFrames);
                 v.windowPhase[k] = phase;
             }
-            const float windowValue = (1.0f - blend) * window.read (shape, phase) + blend * window.read (shape + 1, phase);
+            const float windowValue = window.readBlend (shape, blend, phase);
 
             // The window frames this voice reads next sample are far apart in a large
             // table; ask for them now so they are cached by the time the voice comes round.
             window.prefetch (shape, phase + v.windowIncrement[k]);
 
             const float pan = v.pan[k];
-            left += (1.0f - pan) * windowValue * ((1.0f - w) * a[p0] + w * a[p1]);
-            right += pan * windowValue * ((1.0f - w) * b[p0] + w * b[p1]);
+            sumLeft += (1.0f - pan) * windowValue * ((1.0f - w) * a[p0] + w * a[p1]);
+            sumRight += pan * windowValue * ((1.0f - w) * b[p0] + w * b[p1]);
 
             v.position[k] = position + v.positionIncrement[k];
+            const float nextPosition = v.position[k];
+            if (nextPosition >= 0.0f && nextPosition < sourceLength)
+            {
+                __builtin_prefetch (a + (int) nextPosition);
+                __builtin_prefetch (b + (int) nextPosition);
+            }
             v.windowPhase[k] += v.windowIncrement[k];
             v.age[k] += 1.0f;
             if (! (v.age[k] < v.duration[k]))
                 v.sounding[(size_t) word] &= ~(std::uint64_t { 1 } << (i % 64));
         }
     }
+    left = sumLeft;
+    right = sumRight;
 }
 
 void Granular::process (SlotIo& io) noexcept

@@ -295,6 +295,8 @@ private:
 
         // Shape 0..7 at a phase of 0 .. shapeFrames, linearly interpolated, wrapping inside the shape.
         float read (int shape, float phase) const noexcept;
+        // (1 - blend) x shape + blend x (shape + 1), both read at that phase.
+        float readBlend (int shape, float blend, float phase) const noexcept;
         // A cache hint for the frames read (shape and shape + 1) at that phase; reads nothing.
         void prefetch (int shape, float phase) const noexcept;
     };
