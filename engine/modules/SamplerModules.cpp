@@ -118,7 +118,10 @@ void Sampler::process (SlotIo& io) noexcept
 
     std::array<LayerBlock, kNumLayers> blocks;
     for (int n = 0; n < kNumLayers; ++n)
+    {
         beginLayerBlock (r.layers[(size_t) n], blocks[(size_t) n], multiChannel);
+        prefetchBlock (r.layers[(size_t) n], blocks[(size_t) n], io.numSamples);
+    }
 
     for (int j = 0; j < io.numSamples; ++j)
     {
@@ -160,6 +163,24 @@ void Sampler::beginLayerBlock (Layer& layer, LayerBlock& block, bool multiChanne
     block.rateScale = (double) layer.fileRateHz.get();
 }
 
+void Sampler::prefetchBlock (const Layer& layer, LayerBlock& block, int numSamples) noexcept
+{
+    // The layers' samples lie far apart, so each block restarts eight memory streams;
+    // asking for the frames the block is likely to read hides most of that latency.
+    if (block.channelData == nullptr || numSamples <= 0)
+        return;
+    updateRange (layer, block);
+    const double reach = layer.phaseIncrement * (double) numSamples;
+    if (! (layer.phase >= 0.0 && layer.phase < (double) block.segment && reach >= 0.0 && reach < 65536.0))
+        return;
+    const auto first = (long long) layer.phase + block.startIndex;
+    const long long last = std::min (first + (long long) reach + 2, (long long) block.length);
+    constexpr long long framesPerLine = 64 / (long long) sizeof (float);
+    for (int c = 0; c < block.outputChannels; ++c)
+        for (long long k = first; k < last; k += framesPerLine)
+            __builtin_prefetch (block.channelData[c] + k);
+}
+
 void Sampler::updateRange (const Layer& layer, LayerBlock& block) noexcept
 {
     // Range: the segment between the start and end indices, either order.
@@ -182,8 +203,9 @@ void Sampler::updateRange (const Layer& layer, LayerBlock& block) noexcept
     block.rangeValid = true;
 }
 
-void Sampler::renderLayer (Layer& layer, LayerBlock& block, int layerIndex, float engineRateHz, bool multiChannel,
-                           SlotIo& io, int j) noexcept
+// Inlined into the sample loop: it runs for eight layers every sample.
+forcedinline void Sampler::renderLayer (Layer& layer, LayerBlock& block, int layerIndex, float engineRateHz,
+                                        bool multiChannel, SlotIo& io, int j) noexcept
 {
     const int m = block.length;
     if (! block.rangeValid || layer.startOffset != block.rangeStartOffset || layer.spanOffset != block.rangeSpanOffset)

@@ -149,6 +149,7 @@ private:
 
     static void applyToLayer (Layer& layer, LayerTarget role, bool force, float x) noexcept;
     static void beginLayerBlock (Layer& layer, LayerBlock& block, bool multiChannel) noexcept;
+    static void prefetchBlock (const Layer& layer, LayerBlock& block, int numSamples) noexcept;
     static void updateRange (const Layer& layer, LayerBlock& block) noexcept;
     static void renderLayer (Layer& layer, LayerBlock& block, int layerIndex, float engineRateHz, bool multiChannel,
                              SlotIo& io, int j) noexcept;
