@@ -303,12 +303,6 @@ void Granular::renderGrains (Record& r, const WindowView& window, float& left, f
             sumRight += pan * windowValue * ((1.0f - w) * b[p0] + w * b[p1]);
 
             v.position[k] = position + v.positionIncrement[k];
-            const float nextPosition = v.position[k];
-            if (nextPosition >= 0.0f && nextPosition < sourceLength)
-            {
-                __builtin_prefetch (a + (int) nextPosition);
-                __builtin_prefetch (b + (int) nextPosition);
-            }
             v.windowPhase[k] += v.windowIncrement[k];
             v.age[k] += 1.0f;
             if (! (v.age[k] < v.duration[k]))
