@@ -5,6 +5,7 @@
 #include "engine/modules/GrainWindows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace sonavor
@@ -114,6 +115,35 @@ float Granular::WindowView::read (int shape, float phase) const noexcept
     return (1.0f - w) * at (base + i) + w * at (base + next);
 }
 
+float Granular::WindowView::readBlend (int shape, float blend, float phase) const noexcept
+{
+    const int i = (int) phase;
+    const int next = i + 1 >= shapeFrames ? 0 : i + 1;
+    const int base = shape * shapeFrames;
+    // Inside the table (the usual case) both shapes are read without a check per frame.
+    if (i >= 0 && base >= 0 && base + shapeFrames + std::max (i, next) < totalFrames)
+    {
+        const float w = phase - (float) i;
+        const float* lower = data + base;
+        const float* upper = lower + shapeFrames;
+        return (1.0f - blend) * ((1.0f - w) * lower[i] + w * lower[next])
+               + blend * ((1.0f - w) * upper[i] + w * upper[next]);
+    }
+    return (1.0f - blend) * read (shape, phase) + blend * read (shape + 1, phase);
+}
+
+void Granular::WindowView::prefetch (int shape, float phase) const noexcept
+{
+    if (! (phase >= 0.0f && phase < (float) shapeFrames))
+        return;
+    const int k = shape * shapeFrames + (int) phase;
+    if (k >= 0 && k + shapeFrames < totalFrames)
+    {
+        __builtin_prefetch (data + k);
+        __builtin_prefetch (data + k + shapeFrames);
+    }
+}
+
 Granular::WindowView Granular::windowOf (const Record& r) const noexcept
 {
     if (r.window != nullptr)
@@ -188,6 +218,11 @@ void Granular::startGrain (Record& r, int windowFrames) noexcept
     v.windowPhase[i] = 0.0f;
     v.windowIncrement[i] = (float) (durationSamples > 0 ? windowFrames / durationSamples : 0);
     v.pan[i] = 0.5f + 0.5f * std::clamp (pan + panRandomness * (r3 - 0.5f), -1.0f, 1.0f);
+    const std::uint64_t bit = std::uint64_t { 1 } << (i % 64);
+    if (durationSamples > 0)
+        v.sounding[i / 64] |= bit;
+    else
+        v.sounding[i / 64] &= ~bit;
     run.nextVoice = (float) (run.nextVoice + 1) >= grainCount (s, o) ? 0 : run.nextVoice + 1;
 }
 
@@ -222,42 +257,60 @@ void Granular::renderGrains (Record& r, const WindowView& window, float& left, f
     const auto windowFrames = (float) window.shapeFrames;
     const float count = grainCount (s, run.offsets);
 
-    for (int i = 0; i < kMaxVoices && (float) i < count; ++i)
+    // Voices 0 .. count - 1 that sound, in index order; the others keep their state.
+    // Summed locally (the outputs might alias the voice arrays) and added once.
+    float sumLeft = left, sumRight = right;
+    const int limit = count > 0.0f ? std::min (kMaxVoices, (int) std::ceil (count)) : 0;   // i < count for i < limit
+    for (int word = 0; word * 64 < limit; ++word)
     {
-        if (! (v.age[(size_t) i] < v.duration[(size_t) i]))
-            continue;
-
-        // The source may have changed length since the grain started.
-        float position = v.position[(size_t) i];
-        if (! (position >= 0.0f && position < sourceLength))
+        std::uint64_t bits = v.sounding[(size_t) word];
+        if (limit - word * 64 < 64)
+            bits &= (std::uint64_t { 1 } << (limit - word * 64)) - 1;
+        for (; bits != 0; bits &= bits - 1)
         {
-            position = std::fmod (position, sourceLength);
-            if (position < 0.0f)
-                position += sourceLength;
+            const int i = word * 64 + std::countr_zero (bits);
+            const auto k = (size_t) i;
+
+            // The source may have changed length since the grain started.
+            float position = v.position[k];
             if (! (position >= 0.0f && position < sourceLength))
-                position = 0.0f;
-            v.position[(size_t) i] = position;
+            {
+                position = std::fmod (position, sourceLength);
+                if (position < 0.0f)
+                    position += sourceLength;
+                if (! (position >= 0.0f && position < sourceLength))
+                    position = 0.0f;
+                v.position[k] = position;
+            }
+            const int p0 = (int) position;
+            const int p1 = p0 + 1 >= length ? p0 + 1 - length : p0 + 1;
+            const float w = position - (float) p0;
+
+            float phase = v.windowPhase[k];
+            if (! (phase < windowFrames))
+            {
+                phase = std::fmod (phase, windowFrames);
+                v.windowPhase[k] = phase;
+            }
+            const float windowValue = window.readBlend (shape, blend, phase);
+
+            // The window frames this voice reads next sample are far apart in a large
+            // table; ask for them now so they are cached by the time the voice comes round.
+            window.prefetch (shape, phase + v.windowIncrement[k]);
+
+            const float pan = v.pan[k];
+            sumLeft += (1.0f - pan) * windowValue * ((1.0f - w) * a[p0] + w * a[p1]);
+            sumRight += pan * windowValue * ((1.0f - w) * b[p0] + w * b[p1]);
+
+            v.position[k] = position + v.positionIncrement[k];
+            v.windowPhase[k] += v.windowIncrement[k];
+            v.age[k] += 1.0f;
+            if (! (v.age[k] < v.duration[k]))
+                v.sounding[(size_t) word] &= ~(std::uint64_t { 1 } << (i % 64));
         }
-        const int p0 = (int) position;
-        const int p1 = p0 + 1 >= length ? p0 + 1 - length : p0 + 1;
-        const float w = position - (float) p0;
-
-        float phase = v.windowPhase[(size_t) i];
-        if (! (phase < windowFrames))
-        {
-            phase = std::fmod (phase, windowFrames);
-            v.windowPhase[(size_t) i] = phase;
-        }
-        const float windowValue = (1.0f - blend) * window.read (shape, phase) + blend * window.read (shape + 1, phase);
-
-        const float pan = v.pan[(size_t) i];
-        left += (1.0f - pan) * windowValue * ((1.0f - w) * a[p0] + w * a[p1]);
-        right += pan * windowValue * ((1.0f - w) * b[p0] + w * b[p1]);
-
-        v.position[(size_t) i] = position + v.positionIncrement[(size_t) i];
-        v.windowPhase[(size_t) i] += v.windowIncrement[(size_t) i];
-        v.age[(size_t) i] += 1.0f;
     }
+    left = sumLeft;
+    right = sumRight;
 }
 
 void Granular::process (SlotIo& io) noexcept

@@ -112,6 +112,16 @@ void Sampler::process (SlotIo& io) noexcept
     auto& r = records[(size_t) io.slot];
     const juce::SpinLock::ScopedLockType hold (r.lock);
     const bool multiChannel = r.multiChannel.get();
+    if (r.engineRateHz <= 0.0f)
+        r.engineRateHz = 48000.0f;
+    const float engineRateHz = r.engineRateHz;
+
+    std::array<LayerBlock, kNumLayers> blocks;
+    for (int n = 0; n < kNumLayers; ++n)
+    {
+        beginLayerBlock (r.layers[(size_t) n], blocks[(size_t) n], multiChannel);
+        prefetchBlock (r.layers[(size_t) n], blocks[(size_t) n], io.numSamples);
+    }
 
     for (int j = 0; j < io.numSamples; ++j)
     {
@@ -122,53 +132,112 @@ void Sampler::process (SlotIo& io) noexcept
                 applyToLayer (r.layers[(size_t) layer], role, false, x);
         });
 
-        if (r.engineRateHz <= 0.0f)
-            r.engineRateHz = 48000.0f;
         for (int n = 0; n < kNumLayers; ++n)
-            renderLayer (r.layers[(size_t) n], n, r.engineRateHz, multiChannel, io, j);
+            if (blocks[(size_t) n].channelData != nullptr)
+                renderLayer (r.layers[(size_t) n], blocks[(size_t) n], n, engineRateHz, multiChannel, io, j);
     }
 }
 
-void Sampler::renderLayer (Layer& layer, int layerIndex, float engineRateHz, bool multiChannel, SlotIo& io,
-                           int j) noexcept
+void Sampler::beginLayerBlock (Layer& layer, LayerBlock& block, bool multiChannel) noexcept
 {
+    block = LayerBlock {};
     const int m = layer.length.get();
     if (layer.audio == nullptr || m < 1)
         return;
     auto& settings = layer.settings;
+    block.channelData = layer.audio->getArrayOfReadPointers();
+    block.length = m;
+    block.outputChannels = multiChannel ? std::min (layer.channels.get(), kMaxOutputs) : 1;
+    block.start = settings.start.get();
+    block.span = settings.span.get();
+    block.crossfade = settings.crossfade.get();
+    block.referenceHz = settings.referenceHz.get();
+    if (block.referenceHz == 0.0f)
+    {
+        block.referenceHz = 440.0f;
+        settings.referenceHz = block.referenceHz;
+    }
+    block.frequencyHz = settings.frequencyHz.get();
+    block.loop = settings.loop.get();
+    block.autoFrequency = settings.autoFrequency.get();
+    block.rateScale = (double) layer.fileRateHz.get();
+}
 
+void Sampler::prefetchBlock (const Layer& layer, LayerBlock& block, int numSamples) noexcept
+{
+    // The layers' samples lie far apart, so each block restarts eight memory streams;
+    // asking for the frames the block is likely to read hides most of that latency.
+    if (block.channelData == nullptr || numSamples <= 0)
+        return;
+    updateRange (layer, block);
+    const double reach = layer.phaseIncrement * (double) numSamples;
+    if (! (layer.phase >= 0.0 && layer.phase < (double) block.segment && reach >= 0.0 && reach < 65536.0))
+        return;
+    const auto first = (long long) layer.phase + block.startIndex;
+    const long long last = std::min (first + (long long) reach + 2, (long long) block.length);
+    constexpr long long framesPerLine = 64 / (long long) sizeof (float);
+    for (int c = 0; c < block.outputChannels; ++c)
+        for (long long k = first; k < last; k += framesPerLine)
+            __builtin_prefetch (block.channelData[c] + k);
+}
+
+void Sampler::updateRange (const Layer& layer, LayerBlock& block) noexcept
+{
     // Range: the segment between the start and end indices, either order.
-    const float start = std::clamp (settings.start.get() + layer.startOffset, -1.0f, 1.0f);
-    const float span = std::clamp (settings.span.get() + layer.spanOffset, -1.0f, 1.0f);
+    const int m = block.length;
+    const float start = std::clamp (block.start + layer.startOffset, -1.0f, 1.0f);
+    const float span = std::clamp (block.span + layer.spanOffset, -1.0f, 1.0f);
     const float lastFrame = (float) (m - 1);
     int startIndex = wrapIndex ((long long) (start * lastFrame), m);
     int endIndex = wrapIndex ((long long) (lastFrame * span + (float) startIndex), m);
     if (endIndex < startIndex)
         std::swap (startIndex, endIndex);
-    const int segment = endIndex - startIndex;
-    const int crossfadeLength = (int) (settings.crossfade.get() * (float) segment);
-    const int crossfadeStart = endIndex - crossfadeLength;
-    const float crossfadeReciprocal = crossfadeLength > 0 ? 1.0f / (float) crossfadeLength : 0.0f;
+    block.startIndex = startIndex;
+    block.endIndex = endIndex;
+    block.segment = endIndex - startIndex;
+    block.crossfadeLength = (int) (block.crossfade * (float) block.segment);
+    block.crossfadeStart = endIndex - block.crossfadeLength;
+    block.crossfadeReciprocal = block.crossfadeLength > 0 ? 1.0f / (float) block.crossfadeLength : 0.0f;
+    block.rangeStartOffset = layer.startOffset;
+    block.rangeSpanOffset = layer.spanOffset;
+    block.rangeValid = true;
+}
+
+// Inlined into the sample loop: it runs for eight layers every sample.
+forcedinline void Sampler::renderLayer (Layer& layer, LayerBlock& block, int layerIndex, float engineRateHz,
+                                        bool multiChannel, SlotIo& io, int j) noexcept
+{
+    const int m = block.length;
+    if (! block.rangeValid || layer.startOffset != block.rangeStartOffset || layer.spanOffset != block.rangeSpanOffset)
+        updateRange (layer, block);
+    const int startIndex = block.startIndex;
+    const int segment = block.segment;
+    const int crossfadeLength = block.crossfadeLength;
+    const int crossfadeStart = block.crossfadeStart;
 
     // Retrigger on a rising gate.
     if (layer.gate > 0.25f && layer.previousGate <= 0.25f)
         layer.phase = 0.0;
     layer.previousGate = layer.gate;
 
-    // Rates.
-    float referenceHz = settings.referenceHz.get();
-    if (referenceHz == 0.0f)
-    {
-        referenceHz = 440.0f;
-        settings.referenceHz = referenceHz;
-    }
-    const float baseHz = settings.autoFrequency.get() ? 440.0f : (layer.usePitched ? layer.pitchedHz : settings.frequencyHz.get());
+    // Rate: the division only when the playback frequency has moved.
+    const float baseHz = block.autoFrequency ? 440.0f : (layer.usePitched ? layer.pitchedHz : block.frequencyHz);
     const float playbackHz = baseHz + layer.frequencyOffsetHz;
-    layer.phaseIncrement = (double) playbackHz * (double) layer.fileRateHz.get() / ((double) referenceHz * (double) engineRateHz);
+    if (! block.incrementValid || playbackHz != block.incrementHz)
+    {
+        layer.phaseIncrement = (double) playbackHz * block.rateScale / ((double) block.referenceHz * (double) engineRateHz);
+        block.incrementHz = playbackHz;
+        block.incrementValid = true;
+    }
 
-    // Loop: back into the segment, continuing after the crossfaded frames.
-    if (settings.loop.get() && segment >= 1 && layer.phase >= segment)
-        layer.phase = std::fmod (layer.phase, (double) segment) + crossfadeLength;
+    // Loop: back into the segment, continuing after the crossfaded frames. Within one
+    // segment past the end a subtraction is the exact remainder.
+    if (block.loop && segment >= 1 && layer.phase >= segment)
+    {
+        const auto length = (double) segment;
+        const double wrapped = layer.phase < 2.0 * length ? layer.phase - length : std::fmod (layer.phase, length);
+        layer.phase = wrapped + crossfadeLength;
+    }
 
     if (layer.phase < segment)
     {
@@ -179,11 +248,11 @@ void Sampler::renderLayer (Layer& layer, int layerIndex, float engineRateHz, boo
             const float w = (float) (layer.phase - (double) whole);
             const bool inCrossfade = u >= crossfadeStart && v >= crossfadeStart;
             const float gain = inCrossfade
-                                   ? crossfadeReciprocal * (float) (layer.phase + startIndex - crossfadeStart)
+                                   ? block.crossfadeReciprocal * (float) (layer.phase + startIndex - crossfadeStart)
                                    : 0.0f;
             const auto a = (int) (u - crossfadeStart + startIndex), b = (int) (v - crossfadeStart + startIndex);
             const auto value = [&] (int c) {
-                const float* s = layer.audio->getReadPointer (c);
+                const float* s = block.channelData[c];
                 const float plain = (1.0f - w) * s[u] + w * s[v];
                 if (! inCrossfade)
                     return plain;
@@ -192,8 +261,7 @@ void Sampler::renderLayer (Layer& layer, int layerIndex, float engineRateHz, boo
 
             if (multiChannel)
             {
-                const int channels = std::min (layer.channels.get(), kMaxOutputs);
-                for (int c = 0; c < channels; ++c)
+                for (int c = 0; c < block.outputChannels; ++c)
                     io.outputs[c][j] += layer.level * value (c);
             }
             else

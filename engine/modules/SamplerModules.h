@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace sonavor
@@ -120,13 +121,38 @@ private:
         Relaxed<float> highestRateHz { 0.0f };
     };
 
+    // What one layer needs for a block: its settings read once, its sample's pointers,
+    // and the range and rate last derived from them, rebuilt only when a target moves them.
+    struct LayerBlock
+    {
+        const float* const* channelData = nullptr;   // none: the layer is silent this block
+        int length = 0, outputChannels = 0;
+        float start = 0.0f, span = 0.0f, crossfade = 0.0f;
+        float referenceHz = 440.0f, frequencyHz = 440.0f;
+        bool loop = false, autoFrequency = false;
+        double rateScale = 0.0;                        // file rate, as a double
+
+        // Range, valid for rangeStartOffset / rangeSpanOffset.
+        bool rangeValid = false;
+        float rangeStartOffset = 0.0f, rangeSpanOffset = 0.0f;
+        int startIndex = 0, endIndex = 0, segment = 0, crossfadeLength = 0, crossfadeStart = 0;
+        float crossfadeReciprocal = 0.0f;
+
+        // Phase increment, valid for incrementHz.
+        bool incrementValid = false;
+        float incrementHz = 0.0f;
+    };
+
     enum class LayerTarget { pitch, start, gate, length, frequency, amp };
     // The layer (0..7) and role of a SAM target; false for any other target.
     static bool decodeTarget (int target, int& layer, LayerTarget& role) noexcept;
 
     static void applyToLayer (Layer& layer, LayerTarget role, bool force, float x) noexcept;
-    static void renderLayer (Layer& layer, int layerIndex, float engineRateHz, bool multiChannel, SlotIo& io,
-                             int j) noexcept;
+    static void beginLayerBlock (Layer& layer, LayerBlock& block, bool multiChannel) noexcept;
+    static void prefetchBlock (const Layer& layer, LayerBlock& block, int numSamples) noexcept;
+    static void updateRange (const Layer& layer, LayerBlock& block) noexcept;
+    static void renderLayer (Layer& layer, LayerBlock& block, int layerIndex, float engineRateHz, bool multiChannel,
+                             SlotIo& io, int j) noexcept;
     static void updateSlotSummary (Record& r) noexcept;
     static bool isLayer (int slot, int layer) noexcept { return isSlot (slot) && layer >= 0 && layer < kNumLayers; }
 
@@ -221,6 +247,8 @@ private:
     {
         std::array<float, kMaxVoices> position {}, positionIncrement {}, age {}, duration {};
         std::array<float, kMaxVoices> windowPhase {}, windowIncrement {}, pan {};
+        // Bit i set while voice i sounds (age < duration), so a block visits sounding voices only.
+        std::array<std::uint64_t, (kMaxVoices + 63) / 64> sounding {};
     };
 
     // Everything the processing changes, restored as a whole by a slot reset.
@@ -268,6 +296,10 @@ private:
 
         // Shape 0..7 at a phase of 0 .. shapeFrames, linearly interpolated, wrapping inside the shape.
         float read (int shape, float phase) const noexcept;
+        // (1 - blend) x shape + blend x (shape + 1), both read at that phase.
+        float readBlend (int shape, float blend, float phase) const noexcept;
+        // A cache hint for the frames read (shape and shape + 1) at that phase; reads nothing.
+        void prefetch (int shape, float phase) const noexcept;
     };
 
     // The stored float parameter of that identifier, or nullptr.
