@@ -1,0 +1,80 @@
+// Preset format detection and loading for the offline renderer.
+#include "tools/render/PresetFileReader.h"
+
+#include "engine/Sonavor.h"
+#include "presets/PatchReset.h"
+#include "presets/PresetReaderV4.h"
+#include "presets/PresetReaderV5.h"
+#include "presets/PresetWriter.h"
+#include "presets/XmlPresetReader.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace sonavor::render
+{
+namespace
+{
+    PresetReadResult refused (std::string reason) { return { false, std::move (reason) }; }
+
+    // A file cut inside the version 5 header still starts with (part of) the magic.
+    bool startsLikeVersion5 (const juce::MemoryBlock& image)
+    {
+        const std::string_view magic (PresetWriterV5::kMagic);
+        const size_t n = std::min (image.getSize(), magic.size());
+        return n > 0 && std::memcmp (image.getData(), magic.data(), n) == 0;
+    }
+
+    // The body is read with the engine lock held: the block function skips its blocks and
+    // no worker is left inside a slot of the previous patch.
+    bool readBodyLocked (Sonavor& engine, PresetReaderInt& reader, juce::InputStream& stream, juce::int64 bodyStart)
+    {
+        const juce::ScopedLock engineHeld (engine.getEngineLock());
+        engine.finishCycleInFlight();
+        resetPatchForLoad (engine);
+        return reader.readBody (engine, stream, bodyStart);
+    }
+
+    bool readXmlLocked (Sonavor& engine, const juce::MemoryBlock& image, PresetFileLoader& loader)
+    {
+        const juce::ScopedLock engineHeld (engine.getEngineLock());
+        engine.finishCycleInFlight();
+        resetPatchForLoad (engine);
+        return readXmlPresetText (engine, std::string_view (static_cast<const char*> (image.getData()), image.getSize()), loader);
+    }
+} // namespace
+
+PresetReadResult readPresetFile (Sonavor& engine, const juce::File& file, PresetFileLoader& loader)
+{
+    if (! file.existsAsFile())
+        return refused (file.isDirectory() ? "is a directory, not a preset" : "no such file");
+    juce::MemoryBlock image;
+    if (! file.loadFileAsData (image))
+        return refused ("cannot be read");
+    if (image.getSize() == 0)
+        return refused ("empty file, not a preset");
+
+    juce::MemoryInputStream stream (image, false);
+    PresetReaderV4 readerV4 (loader);
+    PresetReaderV5 readerV5 (loader);
+    juce::String name;
+    PresetReaderInt* reader = nullptr;
+    if (readerV4.readHeader (stream, name))
+        reader = &readerV4;
+    else if (readerV5.readHeader (stream, name))
+        reader = &readerV5;
+
+    if (reader != nullptr)
+    {
+        const auto bodyStart = stream.getPosition();
+        if (! readBodyLocked (engine, *reader, stream, bodyStart))
+            return refused ("truncated or malformed preset body");
+        return { true, {} };
+    }
+    if (startsLikeVersion5 (image))
+        return refused ("truncated or malformed preset header");
+    if (readXmlLocked (engine, image, loader))
+        return { true, {} };
+    return refused ("not a preset (no version 5, version 4 or XML preset header)");
+}
+} // namespace sonavor::render

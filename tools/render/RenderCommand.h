@@ -1,0 +1,27 @@
+// The offline renderer's command: preset in, WAV file out, summary and exit status.
+#pragma once
+
+#include "tools/render/RenderOptions.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sonavor::render
+{
+enum class RenderExit : int
+{
+    success = 0,
+    failure = 1,   // unreadable, truncated or foreign preset or input; unwritable output
+    badUsage = 2,
+};
+
+// Starts an engine with its worker threads at the options' rate and block size, loads the
+// preset, renders the duration and writes the first channels as a 32-bit float WAV.
+// Failures print one line naming the file and the reason to err; the summary goes to
+// out unless quiet. Message thread.
+RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* err);
+
+// The whole command line (arguments after the program name): usage errors included.
+RenderExit renderCommand (const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+} // namespace sonavor::render

@@ -1,0 +1,78 @@
+// 32-bit float WAV output through a temporary file renamed into place.
+#include "tools/render/WavFileOutput.h"
+
+namespace sonavor::render
+{
+WavFileOutput::WavFileOutput (const juce::File& target, double sampleRateHz, int numChannels)
+    : target (target), sampleRateHz (sampleRateHz), numChannels (numChannels)
+{
+}
+
+WavFileOutput::~WavFileOutput()
+{
+    writer.reset();
+    if (temporary != nullptr)
+        temporary->deleteTemporaryFile();
+}
+
+bool WavFileOutput::open (std::string& reason)
+{
+    if (target.isDirectory())
+    {
+        reason = "is a directory";
+        return false;
+    }
+    if (! target.getParentDirectory().isDirectory())
+    {
+        reason = "its directory does not exist";
+        return false;
+    }
+    temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary->getFile());
+    if (! stream->openedOk())
+    {
+        reason = "cannot be written (" + stream->getStatus().getErrorMessage().toStdString() + ")";
+        return false;
+    }
+    juce::WavAudioFormat wav;
+    // 32 bits per sample makes the WAV writer store IEEE floats; no metadata keeps the
+    // bytes a function of the audio alone.
+    writer.reset (wav.createWriterFor (stream.get(), sampleRateHz, (unsigned int) numChannels, 32, {}, 0));
+    if (writer == nullptr)
+    {
+        reason = "cannot be written (no WAV writer for this format)";
+        return false;
+    }
+    stream.release();  // the writer owns it now
+    return true;
+}
+
+bool WavFileOutput::write (const float* const* channels, int numSamples)
+{
+    return writer != nullptr && writer->writeFromFloatArrays (channels, numChannels, numSamples);
+}
+
+bool WavFileOutput::commit (std::string& reason)
+{
+    if (writer == nullptr)
+    {
+        reason = "was never opened";
+        return false;
+    }
+    // The writer completes the header when it is destroyed; flush the stream first so a
+    // full disk shows up here.
+    const bool flushed = writer->flush();
+    writer.reset();
+    if (! flushed)
+    {
+        reason = "write failed";
+        return false;
+    }
+    if (! temporary->overwriteTargetFileWithTemporary())
+    {
+        reason = "cannot be replaced";
+        return false;
+    }
+    return true;
+}
+} // namespace sonavor::render
