@@ -3,6 +3,7 @@
 #include "engine/Catalog.h"
 #include "engine/Sonavor.h"
 #include "presets/PresetWriter.h"
+#include "tests/presets/LegacyV4Writer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -268,13 +269,24 @@ namespace
         EXPECT_TRUE (first == second);
     }
 
-    TEST_F (RenderToolTest, XmlPresetIsAccepted)
+    TEST_F (RenderToolTest, OlderPresetFormatsAreAccepted)
     {
-        const auto preset = file ("old.qdp");
-        ASSERT_TRUE (preset.replaceWithText ("<Corvel><Sonavor0 ugType0=\"8\" dcLevel0=\"0.5\"/></Corvel>"));
-        const auto run = runTool ({ "--seconds", "0.01", preset.getFullPathName(), file ("xml.wav").getFullPathName() });
-        EXPECT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_TRUE (file ("xml.wav").existsAsFile());
+        const auto xml = file ("old.qdp");
+        ASSERT_TRUE (xml.replaceWithText ("<Corvel><Sonavor0 ugType0=\"8\" dcLevel0=\"0.5\"/></Corvel>"));
+        test::LegacyPatch legacyPatch;
+        legacyPatch.slots[0].type = ModuleType::DCG;
+        const auto legacyImage = test::LegacyV4Writer::write (legacyPatch);
+        const auto legacy = file ("legacy.lcp");
+        ASSERT_TRUE (legacy.replaceWithData (legacyImage.data(), legacyImage.size()));
+
+        for (const auto& preset : { xml, legacy })
+        {
+            SCOPED_TRACE (preset.getFileName());
+            const auto wav = file ("old.wav");
+            const auto run = runTool ({ "--seconds", "0.01", preset.getFullPathName(), wav.getFullPathName() });
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_EQ (readWav (wav).audio.getNumSamples(), 480);
+        }
     }
 
     TEST_F (RenderToolTest, FailuresNameTheFileAndLeaveNoOutputBehind)
@@ -297,6 +309,7 @@ namespace
             juce::File output;
             juce::String namedFile;
             std::string reason;
+            juce::StringArray options {};
         };
         const std::vector<Case> cases {
             { file ("missing.lcp"), wav, "missing.lcp", "no such file" },
@@ -305,11 +318,16 @@ namespace
             { foreign, wav, "foreign.lcp", "not a preset" },
             { good, file ("no/such/dir/out.wav"), "out.wav", "directory does not exist" },
             { good, subdirectory, "taken", "is a directory" },
+            { good, wav, "nothing.wav", "no such file", { "--input", file ("nothing.wav").getFullPathName() } },
+            { good, wav, "foreign.lcp", "not a readable audio file", { "--input", foreign.getFullPathName() } },
+            { good, wav, "nowhere", "not a directory", { "--samples", file ("nowhere").getFullPathName() } },
         };
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.namedFile);
-            const auto run = runTool ({ "--seconds", "0.01", c.preset.getFullPathName(), c.output.getFullPathName() });
+            auto arguments = c.options;
+            arguments.addArray ({ "--seconds", "0.01", c.preset.getFullPathName(), c.output.getFullPathName() });
+            const auto run = runTool (arguments);
             EXPECT_EQ (run.exitCode, 1);
             EXPECT_NE (run.output.find (c.namedFile.toStdString()), std::string::npos) << run.output;
             EXPECT_NE (run.output.find (c.reason), std::string::npos) << run.output;
