@@ -325,4 +325,20 @@ namespace
 
 } // namespace sonavor::bench
 
-BENCHMARK_MAIN();
+// The engine's diagnostic log lines (worker stops, buffer sizes) would interleave with
+// the figures; a silent logger keeps the report readable.
+int main (int argc, char** argv)
+{
+    struct SilentLogger final : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    } silent;
+    juce::Logger::setCurrentLogger (&silent);
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    juce::Logger::setCurrentLogger (nullptr);
+    return 0;
+}
