@@ -1,0 +1,362 @@
+// Patch <-> JSON: every stored value of a patch by name, reals kept bit for bit.
+#include "tools/preset/PresetJson.h"
+
+#include "engine/Catalog.h"
+#include "engine/Sonavor.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace sonavor::presettool
+{
+namespace
+{
+    [[noreturn]] void fail (const juce::String& reason) { throw JsonPatchError (reason.toStdString()); }
+
+    // Shortest decimal text that reads back to the same double.
+    juce::var realText (double value)
+    {
+        char buffer[64];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
+        return juce::String (buffer, (size_t) (result.ptr - buffer));
+    }
+
+    double realFrom (const juce::var& v, const juce::String& where)
+    {
+        if (v.isInt() || v.isInt64())
+            return (double) (juce::int64) v;
+        if (! v.isString())
+            fail (where + ": expected a number as a string");
+        const auto text = v.toString().toStdString();
+        double value = 0.0;
+        const auto result = std::from_chars (text.data(), text.data() + text.size(), value);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+            fail (where + ": \"" + v.toString() + "\" is not a number");
+        return value;
+    }
+
+    int intFrom (const juce::var& v, const juce::String& where)
+    {
+        if (v.isInt() || v.isBool())
+            return (int) v;
+        if (v.isInt64() && (juce::int64) v == (int) (juce::int64) v)
+            return (int) (juce::int64) v;
+        fail (where + ": expected an integer");
+    }
+
+    bool isPositiveZero (double v) noexcept { return v == 0.0 && ! std::signbit (v); }
+
+    juce::var member (const juce::var& object, const char* name, const juce::String& where)
+    {
+        if (! object.isObject() || ! object.hasProperty (name))
+            fail (where + ": missing \"" + name + "\"");
+        return object[name];
+    }
+
+    int targetByName (const juce::String& name, const juce::String& where)
+    {
+        for (int t = 0; t < kNumTargets; ++t)
+            if (name == catalog::targetName (t))
+                return t;
+        fail (where + ": unknown target \"" + name + "\"");
+    }
+
+    juce::var targetText (int target) { return juce::String (catalog::targetName (target)); }
+
+    // Outputs are written by name where the type names them, by index otherwise.
+    juce::var outputText (int type, int output)
+    {
+        if (const char* name = catalog::outputName (type, output))
+            return juce::String (name);
+        return output;
+    }
+
+    int outputFrom (int type, const juce::var& v, const juce::String& where)
+    {
+        if (! v.isString())
+        {
+            const int output = intFrom (v, where);
+            if (output < 0 || output >= kMaxOutputs)
+                fail (where + ": output " + juce::String (output) + " outside 0.." + juce::String (kMaxOutputs - 1));
+            return output;
+        }
+        for (int m = 0; m < kMaxOutputs; ++m)
+            if (const char* name = catalog::outputName (type, m); name != nullptr && v.toString() == name)
+                return m;
+        fail (where + ": unknown output \"" + v.toString() + "\"");
+    }
+
+    int typeByName (const juce::String& name)
+    {
+        for (int type = 0; type < kNumModuleTypes; ++type)
+            if (name == catalog::moduleShortName (type))
+                return type;
+        return -1;
+    }
+
+    // JSON view of one stored parameter value; void when the processor does not answer.
+    juce::var parameterValue (Sonavor& engine, int slot, const StoredParameter& p, int index)
+    {
+        if (p.kind == ValueKind::text)
+        {
+            const auto text = engine.processor (engine.getType (slot)).getTextParameter (slot, p.id, index);
+            return text ? juce::var (juce::String::fromUTF8 (text->c_str())) : juce::var();
+        }
+        const auto value = engine.getParameter (slot, p.id, index);
+        if (! value)
+            return {};
+        if (p.kind == ValueKind::intValue || p.kind == ValueKind::flag)
+            return (int) *value;
+        return realText (*value);
+    }
+
+    juce::var slotToJson (Sonavor& engine, int slot)
+    {
+        const auto& patch = engine.patch();
+        const int type = engine.getType (slot);
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("slot", slot);
+        object->setProperty ("type", juce::String (catalog::moduleShortName (type)));
+        object->setProperty ("typeCode", type);
+        juce::Array<juce::var> grid { patch.gridColumn (slot), patch.gridRow (slot) };
+        object->setProperty ("grid", grid);
+
+        auto* parameters = new juce::DynamicObject();
+        for (const auto& p : catalog::storedParameters (type))
+        {
+            const int count = p.count1 * p.count2;
+            if (count == 1)
+            {
+                if (auto v = parameterValue (engine, slot, p, 0); ! v.isVoid())
+                    parameters->setProperty (p.id, v);
+                continue;
+            }
+            juce::Array<juce::var> values;
+            for (int i = 0; i < count; ++i)
+                values.add (parameterValue (engine, slot, p, i));
+            parameters->setProperty (p.id, values);
+        }
+        object->setProperty ("parameters", juce::var (parameters));
+
+        juce::Array<juce::var> connections, follow;
+        for (int i = 0; i < kNumSlots; ++i)
+        {
+            if (patch.ovrr[slot][i] != 0)
+                connections.add (i);
+            if (patch.follow[slot][i] != 0)
+                follow.add (i);
+        }
+        object->setProperty ("connections", connections);
+
+        juce::Array<juce::var> receives, sends;
+        for (int t = 0; t < kNumTargets; ++t)
+            if (patch.modParam[slot][t] != 0)
+            {
+                auto* route = new juce::DynamicObject();
+                route->setProperty ("target", targetText (t));
+                route->setProperty ("scaling", realText (patch.scalingModParam[slot][t]));
+                receives.add (juce::var (route));
+            }
+        for (int m = 0; m < kMaxOutputs; ++m)
+            for (int t = 0; t < kNumTargets; ++t)
+                if (patch.modTarget[slot][m][t] != 0)
+                {
+                    auto* route = new juce::DynamicObject();
+                    route->setProperty ("output", outputText (type, m));
+                    route->setProperty ("target", targetText (t));
+                    route->setProperty ("scaling", realText (patch.scalingModTarget[slot][m][t]));
+                    sends.add (juce::var (route));
+                }
+        object->setProperty ("receives", receives);
+        object->setProperty ("sends", sends);
+
+        // Fields kept for older products; stored, never applied.
+        auto* legacy = new juce::DynamicObject();
+        legacy->setProperty ("isLeader", (int) patch.isLeader[slot].get());
+        legacy->setProperty ("modBrightness", (int) patch.modBrightness[slot].get());
+        legacy->setProperty ("soloMode", (int) patch.soloMode[slot].get());
+        legacy->setProperty ("wantMidiNote", (int) patch.wantMidiNote[slot].get());
+        legacy->setProperty ("follow", follow);
+        auto* depth = new juce::DynamicObject();
+        for (int i = 0; i < kNumSlots; ++i)
+            if (const double d = patch.depth[slot][i]; ! isPositiveZero (d))
+                depth->setProperty (juce::String (i), realText (d));
+        legacy->setProperty ("depth", juce::var (depth));
+        object->setProperty ("legacy", juce::var (legacy));
+        return juce::var (object);
+    }
+
+    constexpr const char* kGlobalNames[] = { "flashEn", "globalDelayEn", "globalReverbEn", "rotMinMax", "loadEn", "rateEn" };
+
+    PatchModel::Flag* globalFlag (PatchModel& p, int index)
+    {
+        PatchModel::Flag* flags[] = { &p.flashEn, &p.globalDelayEn, &p.globalReverbEn, &p.rotMinMax, &p.loadEn, &p.rateEn };
+        return flags[index];
+    }
+
+    std::uint8_t flagFrom (const juce::var& v, const juce::String& where) { return intFrom (v, where) != 0 ? 1 : 0; }
+
+    int slotIndexFrom (const juce::var& v, const juce::String& where)
+    {
+        const int i = intFrom (v, where);
+        if (i < 0 || i >= kNumSlots)
+            fail (where + ": slot " + juce::String (i) + " outside 0.." + juce::String (kNumSlots - 1));
+        return i;
+    }
+
+    const juce::Array<juce::var>& arrayFrom (const juce::var& v, const juce::String& where)
+    {
+        if (! v.isArray())
+            fail (where + ": expected an array");
+        return *v.getArray();
+    }
+
+    void setParameterFromJson (Sonavor& engine, int slot, const StoredParameter& p, int index, const juce::var& v,
+                               const juce::String& where)
+    {
+        if (v.isVoid())
+            return;
+        if (p.kind == ValueKind::text)
+        {
+            if (! v.isString())
+                fail (where + ": expected a string");
+            engine.processor (engine.getType (slot)).setTextParameter (slot, p.id, index, v.toString().toStdString());
+            return;
+        }
+        const double value = (p.kind == ValueKind::intValue || p.kind == ValueKind::flag) ? (double) intFrom (v, where)
+                                                                                          : realFrom (v, where);
+        engine.setParameter (slot, p.id, index, value);
+    }
+
+    void slotFromJson (Sonavor& engine, const juce::var& object, std::array<bool, kNumSlots>& seen)
+    {
+        auto& patch = engine.patch();
+        const int slot = slotIndexFrom (member (object, "slot", "module"), "module");
+        const juce::String where = "slot " + juce::String (slot);
+        if (seen[(size_t) slot])
+            fail (where + ": described twice");
+        seen[(size_t) slot] = true;
+
+        const int type = intFrom (member (object, "typeCode", where), where + " typeCode");
+        if (! isModuleType (type))
+            fail (where + ": type code " + juce::String (type) + " outside 0.." + juce::String (kNumModuleTypes - 1));
+        if (object.hasProperty ("type") && typeByName (object["type"].toString()) != type)
+            fail (where + ": type \"" + object["type"].toString() + "\" does not match type code " + juce::String (type));
+        engine.setType (slot, type);
+
+        const auto& grid = arrayFrom (member (object, "grid", where), where + " grid");
+        if (grid.size() != 2)
+            fail (where + " grid: expected [column, row]");
+        const int column = intFrom (grid[0], where + " grid"), row = intFrom (grid[1], where + " grid");
+        if (column != -1 || row != -1)
+        {
+            if (column < 0 || column >= kGridColumns || row < 0 || row >= kGridRows)
+                fail (where + " grid: cell " + juce::String (column) + "," + juce::String (row) + " outside the grid");
+            patch.place (slot, column, row);
+        }
+
+        const auto parameters = member (object, "parameters", where);
+        if (! parameters.isObject())
+            fail (where + " parameters: expected an object");
+        for (const auto& property : parameters.getDynamicObject()->getProperties())
+        {
+            const auto id = property.name.toString();
+            const juce::String at = where + " parameter " + id;
+            const StoredParameter* found = nullptr;
+            for (const auto& p : catalog::storedParameters (type))
+                if (id == p.id)
+                    found = &p;
+            if (found == nullptr)
+                fail (at + ": not a parameter of " + catalog::moduleShortName (type));
+            const int count = found->count1 * found->count2;
+            if (count == 1)
+            {
+                setParameterFromJson (engine, slot, *found, 0, property.value, at);
+                continue;
+            }
+            const auto& values = arrayFrom (property.value, at);
+            if (values.size() != count)
+                fail (at + ": expected " + juce::String (count) + " values, found " + juce::String (values.size()));
+            for (int i = 0; i < count; ++i)
+                setParameterFromJson (engine, slot, *found, i, values[i], at + "[" + juce::String (i) + "]");
+        }
+
+        for (const auto& other : arrayFrom (member (object, "connections", where), where + " connections"))
+            patch.ovrr[slot][(size_t) slotIndexFrom (other, where + " connections")] = 1;
+
+        for (const auto& route : arrayFrom (member (object, "receives", where), where + " receives"))
+        {
+            const int t = targetByName (member (route, "target", where + " receive").toString(), where + " receive");
+            patch.modParam[slot][t] = 1;
+            patch.scalingModParam[slot][t] = (float) realFrom (member (route, "scaling", where + " receive"), where + " receive scaling");
+        }
+        for (const auto& route : arrayFrom (member (object, "sends", where), where + " sends"))
+        {
+            const int m = outputFrom (type, member (route, "output", where + " send"), where + " send");
+            const int t = targetByName (member (route, "target", where + " send").toString(), where + " send");
+            patch.modTarget[slot][m][t] = 1;
+            patch.scalingModTarget[slot][m][t] = (float) realFrom (member (route, "scaling", where + " send"), where + " send scaling");
+        }
+
+        const auto legacy = member (object, "legacy", where);
+        const juce::String at = where + " legacy";
+        patch.isLeader[slot] = flagFrom (member (legacy, "isLeader", at), at);
+        patch.modBrightness[slot] = flagFrom (member (legacy, "modBrightness", at), at);
+        patch.soloMode[slot] = flagFrom (member (legacy, "soloMode", at), at);
+        patch.wantMidiNote[slot] = flagFrom (member (legacy, "wantMidiNote", at), at);
+        for (const auto& other : arrayFrom (member (legacy, "follow", at), at + " follow"))
+            patch.follow[slot][(size_t) slotIndexFrom (other, at + " follow")] = 1;
+        const auto depth = member (legacy, "depth", at);
+        if (! depth.isObject())
+            fail (at + " depth: expected an object");
+        for (const auto& property : depth.getDynamicObject()->getProperties())
+        {
+            const int other = slotIndexFrom (property.name.toString().getIntValue(), at + " depth");
+            if (property.name.toString() != juce::String (other))
+                fail (at + " depth: \"" + property.name.toString() + "\" is not a slot number");
+            patch.depth[slot][other] = (float) realFrom (property.value, at + " depth");
+        }
+    }
+} // namespace
+
+juce::String patchToJson (Sonavor& engine, const juce::String& presetName)
+{
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("format", "sonavor-patch");
+    root->setProperty ("name", presetName);
+    auto* globals = new juce::DynamicObject();
+    for (int g = 0; g < (int) std::size (kGlobalNames); ++g)
+        globals->setProperty (kGlobalNames[g], (int) globalFlag (engine.patch(), g)->get());
+    root->setProperty ("globals", juce::var (globals));
+    juce::Array<juce::var> modules;
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        if (engine.getType (slot) != kNoModule)
+            modules.add (slotToJson (engine, slot));
+    root->setProperty ("modules", modules);
+    return juce::JSON::toString (juce::var (root)) + "\n";
+}
+
+juce::String patchFromJson (Sonavor& engine, const juce::String& jsonText)
+{
+    juce::var root;
+    const auto parsed = juce::JSON::parse (jsonText, root);
+    if (parsed.failed())
+        fail ("not valid JSON: " + parsed.getErrorMessage().upToFirstOccurrenceOf ("\n", false, false));
+    if (! root.isObject() || root["format"].toString() != "sonavor-patch")
+        fail ("not a patch: \"format\" is not \"sonavor-patch\"");
+    const auto name = member (root, "name", "patch");
+    if (! name.isString())
+        fail ("patch: \"name\" is not a string");
+
+    const auto globals = member (root, "globals", "patch");
+    for (int g = 0; g < (int) std::size (kGlobalNames); ++g)
+        *globalFlag (engine.patch(), g) = flagFrom (member (globals, kGlobalNames[g], "globals"), juce::String ("globals ") + kGlobalNames[g]);
+
+    std::array<bool, kNumSlots> seen {};
+    for (const auto& module : arrayFrom (member (root, "modules", "patch"), "modules"))
+        slotFromJson (engine, module, seen);
+    engine.patch().recomputeActive();
+    return name.toString();
+}
+} // namespace sonavor::presettool
