@@ -14,14 +14,25 @@ namespace
 {
     [[noreturn]] void fail (const juce::String& reason) { throw JsonPatchError (reason.toStdString()); }
 
-    // Shortest decimal text that reads back to the same double.
-    juce::var realText (double value)
+    template <typename Real>
+    std::string shortestText (Real value)
     {
         char buffer[64];
         const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
-        return juce::String (buffer, (size_t) (result.ptr - buffer));
+        return std::string (buffer, result.ptr);
     }
 
+    // Shortest decimal text that reads back to the same bits: the float's text for a
+    // value held in 32 bits (0.3, not 0.30000001192092896), the double's otherwise.
+    juce::var realText (double value)
+    {
+        const auto narrow = (float) value;
+        const bool exactFloat = (double) narrow == value || std::isnan (value);
+        return juce::String (exactFloat ? shortestText (narrow) : shortestText (value));
+    }
+
+    // Reads what realText wrote: a float's shortest text as that float, any other text as
+    // the nearest double.
     double realFrom (const juce::var& v, const juce::String& where)
     {
         if (v.isInt() || v.isInt64())
@@ -29,10 +40,15 @@ namespace
         if (! v.isString())
             fail (where + ": expected a number as a string");
         const auto text = v.toString().toStdString();
+        const char* end = text.data() + text.size();
         double value = 0.0;
-        const auto result = std::from_chars (text.data(), text.data() + text.size(), value);
-        if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        const auto result = std::from_chars (text.data(), end, value);
+        if (result.ec != std::errc() || result.ptr != end)
             fail (where + ": \"" + v.toString() + "\" is not a number");
+        float narrow = 0.0f;
+        const auto narrowResult = std::from_chars (text.data(), end, narrow);
+        if (narrowResult.ec == std::errc() && narrowResult.ptr == end && shortestText (narrow) == text)
+            return (double) narrow;
         return value;
     }
 
@@ -139,13 +155,13 @@ namespace
         }
         object->setProperty ("parameters", juce::var (parameters));
 
-        juce::Array<juce::var> connections, follow;
+        juce::Array<juce::var> connections;
+        juce::String follow;  // one digit per slot, 0 or 1
         for (int i = 0; i < kNumSlots; ++i)
         {
             if (patch.ovrr[slot][i] != 0)
                 connections.add (i);
-            if (patch.follow[slot][i] != 0)
-                follow.add (i);
+            follow << (patch.follow[slot][i] != 0 ? "1" : "0");
         }
         object->setProperty ("connections", connections);
 
@@ -305,8 +321,11 @@ namespace
         patch.modBrightness[slot] = flagFrom (member (legacy, "modBrightness", at), at);
         patch.soloMode[slot] = flagFrom (member (legacy, "soloMode", at), at);
         patch.wantMidiNote[slot] = flagFrom (member (legacy, "wantMidiNote", at), at);
-        for (const auto& other : arrayFrom (member (legacy, "follow", at), at + " follow"))
-            patch.follow[slot][(size_t) slotIndexFrom (other, at + " follow")] = 1;
+        const auto follow = member (legacy, "follow", at).toString();
+        if (follow.length() != kNumSlots || ! follow.containsOnly ("01"))
+            fail (at + " follow: expected " + juce::String (kNumSlots) + " digits 0 or 1");
+        for (int i = 0; i < kNumSlots; ++i)
+            patch.follow[slot][(size_t) i] = (std::uint8_t) (follow[i] == '1');
         const auto depth = member (legacy, "depth", at);
         if (! depth.isObject())
             fail (at + " depth: expected an object");
@@ -334,7 +353,8 @@ juce::String patchToJson (Sonavor& engine, const juce::String& presetName)
         if (engine.getType (slot) != kNoModule)
             modules.add (slotToJson (engine, slot));
     root->setProperty ("modules", modules);
-    return juce::JSON::toString (juce::var (root)) + "\n";
+    // The JSON writer ends its lines with CR LF; the file form uses LF alone.
+    return juce::JSON::toString (juce::var (root)).replace ("\r\n", "\n") + "\n";
 }
 
 juce::String patchFromJson (Sonavor& engine, const juce::String& jsonText)
