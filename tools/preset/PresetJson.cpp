@@ -4,6 +4,7 @@
 #include "engine/Catalog.h"
 #include "engine/Sonavor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -61,7 +62,7 @@ namespace
         fail (where + ": expected an integer");
     }
 
-    bool isPositiveZero (double v) noexcept { return v == 0.0 && ! std::signbit (v); }
+    bool isDefaultDepth (float v) noexcept { return v == 1.0f; }
 
     juce::var member (const juce::var& object, const char* name, const juce::String& where)
     {
@@ -195,8 +196,9 @@ namespace
         legacy->setProperty ("wantMidiNote", (int) patch.wantMidiNote[slot].get());
         legacy->setProperty ("follow", follow);
         auto* depth = new juce::DynamicObject();
+        // Only the depths that differ from the default 1 (bit for bit, so -0 and NaN stay).
         for (int i = 0; i < kNumSlots; ++i)
-            if (const double d = patch.depth[slot][i]; ! isPositiveZero (d))
+            if (const float d = patch.depth[slot][i]; ! isDefaultDepth (d))
                 depth->setProperty (juce::String (i), realText (d));
         legacy->setProperty ("depth", juce::var (depth));
         object->setProperty ("legacy", juce::var (legacy));
@@ -354,7 +356,9 @@ juce::String patchToJson (Sonavor& engine, const juce::String& presetName)
             modules.add (slotToJson (engine, slot));
     root->setProperty ("modules", modules);
     // The JSON writer ends its lines with CR LF; the file form uses LF alone.
-    return juce::JSON::toString (juce::var (root)).replace ("\r\n", "\n") + "\n";
+    auto text = juce::JSON::toString (juce::var (root)).toStdString();
+    text.erase (std::remove (text.begin(), text.end(), '\r'), text.end());
+    return juce::String::fromUTF8 (text.c_str(), (int) text.size()) + "\n";
 }
 
 juce::String patchFromJson (Sonavor& engine, const juce::String& jsonText)
