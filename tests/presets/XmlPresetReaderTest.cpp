@@ -108,7 +108,7 @@ TEST (XmlPresetReader, TextsWithoutADocumentChangeNothing)
 TEST (XmlPresetReader, ProcessingInstructionBeforeTextIsPassedOver)
 {
     auto engine = makeEngine();
-    EXPECT_TRUE (readXmlPresetText (*engine, "<Corvel><??>><?x y?> text <Sonavor0 ugType0=\"8\"/></Corvel>"));
+    EXPECT_TRUE (readXmlPresetText (*engine, "<Corvel><?" "?>><?x y?> text <Sonavor0 ugType0=\"8\"/></Corvel>"));
     EXPECT_EQ (ModuleType::DCG, engine->getType (0));
 }
 
