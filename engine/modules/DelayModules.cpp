@@ -4,7 +4,9 @@
 #include "engine/modules/ModuleRegistry.h"
 #include "engine/modules/SafeClamp.h"
 
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace sonavor
 {
@@ -33,6 +35,48 @@ namespace
     float storedValue (double value, float fallback) noexcept
     {
         return std::isnan (value) ? fallback : (float) value;
+    }
+
+    template <typename Record, std::size_t N>
+    bool storeSetting (const std::array<StoredSetting<Record>, N>& table, Record& r, std::string_view id,
+                       double value) noexcept
+    {
+        for (const auto& s : table)
+            if (s.id == id)
+            {
+                r.*s.base = storedValue (value, 0.0f);
+                markChanged (r.changed, s.changeBit);
+                return true;
+            }
+        return false;
+    }
+
+    template <typename Record, std::size_t N>
+    std::optional<double> readSetting (const std::array<StoredSetting<Record>, N>& table, const Record& r,
+                                       std::string_view id) noexcept
+    {
+        for (const auto& s : table)
+            if (s.id == id)
+                return (r.*s.base).get();
+        return {};
+    }
+
+    // Per sample: the modulation, then, under the slot's lock, the changed settings and one
+    // stereo frame of the object; a slot without its object stays silent.
+    template <typename Object, typename Record, typename ApplyTarget, typename ApplySettings>
+    void processStereoObject (SlotIo& io, SlotObject<Object>& object, Record& r, ApplyTarget&& applyTarget,
+                              ApplySettings&& applySettings) noexcept
+    {
+        for (int j = 0; j < io.numSamples; ++j)
+        {
+            applyModulation (io, j, applyTarget);
+            const typename SlotObject<Object>::ScopedLock held (object.lock());
+            auto* o = object.get();
+            if (o == nullptr)
+                continue;
+            applySettings (r, *o);
+            o->process (r.left, r.right, io.outputs[0][j], io.outputs[1][j]);
+        }
     }
 } // namespace
 
@@ -227,53 +271,28 @@ void StereoDelayModule::applyChangedSettings (Record& r, StereoDelay& d) noexcep
 void StereoDelayModule::process (SlotIo& io) noexcept
 {
     auto& r = records[(std::size_t) io.slot];
-    for (int j = 0; j < io.numSamples; ++j)
-    {
-        applyModulation (io, j, [&] (int t, float x) { applyTarget (io.slot, t, false, x); });
-        const SlotObject<StereoDelay>::ScopedLock held (r.delay.lock());
-        auto* d = r.delay.get();
-        if (d == nullptr)
-            continue;
-        applyChangedSettings (r, *d);
-        d->process (r.left, r.right, io.outputs[0][j], io.outputs[1][j]);
-    }
+    processStereoObject (
+        io, r.delay, r, [&] (int t, float x) { applyTarget (io.slot, t, false, x); },
+        [this] (Record& rec, StereoDelay& d) { applyChangedSettings (rec, d); });
 }
+
+const std::array<StoredSetting<StereoDelayModule::Record>, 4> StereoDelayModule::storedSettings { {
+    { "dyDelayMix", &Record::mixBase, mix },
+    { "dyDelayLen", &Record::lengthBase, length },
+    { "dyDelayDrv", &Record::driveBase, drive },
+    { "dyDelayFb", &Record::feedbackBase, feedback },
+} };
 
 bool StereoDelayModule::setParameter (int slot, std::string_view id, int, double value)
 {
-    if (! isSlot (slot))
-        return false;
-    auto& r = records[(std::size_t) slot];
-    auto store = [&] (Relaxed<float>& base, Setting setting) {
-        base = storedValue (value, 0.0f);
-        markChanged (r.changed, setting);
-        return true;
-    };
-    if (id == "dyDelayMix")
-        return store (r.mixBase, mix);
-    if (id == "dyDelayLen")
-        return store (r.lengthBase, length);
-    if (id == "dyDelayDrv")
-        return store (r.driveBase, drive);
-    if (id == "dyDelayFb")
-        return store (r.feedbackBase, feedback);
-    return false;
+    return isSlot (slot) && storeSetting (storedSettings, records[(std::size_t) slot], id, value);
 }
 
 std::optional<double> StereoDelayModule::getParameter (int slot, std::string_view id, int) const
 {
     if (! isSlot (slot))
         return {};
-    const auto& r = records[(std::size_t) slot];
-    if (id == "dyDelayMix")
-        return r.mixBase.get();
-    if (id == "dyDelayLen")
-        return r.lengthBase.get();
-    if (id == "dyDelayDrv")
-        return r.driveBase.get();
-    if (id == "dyDelayFb")
-        return r.feedbackBase.get();
-    return {};
+    return readSetting (storedSettings, records[(std::size_t) slot], id);
 }
 
 //==============================================================================
@@ -357,53 +376,28 @@ void ReverbModule::applyChangedSettings (Record& r, ReverbUnit& u) noexcept
 void ReverbModule::process (SlotIo& io) noexcept
 {
     auto& r = records[(std::size_t) io.slot];
-    for (int j = 0; j < io.numSamples; ++j)
-    {
-        applyModulation (io, j, [&] (int t, float x) { applyTarget (io.slot, t, false, x); });
-        const SlotObject<ReverbUnit>::ScopedLock held (r.reverb.lock());
-        auto* u = r.reverb.get();
-        if (u == nullptr)
-            continue;
-        applyChangedSettings (r, *u);
-        u->process (r.left, r.right, io.outputs[0][j], io.outputs[1][j]);
-    }
+    processStereoObject (
+        io, r.reverb, r, [&] (int t, float x) { applyTarget (io.slot, t, false, x); },
+        [this] (Record& rec, ReverbUnit& u) { applyChangedSettings (rec, u); });
 }
+
+const std::array<StoredSetting<ReverbModule::Record>, 4> ReverbModule::storedSettings { {
+    { "rvReverbMix", &Record::mixBase, mix },
+    { "rvReverbDecay", &Record::ambienceBase, ambience },
+    { "rvReverbPre", &Record::speedBase, speed },
+    { "rvReverbWidth", &Record::imageBase, image },
+} };
 
 bool ReverbModule::setParameter (int slot, std::string_view id, int, double value)
 {
-    if (! isSlot (slot))
-        return false;
-    auto& r = records[(std::size_t) slot];
-    auto store = [&] (Relaxed<float>& base, Setting setting) {
-        base = storedValue (value, 0.0f);
-        markChanged (r.changed, setting);
-        return true;
-    };
-    if (id == "rvReverbMix")
-        return store (r.mixBase, mix);
-    if (id == "rvReverbDecay")
-        return store (r.ambienceBase, ambience);
-    if (id == "rvReverbPre")
-        return store (r.speedBase, speed);
-    if (id == "rvReverbWidth")
-        return store (r.imageBase, image);
-    return false;
+    return isSlot (slot) && storeSetting (storedSettings, records[(std::size_t) slot], id, value);
 }
 
 std::optional<double> ReverbModule::getParameter (int slot, std::string_view id, int) const
 {
     if (! isSlot (slot))
         return {};
-    const auto& r = records[(std::size_t) slot];
-    if (id == "rvReverbMix")
-        return r.mixBase.get();
-    if (id == "rvReverbDecay")
-        return r.ambienceBase.get();
-    if (id == "rvReverbPre")
-        return r.speedBase.get();
-    if (id == "rvReverbWidth")
-        return r.imageBase.get();
-    return {};
+    return readSetting (storedSettings, records[(std::size_t) slot], id);
 }
 
 //==============================================================================

@@ -11,9 +11,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 namespace sonavor
 {
+// One stored setting of a stereo effect: its identifier, its field in the slot's record
+// and the change bit that makes the processing hand it to the object.
+template <typename Record>
+struct StoredSetting
+{
+    std::string_view id;
+    Relaxed<float> Record::*base;
+    std::uint32_t changeBit;
+};
+
 // SDL: one mono fading delay line of four seconds; its delay is a fraction 0..1 of that.
 // Every change of the delay fades the line out over a quarter second, clears it and only
 // then uses the new delay.
@@ -106,6 +117,7 @@ private:
     };
 
     void applyChangedSettings (Record& r, StereoDelay& d) noexcept;  // caller holds the lock
+    static const std::array<StoredSetting<Record>, 4> storedSettings;
     void build (Record& r);
 
     std::array<Record, kNumSlots> records;
@@ -150,6 +162,7 @@ private:
     };
 
     void applyChangedSettings (Record& r, ReverbUnit& u) noexcept;  // caller holds the lock
+    static const std::array<StoredSetting<Record>, 4> storedSettings;
     void build (Record& r);
 
     std::array<Record, kNumSlots> records;
