@@ -200,6 +200,30 @@ TEST_F (PresetTool, HandEditedJsonChangesThePreset)
     EXPECT_EQ (4, reread->patch().cell (7, 9));
 }
 
+// The short form a patch author writes by hand: type names only, connections listed on one
+// side, plain numbers, scalings and legacy fields left out. What is left out keeps the
+// engine's defaults.
+TEST_F (PresetTool, ShortHandWrittenPatchFillsInDefaults)
+{
+    writeText ("short.json", R"({"format": "sonavor-patch", "name": "short", "description": "a test", "modules": [
+        {"slot": 0, "type": "DCG", "grid": [0, 0], "parameters": {"dcLevel": 0.25},
+         "connections": [5], "sends": [{"output": "Out", "target": "OUT: In2"}]},
+        {"slot": 5, "type": "OUT", "receives": [{"target": "OUT: In2", "scaling": 0.5}]}]})");
+    ASSERT_EQ (ExitCode::ok, run ({ "from-json", path ("short.json"), path ("short.lcp") }).code);
+
+    auto engine = test::makeEngine();
+    ASSERT_TRUE (test::readPreset (*engine, readFile ("short.lcp")).body);
+    const auto& patch = engine->patch();
+    const int in2 = catalog::targetsOfType (ModuleType::OUT)[1];
+    EXPECT_EQ (0.25, *engine->getParameter (0, "dcLevel", 0));
+    EXPECT_TRUE (patch.ovrr[0][5] != 0 && patch.ovrr[5][0] != 0);
+    EXPECT_TRUE (patch.active[0] != 0 && patch.active[5] != 0);
+    EXPECT_EQ (1.0f, patch.scalingModTarget[0][0][in2]);
+    EXPECT_EQ (0.5f, patch.scalingModParam[5][in2]);
+    EXPECT_EQ (1, patch.follow[0][3]);
+    EXPECT_EQ (1, patch.flashEn);
+}
+
 TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
 {
     const juce::String module = R"({"slot": 2, "type": "DCG", "typeCode": 8, "grid": [-1, -1], "parameters": {},
@@ -232,7 +256,8 @@ TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
           "output 24 outside" },
         { patchWith (module.replace ("\"depth\": {}", "\"depth\": {\"3\": \"1.5x\"}")), "\"1.5x\" is not a number" },
         { patchWith (module.replace ("\"follow\": \"0", "\"follow\": \"2")), "expected 64 digits" },
-        { patchWith (module.replace ("\"legacy\"", "\"old\"")), "missing \"legacy\"" },
+        { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8", "\"kind\": 8")), "missing \"type\" or \"typeCode\"" },
+        { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8", "\"type\": \"XYZ\"")), "unknown type \"XYZ\"" },
     };
     for (const auto& c : cases)
     {

@@ -38,6 +38,9 @@ namespace
     {
         if (v.isInt() || v.isInt64())
             return (double) (juce::int64) v;
+        // Hand-written patches may give plain JSON numbers; the tool itself writes strings.
+        if (v.isDouble())
+            return (double) v;
         if (! v.isString())
             fail (where + ": expected a number as a string");
         const auto text = v.toString().toStdString();
@@ -70,6 +73,16 @@ namespace
             fail (where + ": missing \"" + name + "\"");
         return object[name];
     }
+
+    // A member a hand-written patch may leave out: void when absent, so the engine's
+    // default stays.
+    juce::var optionalMember (const juce::var& object, const char* name)
+    {
+        return object.isObject() && object.hasProperty (name) ? object[name] : juce::var();
+    }
+
+    // Members that are lists default to none.
+    const juce::Array<juce::var>& listMember (const juce::var& object, const char* name, const juce::String& where);
 
     int targetByName (const juce::String& name, const juce::String& where)
     {
@@ -230,6 +243,13 @@ namespace
         return *v.getArray();
     }
 
+    const juce::Array<juce::var>& listMember (const juce::var& object, const char* name, const juce::String& where)
+    {
+        static const juce::Array<juce::var> none;
+        const auto v = optionalMember (object, name);
+        return v.isVoid() ? none : arrayFrom (object[name], where);
+    }
+
     void setParameterFromJson (Sonavor& engine, int slot, const StoredParameter& p, int index, const juce::var& v,
                                const juce::String& where)
     {
@@ -247,34 +267,49 @@ namespace
         engine.setParameter (slot, p.id, index, value);
     }
 
-    void slotFromJson (Sonavor& engine, const juce::var& object, std::array<bool, kNumSlots>& seen)
+    int typeFrom (const juce::var& object, const juce::String& where)
     {
-        auto& patch = engine.patch();
-        const int slot = slotIndexFrom (member (object, "slot", "module"), "module");
-        const juce::String where = "slot " + juce::String (slot);
-        if (seen[(size_t) slot])
-            fail (where + ": described twice");
-        seen[(size_t) slot] = true;
-
-        const int type = intFrom (member (object, "typeCode", where), where + " typeCode");
+        // The tool writes both; a hand-written patch may give either.
+        const auto name = optionalMember (object, "type");
+        const auto code = optionalMember (object, "typeCode");
+        if (code.isVoid())
+        {
+            if (name.isVoid())
+                fail (where + ": missing \"type\" or \"typeCode\"");
+            const int type = typeByName (name.toString());
+            if (type < 0)
+                fail (where + ": unknown type \"" + name.toString() + "\"");
+            return type;
+        }
+        const int type = intFrom (code, where + " typeCode");
         if (! isModuleType (type))
             fail (where + ": type code " + juce::String (type) + " outside 0.." + juce::String (kNumModuleTypes - 1));
-        if (object.hasProperty ("type") && typeByName (object["type"].toString()) != type)
-            fail (where + ": type \"" + object["type"].toString() + "\" does not match type code " + juce::String (type));
-        engine.setType (slot, type);
+        if (! name.isVoid() && typeByName (name.toString()) != type)
+            fail (where + ": type \"" + name.toString() + "\" does not match type code " + juce::String (type));
+        return type;
+    }
 
-        const auto& grid = arrayFrom (member (object, "grid", where), where + " grid");
+    void gridFromJson (PatchModel& patch, int slot, const juce::var& object, const juce::String& where)
+    {
+        const auto value = optionalMember (object, "grid");
+        if (value.isVoid())
+            return;
+        const auto& grid = arrayFrom (value, where + " grid");
         if (grid.size() != 2)
             fail (where + " grid: expected [column, row]");
         const int column = intFrom (grid[0], where + " grid"), row = intFrom (grid[1], where + " grid");
-        if (column != -1 || row != -1)
-        {
-            if (column < 0 || column >= kGridColumns || row < 0 || row >= kGridRows)
-                fail (where + " grid: cell " + juce::String (column) + "," + juce::String (row) + " outside the grid");
-            patch.place (slot, column, row);
-        }
+        if (column == -1 && row == -1)
+            return;
+        if (column < 0 || column >= kGridColumns || row < 0 || row >= kGridRows)
+            fail (where + " grid: cell " + juce::String (column) + "," + juce::String (row) + " outside the grid");
+        patch.place (slot, column, row);
+    }
 
-        const auto parameters = member (object, "parameters", where);
+    void parametersFromJson (Sonavor& engine, int slot, int type, const juce::var& object, const juce::String& where)
+    {
+        const auto parameters = optionalMember (object, "parameters");
+        if (parameters.isVoid())
+            return;
         if (! parameters.isObject())
             fail (where + " parameters: expected an object");
         for (const auto& property : parameters.getDynamicObject()->getProperties())
@@ -299,36 +334,66 @@ namespace
             for (int i = 0; i < count; ++i)
                 setParameterFromJson (engine, slot, *found, i, values[i], at + "[" + juce::String (i) + "]");
         }
+    }
 
-        for (const auto& other : arrayFrom (member (object, "connections", where), where + " connections"))
-            patch.ovrr[slot][(size_t) slotIndexFrom (other, where + " connections")] = 1;
+    // A route's scaling; 1 when a hand-written route leaves it out.
+    float scalingFrom (const juce::var& route, const juce::String& where)
+    {
+        const auto v = optionalMember (route, "scaling");
+        return v.isVoid() ? 1.0f : (float) realFrom (v, where + " scaling");
+    }
 
-        for (const auto& route : arrayFrom (member (object, "receives", where), where + " receives"))
+    void routesFromJson (PatchModel& patch, int slot, int type, const juce::var& object, const juce::String& where)
+    {
+        // Connections are symmetric; a hand-written patch may list a pair on one side only.
+        for (const auto& other : listMember (object, "connections", where + " connections"))
+        {
+            const auto peer = (size_t) slotIndexFrom (other, where + " connections");
+            patch.ovrr[slot][peer] = 1;
+            patch.ovrr[peer][(size_t) slot] = 1;
+        }
+        for (const auto& route : listMember (object, "receives", where + " receives"))
         {
             const int t = targetByName (member (route, "target", where + " receive").toString(), where + " receive");
             patch.modParam[slot][t] = 1;
-            patch.scalingModParam[slot][t] = (float) realFrom (member (route, "scaling", where + " receive"), where + " receive scaling");
+            patch.scalingModParam[slot][t] = scalingFrom (route, where + " receive");
         }
-        for (const auto& route : arrayFrom (member (object, "sends", where), where + " sends"))
+        for (const auto& route : listMember (object, "sends", where + " sends"))
         {
             const int m = outputFrom (type, member (route, "output", where + " send"), where + " send");
             const int t = targetByName (member (route, "target", where + " send").toString(), where + " send");
             patch.modTarget[slot][m][t] = 1;
-            patch.scalingModTarget[slot][m][t] = (float) realFrom (member (route, "scaling", where + " send"), where + " send scaling");
+            patch.scalingModTarget[slot][m][t] = scalingFrom (route, where + " send");
         }
+    }
 
-        const auto legacy = member (object, "legacy", where);
+    // Fields kept for older products; each one may be left out and keeps its default.
+    void legacyFromJson (PatchModel& patch, int slot, const juce::var& object, const juce::String& where)
+    {
+        const auto legacy = optionalMember (object, "legacy");
+        if (legacy.isVoid())
+            return;
         const juce::String at = where + " legacy";
-        patch.isLeader[slot] = flagFrom (member (legacy, "isLeader", at), at);
-        patch.modBrightness[slot] = flagFrom (member (legacy, "modBrightness", at), at);
-        patch.soloMode[slot] = flagFrom (member (legacy, "soloMode", at), at);
-        patch.wantMidiNote[slot] = flagFrom (member (legacy, "wantMidiNote", at), at);
-        const auto follow = member (legacy, "follow", at).toString();
-        if (follow.length() != kNumSlots || ! follow.containsOnly ("01"))
-            fail (at + " follow: expected " + juce::String (kNumSlots) + " digits 0 or 1");
-        for (int i = 0; i < kNumSlots; ++i)
-            patch.follow[slot][(size_t) i] = (std::uint8_t) (follow[i] == '1');
-        const auto depth = member (legacy, "depth", at);
+        if (! legacy.isObject())
+            fail (at + ": expected an object");
+        const std::pair<const char*, PatchModel::Flag*> flags[] = { { "isLeader", &patch.isLeader[slot] },
+                                                                     { "modBrightness", &patch.modBrightness[slot] },
+                                                                     { "soloMode", &patch.soloMode[slot] },
+                                                                     { "wantMidiNote", &patch.wantMidiNote[slot] } };
+        for (const auto& [name, flag] : flags)
+            if (const auto v = optionalMember (legacy, name); ! v.isVoid())
+                *flag = flagFrom (v, at + " " + name);
+        if (const auto value = optionalMember (legacy, "follow"); ! value.isVoid())
+        {
+            const auto follow = value.toString();
+            if (follow.length() != kNumSlots || ! follow.containsOnly ("01"))
+                fail (at + " follow: expected " + juce::String (kNumSlots) + " digits 0 or 1");
+            for (int i = 0; i < kNumSlots; ++i)
+                patch.follow[slot][(size_t) i] = (std::uint8_t) (follow[i] == '1');
+        }
+        const auto depth = optionalMember (legacy, "depth");
+        if (depth.isVoid())
+            return;
         if (! depth.isObject())
             fail (at + " depth: expected an object");
         for (const auto& property : depth.getDynamicObject()->getProperties())
@@ -338,6 +403,22 @@ namespace
                 fail (at + " depth: \"" + property.name.toString() + "\" is not a slot number");
             patch.depth[slot][other] = (float) realFrom (property.value, at + " depth");
         }
+    }
+
+    void slotFromJson (Sonavor& engine, const juce::var& object, std::array<bool, kNumSlots>& seen)
+    {
+        const int slot = slotIndexFrom (member (object, "slot", "module"), "module");
+        const juce::String where = "slot " + juce::String (slot);
+        if (seen[(size_t) slot])
+            fail (where + ": described twice");
+        seen[(size_t) slot] = true;
+
+        const int type = typeFrom (object, where);
+        engine.setType (slot, type);
+        gridFromJson (engine.patch(), slot, object, where);
+        parametersFromJson (engine, slot, type, object, where);
+        routesFromJson (engine.patch(), slot, type, object, where);
+        legacyFromJson (engine.patch(), slot, object, where);
     }
 } // namespace
 
@@ -373,9 +454,11 @@ juce::String patchFromJson (Sonavor& engine, const juce::String& jsonText)
     if (! name.isString())
         fail ("patch: \"name\" is not a string");
 
-    const auto globals = member (root, "globals", "patch");
+    // Globals left out keep their defaults.
+    const auto globals = optionalMember (root, "globals");
     for (int g = 0; g < (int) std::size (kGlobalNames); ++g)
-        *globalFlag (engine.patch(), g) = flagFrom (member (globals, kGlobalNames[g], "globals"), juce::String ("globals ") + kGlobalNames[g]);
+        if (const auto v = optionalMember (globals, kGlobalNames[g]); ! v.isVoid())
+            *globalFlag (engine.patch(), g) = flagFrom (v, juce::String ("globals ") + kGlobalNames[g]);
 
     std::array<bool, kNumSlots> seen {};
     for (const auto& module : arrayFrom (member (root, "modules", "patch"), "modules"))

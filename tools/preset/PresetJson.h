@@ -24,6 +24,10 @@ struct JsonPatchError : std::runtime_error
 juce::String patchToJson (Sonavor& engine, const juce::String& presetName);
 
 // Builds the patch described by the JSON text into a fresh engine (never started) and
-// returns the preset name. Throws JsonPatchError. Message thread.
+// returns the preset name. Reads what patchToJson writes, and the shorter form a patch is
+// written in by hand: a module's type by name alone, plain JSON numbers, connections
+// listed on either side, and grid, parameters, routes, scalings, legacy fields and
+// globals left out where the defaults will do. Other members ("description", "purpose")
+// are ignored. Throws JsonPatchError. Message thread.
 juce::String patchFromJson (Sonavor& engine, const juce::String& jsonText);
 } // namespace sonavor::presettool
