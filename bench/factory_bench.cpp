@@ -7,7 +7,7 @@
 #include "engine/Sonavor.h"
 #include "tools/render/BlockRenderer.h"
 #include "tools/render/PresetFileReader.h"
-#include "tools/render/SampleDirectoryLoader.h"
+#include "media/MediaFileLoader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,7 @@ namespace
     void renderFactoryPreset (benchmark::State& state, const juce::File& preset)
     {
         auto engine = startedEngine();
-        render::SampleDirectoryLoader loader (deviceDirectory().getChildFile ("samples"));
+        MediaFileLoader loader (deviceDirectory().getChildFile ("samples"), deviceDirectory().getChildFile ("scales"));
         if (const auto read = render::readPresetFile (*engine, preset, loader); ! read.ok)
         {
             state.SkipWithError ((preset.getFullPathName() + ": " + read.reason).toRawUTF8());

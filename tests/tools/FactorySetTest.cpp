@@ -5,7 +5,7 @@
 #include "tools/preset/PresetCommand.h"
 #include "tools/render/BlockRenderer.h"
 #include "tools/render/PresetFileReader.h"
-#include "tools/render/SampleDirectoryLoader.h"
+#include "media/MediaFileLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ TEST (FactorySet, EveryPresetPlaysFiniteSoundThatLasts)
         engine->setBufferSize (kBlock, kRateHz);
         while (! engine->workersReady())
             std::this_thread::yield();
-        render::SampleDirectoryLoader loader (deviceDirectory.getChildFile ("samples"));
+        MediaFileLoader loader (deviceDirectory.getChildFile ("samples"), deviceDirectory.getChildFile ("scales"));
         const auto read = render::readPresetFile (*engine, preset, loader);
         ASSERT_TRUE (read.ok) << read.reason;
 
