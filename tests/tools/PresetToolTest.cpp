@@ -55,6 +55,11 @@ namespace
             patch.soloMode[slot] = (std::uint8_t) (type % 2 == 0);
             patch.wantMidiNote[slot] = (std::uint8_t) (type % 5 == 0);
         }
+        // 64-bit parameters whose shortest text is also a float's: 12.3 must come back as
+        // the double 12.3, and the float 12.3f held in a double as itself.
+        const int follower = 2 * ModuleType::EFL + 1;
+        engine.setParameter (follower, "efAttack", 0, 12.3);
+        engine.setParameter (follower, "efAttack", 1, (double) 12.3f);
         const int dcg = 2 * ModuleType::DCG + 1, out = 2 * ModuleType::OUT + 1;
         const int lfo = 2 * ModuleType::LFO + 1, svf = 2 * ModuleType::SVF + 1;
         patch.setConnected (dcg, out, true);

@@ -289,6 +289,28 @@ namespace
         }
     }
 
+    // A sample the preset names but nobody can read is not fatal: the render goes on with
+    // that layer empty, and says which file it missed unless asked to be quiet.
+    TEST_F (RenderToolTest, UnreadableSampleIsAWarningNotAFailure)
+    {
+        const auto preset = writePreset ("sampler.lcp", [] (Sonavor& engine) {
+            addModule (engine, 0, ModuleType::SAM);
+            engine.processor (ModuleType::SAM).setTextParameter (0, "sample", 0, "drums/not-there.wav");
+            addModule (engine, 1, ModuleType::OUT);
+            route (engine, 0, 0, 1, kOutIn1);
+        });
+        const auto wav = file ("sampler.wav");
+        const auto loud = runTool ({ "--seconds", "0.1", preset.getFullPathName(), wav.getFullPathName() });
+        EXPECT_EQ (loud.exitCode, 0) << loud.output;
+        EXPECT_NE (loud.output.find ("sonavor-render: warning: "), std::string::npos) << loud.output;
+        EXPECT_NE (loud.output.find ("not-there.wav"), std::string::npos) << loud.output;
+
+        const auto quiet = runTool ({ "--quiet", "--seconds", "0.1", preset.getFullPathName(), wav.getFullPathName() });
+        EXPECT_EQ (quiet.exitCode, 0);
+        EXPECT_EQ (quiet.output, "");
+        EXPECT_EQ (readWav (wav).audio.getMagnitude (0, 4800), 0.0f);
+    }
+
     TEST_F (RenderToolTest, FailuresNameTheFileAndLeaveNoOutputBehind)
     {
         const auto good = writePreset ("good.lcp", dcIntoOut);

@@ -56,6 +56,23 @@ namespace
         return value;
     }
 
+    // A parameter held in 64 bits: always the double's shortest text, read back as a
+    // double, so 0.1 stays the double 0.1 and the float 0.1f its own longer text.
+    juce::var doubleText (double value) { return juce::String (shortestText (value)); }
+
+    double doubleFrom (const juce::var& v, const juce::String& where)
+    {
+        if (! v.isString())
+            return realFrom (v, where);
+        const auto text = v.toString().toStdString();
+        const char* end = text.data() + text.size();
+        double value = 0.0;
+        const auto result = std::from_chars (text.data(), end, value);
+        if (result.ec != std::errc() || result.ptr != end)
+            fail (where + ": \"" + v.toString() + "\" is not a number");
+        return value;
+    }
+
     int intFrom (const juce::var& v, const juce::String& where)
     {
         if (v.isInt() || v.isBool())
@@ -138,7 +155,7 @@ namespace
             return {};
         if (p.kind == ValueKind::intValue || p.kind == ValueKind::flag)
             return (int) *value;
-        return realText (*value);
+        return p.kind == ValueKind::doubleValue ? doubleText (*value) : realText (*value);
     }
 
     juce::var slotToJson (Sonavor& engine, int slot)
@@ -263,6 +280,7 @@ namespace
             return;
         }
         const double value = (p.kind == ValueKind::intValue || p.kind == ValueKind::flag) ? (double) intFrom (v, where)
+                             : p.kind == ValueKind::doubleValue                           ? doubleFrom (v, where)
                                                                                           : realFrom (v, where);
         engine.setParameter (slot, p.id, index, value);
     }

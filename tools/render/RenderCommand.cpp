@@ -16,27 +16,47 @@
 #include <cmath>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace sonavor::render
 {
 namespace
 {
     // The engine and preset code log to the framework's logger; a command-line tool keeps
-    // its output to its own messages.
-    class SilentLogger final : public juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    };
-
-    class ScopedSilentLogger
+    // its output to its own messages, except the lines logged while the preset loads
+    // (a sample or scale that could not be read), which it prints as warnings.
+    class RenderLogger final : public juce::Logger
     {
     public:
-        ScopedSilentLogger() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (&logger); }
-        ~ScopedSilentLogger() { juce::Logger::setCurrentLogger (previous); }
+        RenderLogger() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+        ~RenderLogger() override { juce::Logger::setCurrentLogger (previous); }
+
+        void startCollecting()
+        {
+            const juce::ScopedLock lock (collectedLock);
+            collecting = true;
+        }
+        // The lines collected since startCollecting, which stops collecting.
+        juce::StringArray takeCollected()
+        {
+            const juce::ScopedLock lock (collectedLock);
+            collecting = false;
+            return std::exchange (collected, {});
+        }
 
     private:
-        SilentLogger logger;
+        void logMessage (const juce::String& message) override
+        {
+            // Worker threads log too (start and stop), so the list is locked.
+            const juce::ScopedLock lock (collectedLock);
+            if (collecting)
+                collected.add (message);
+        }
+
         juce::Logger* previous;
+        juce::CriticalSection collectedLock;
+        bool collecting = false;
+        juce::StringArray collected;
     };
 
     // The board pins its workers to cores 1..3; a desktop render runs them on whatever
@@ -79,7 +99,7 @@ namespace
 
 RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* err)
 {
-    const ScopedSilentLogger silentLogger;
+    RenderLogger logger;
 
     InputFeed input (options.blockSize);
     if (! options.inputPath.empty())
@@ -107,9 +127,14 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
     while (! engine.workersReady())
         std::this_thread::yield();
 
+    logger.startCollecting();
     const auto loaded = readPresetFile (engine, fileFromArgument (options.presetPath), loader);
+    const auto loadMessages = logger.takeCollected();
     if (! loaded.ok)
         return fail (err, options.presetPath, loaded.reason);
+    if (! options.quiet)
+        for (const auto& message : loadMessages)
+            std::fprintf (err, "sonavor-render: warning: %s\n", message.toRawUTF8());
 
     WavFileOutput output (fileFromArgument (options.outputPath), options.sampleRateHz, options.channels);
     std::string reason;

@@ -1,6 +1,7 @@
 // The renderer's file loader: resolves relative media paths against the samples directory.
 #pragma once
 
+#include "media/MediaFileLoader.h"
 #include "presets/PresetFileLoader.h"
 
 #include <juce_core/juce_core.h>
@@ -9,14 +10,14 @@ namespace sonavor::render
 {
 // Resolves a relative sample, wavetable, scale or plug-in path named by a preset against
 // the samples directory (absolute paths stay as they are) and hands the result to the
-// next loader. The media loaders do not exist yet, so by default the next loader records
-// the resolved path in the slot and loads nothing. Message thread.
+// next loader. By default that is the media loader over the directories beside the
+// executable, which resolves what is still relative there and loads the file. Message thread.
 class SampleDirectoryLoader final : public PresetFileLoader
 {
 public:
     // An empty directory (File()) leaves every path unchanged.
     explicit SampleDirectoryLoader (const juce::File& samplesDirectory,
-                                    PresetFileLoader& next = pathRecordingLoader()) noexcept
+                                    PresetFileLoader& next = deviceMediaLoader()) noexcept
         : samplesDirectory (samplesDirectory), next (next)
     {
     }

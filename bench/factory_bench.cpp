@@ -1,0 +1,115 @@
+// Real-time factor of every factory preset and of the dense 64-slot reference patch:
+// the engine started with its two workers at 48 kHz / 128 samples, rendering block after
+// block as the offline renderer does. Times are the whole process's CPU time, workers
+// included, so "x_real_time" is rendered audio seconds per CPU second, as the renderer
+// prints it, and "budget_share_%" the CPU spent per block against its 2.667 ms.
+#include "bench/DensePatch.h"
+#include "engine/Sonavor.h"
+#include "tools/render/BlockRenderer.h"
+#include "tools/render/PresetFileReader.h"
+#include "media/MediaFileLoader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace sonavor::bench
+{
+namespace
+{
+    constexpr int kBlock = 128;
+    constexpr double kRate = 48000.0;
+    constexpr int kWarmUpBlocks = 64;
+
+    const juce::File& deviceDirectory()
+    {
+        static const juce::File directory (SONAVOR_DEVICE_DIR);
+        return directory;
+    }
+
+    std::unique_ptr<Sonavor> startedEngine()
+    {
+        auto engine = std::make_unique<Sonavor>();
+        engine->setWorkerAffinity (~std::uint64_t { 0 });
+        engine->setBufferSize (kBlock, kRate);
+        while (! engine->workersReady())
+            std::this_thread::yield();
+        return engine;
+    }
+
+    void renderBlocks (benchmark::State& state, Sonavor& engine)
+    {
+        std::array<std::vector<float>, kNumIoChannels> silence;
+        std::array<const float*, kNumIoChannels> inputs {};
+        for (int c = 0; c < kNumIoChannels; ++c)
+        {
+            silence[(size_t) c].assign (kBlock, 0.0f);
+            inputs[(size_t) c] = silence[(size_t) c].data();
+        }
+        render::BlockRenderer renderer (engine, kBlock, 2);
+        for (int i = 0; i < kWarmUpBlocks; ++i)
+            renderer.renderBlock (inputs.data());
+        for (auto _ : state)
+            renderer.renderBlock (inputs.data());
+        const double audioSeconds = (double) state.iterations() * kBlock / kRate;
+        state.counters["x_real_time"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+        state.counters["budget_share_%"] = benchmark::Counter (audioSeconds / 100.0,
+                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    void renderFactoryPreset (benchmark::State& state, const juce::File& preset)
+    {
+        auto engine = startedEngine();
+        MediaFileLoader loader (deviceDirectory().getChildFile ("samples"), deviceDirectory().getChildFile ("scales"));
+        if (const auto read = render::readPresetFile (*engine, preset, loader); ! read.ok)
+        {
+            state.SkipWithError ((preset.getFullPathName() + ": " + read.reason).toRawUTF8());
+            return;
+        }
+        renderBlocks (state, *engine);
+    }
+
+    void renderDensePatch (benchmark::State& state)
+    {
+        auto engine = startedEngine();
+        buildDensePatch (*engine);
+        renderBlocks (state, *engine);
+    }
+
+    // One benchmark per compiled preset, named by its file (its number in the store).
+    void registerBenchmarks()
+    {
+        auto presets = deviceDirectory().getChildFile ("factory").findChildFiles (juce::File::findFiles, false, "*.lcp");
+        presets.sort();
+        for (const auto& preset : presets)
+            benchmark::RegisterBenchmark (("FactoryRender/" + preset.getFileName()).toRawUTF8(),
+                                          [preset] (benchmark::State& state) { renderFactoryPreset (state, preset); })
+                ->MeasureProcessCPUTime()
+                ->Unit (benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark ("FactoryRender/dense-64-slot-reference", renderDensePatch)
+            ->MeasureProcessCPUTime()
+            ->Unit (benchmark::kMicrosecond);
+    }
+} // namespace
+} // namespace sonavor::bench
+
+int main (int argc, char** argv)
+{
+    struct SilentLogger final : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    } silent;
+    juce::Logger::setCurrentLogger (&silent);
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    sonavor::bench::registerBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    juce::Logger::setCurrentLogger (nullptr);
+    return 0;
+}

@@ -1,0 +1,85 @@
+// Reads a whole WAV file into memory as the sample holders of the module slots take it.
+#include "media/WavFileReader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <limits>
+
+namespace sonavor
+{
+namespace
+{
+    // RIFF header (12 bytes), the smallest "fmt " chunk (8 + 16) and the "data" chunk header
+    // (8): bytes every WAV file holds besides its audio.
+    constexpr juce::int64 kMinimumHeaderBytes = 44;
+
+    // False when the file ends before the data chunk's last frame. JUCE's memory-mapped
+    // reader limits its mapping to the file's real size, so the section it maps is the part
+    // of the data chunk that is present; nothing is read. A file it cannot map (64-bit
+    // samples) has passed the coarser size bound only.
+    bool dataChunkComplete (juce::WavAudioFormat& format, const juce::File& file, juce::int64 frames)
+    {
+        std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file));
+        if (mapped == nullptr)
+            return true;
+        return mapped->mapEntireFile() && mapped->getMappedSection().getLength() >= frames;
+    }
+
+    WavFileContents refused (const juce::String& reason)
+    {
+        WavFileContents contents;
+        contents.refusal = reason;
+        return contents;
+    }
+} // namespace
+
+WavFileContents readWavFile (const juce::File& file, WavChannels channels)
+{
+    if (! file.existsAsFile())
+        return refused ("no such file");
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return refused ("cannot open: " + stream->getStatus().getErrorMessage());
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+    if (reader == nullptr)
+        return refused ("not a WAV file JUCE can decode");
+
+    const juce::int64 frames = reader->lengthInSamples;
+    const int fileChannels = (int) reader->numChannels;
+    const int bits = (int) reader->bitsPerSample;
+    if (frames <= 0)
+        return refused ("no audio frames");
+    if (fileChannels <= 0)
+        return refused ("no channels");
+    if (! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0))
+        return refused ("no sample rate");
+    if (bits <= 0)
+        return refused ("no bit depth");
+
+    // The header's frame count is not trusted: its audio has to fit into the file. Every
+    // frame takes a byte at least, which also keeps the product from overflowing.
+    const juce::int64 fileBytes = file.getSize();
+    if (frames > fileBytes || frames * fileChannels * ((bits + 7) / 8) + kMinimumHeaderBytes > fileBytes)
+        return refused ("declares " + juce::String (frames) + " frames, more than the "
+                        + juce::String (fileBytes) + "-byte file holds (truncated?)");
+    if (! dataChunkComplete (format, file, frames))
+        return refused ("truncated: the file ends before its last frame");
+
+    const int bufferChannels = channels == WavChannels::leftOnly ? 1 : fileChannels;
+    if (frames * bufferChannels > kMaxWavSamples || frames > std::numeric_limits<int>::max())
+        return refused ("too long (" + juce::String (frames) + " frames)");
+
+    WavFileContents contents;
+    contents.data.audio = std::make_unique<SampleBuffer> (bufferChannels, (int) frames);
+    // A one-channel destination receives the left channel only.
+    if (! reader->read (contents.data.audio.get(), 0, (int) frames, 0, true, bufferChannels > 1))
+        return refused ("read failed");
+    contents.data.sampleRateHz = reader->sampleRate;
+    contents.data.lengthFrames = (int) frames;
+    return contents;
+}
+} // namespace sonavor

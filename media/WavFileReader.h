@@ -1,0 +1,36 @@
+// Reads a whole WAV file into memory as the sample holders of the module slots take it.
+#pragma once
+
+#include "engine/modules/SamplerModules.h"
+
+#include <juce_core/juce_core.h>
+
+namespace sonavor
+{
+enum class WavChannels
+{
+    all,       // every channel of the file (sampler layers, grain source and window)
+    leftOnly   // channel 0 only, into a one-channel buffer (wavetables)
+};
+
+// What a read produced: playable audio, or none and the reason it was refused.
+struct WavFileContents
+{
+    SampleData data;
+    juce::String refusal;   // empty on success
+
+    bool ok() const noexcept { return refusal.isEmpty(); }
+};
+
+// Reads the file with JUCE's WAV reader. Refused: a missing or unreadable file, one JUCE
+// does not decode, and a header reporting no frames, no channels, no rate or no bit depth.
+// A file that ends before the last frame its header declares (truncated, or a hostile
+// header) is refused before any audio is allocated or read, so a short file is never
+// padded with silence; so is a file above kMaxWavSamples samples. Allocates: message or
+// loader thread only.
+WavFileContents readWavFile (const juce::File& file, WavChannels channels);
+
+// The largest file accepted, in samples over all channels read: 128 Mi floats (512 MiB),
+// about 23 minutes of stereo at 48 kHz.
+inline constexpr juce::int64 kMaxWavSamples = juce::int64 { 1 } << 27;
+} // namespace sonavor
