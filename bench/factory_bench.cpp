@@ -90,6 +90,13 @@ namespace
                                           [preset] (benchmark::State& state) { renderFactoryPreset (state, preset); })
                 ->MeasureProcessCPUTime()
                 ->Unit (benchmark::kMicrosecond);
+        // The fixed cost of a block: block function, drain and waking the two workers.
+        benchmark::RegisterBenchmark ("FactoryRender/empty-patch", [] (benchmark::State& state) {
+            auto engine = startedEngine();
+            renderBlocks (state, *engine);
+        })
+            ->MeasureProcessCPUTime()
+            ->Unit (benchmark::kMicrosecond);
         benchmark::RegisterBenchmark ("FactoryRender/dense-64-slot-reference", renderDensePatch)
             ->MeasureProcessCPUTime()
             ->Unit (benchmark::kMicrosecond);
