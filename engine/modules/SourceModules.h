@@ -210,7 +210,7 @@ public:
     // Non-finite values are ignored. Message thread.
     bool setParameter (int slot, std::string_view id, int index, double value) override;
     std::optional<double> getParameter (int slot, std::string_view id, int index) const override;
-    // waveTable: the file name of the loaded table, stored for presets and views; loading
+    // waveTable: the path of the loaded table file, stored for presets and views; loading
     // the file is the caller's (loadWavetable). Message thread.
     bool setTextParameter (int slot, std::string_view id, int index, const std::string& value) override;
     std::optional<std::string> getTextParameter (int slot, std::string_view id, int index) const override;
