@@ -2,10 +2,11 @@
 // one row per module type for the per-slot path, and the engine's resident memory.
 // Figures are reported as shares of the real-time budget of one 128-sample block at
 // 48 kHz (2.667 ms).
+#include "bench/BenchmarkMain.h"
+#include "bench/DensePatch.h"
 #include "engine/Catalog.h"
 #include "engine/Sonavor.h"
 #include "engine/modules/SamplerModules.h"
-#include "bench/DensePatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -268,20 +269,7 @@ namespace
 
 } // namespace sonavor::bench
 
-// The engine's diagnostic log lines (worker stops, buffer sizes) would interleave with
-// the figures; a silent logger keeps the report readable.
 int main (int argc, char** argv)
 {
-    struct SilentLogger final : juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    } silent;
-    juce::Logger::setCurrentLogger (&silent);
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::Logger::setCurrentLogger (nullptr);
-    return 0;
+    return sonavor::bench::runBenchmarks (argc, argv);
 }

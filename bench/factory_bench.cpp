@@ -3,11 +3,12 @@
 // block as the offline renderer does. Times are the whole process's CPU time, workers
 // included, so "x_real_time" is rendered audio seconds per CPU second, as the renderer
 // prints it, and "budget_share_%" the CPU spent per block against its 2.667 ms.
+#include "bench/BenchmarkMain.h"
 #include "bench/DensePatch.h"
 #include "engine/Sonavor.h"
+#include "media/MediaFileLoader.h"
 #include "tools/render/BlockRenderer.h"
 #include "tools/render/PresetFileReader.h"
-#include "media/MediaFileLoader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,50 +74,37 @@ namespace
         renderBlocks (state, *engine);
     }
 
-    void renderDensePatch (benchmark::State& state)
+    // A patch built in code rather than read from a preset.
+    void renderBuiltPatch (benchmark::State& state, void (*build) (Sonavor&))
     {
         auto engine = startedEngine();
-        buildDensePatch (*engine);
+        build (*engine);
         renderBlocks (state, *engine);
     }
 
-    // One benchmark per compiled preset, named by its file (its number in the store).
+    void registerRender (const juce::String& name, std::function<void (benchmark::State&)> render)
+    {
+        benchmark::RegisterBenchmark (("FactoryRender/" + name).toRawUTF8(), std::move (render))
+            ->MeasureProcessCPUTime()
+            ->Unit (benchmark::kMicrosecond);
+    }
+
+    // One benchmark per compiled preset, named by its file (its number in the store), then
+    // the fixed cost of a block (block function, drain and waking the two workers) and the
+    // dense reference patch.
     void registerBenchmarks()
     {
         auto presets = deviceDirectory().getChildFile ("factory").findChildFiles (juce::File::findFiles, false, "*.lcp");
         presets.sort();
         for (const auto& preset : presets)
-            benchmark::RegisterBenchmark (("FactoryRender/" + preset.getFileName()).toRawUTF8(),
-                                          [preset] (benchmark::State& state) { renderFactoryPreset (state, preset); })
-                ->MeasureProcessCPUTime()
-                ->Unit (benchmark::kMicrosecond);
-        // The fixed cost of a block: block function, drain and waking the two workers.
-        benchmark::RegisterBenchmark ("FactoryRender/empty-patch", [] (benchmark::State& state) {
-            auto engine = startedEngine();
-            renderBlocks (state, *engine);
-        })
-            ->MeasureProcessCPUTime()
-            ->Unit (benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark ("FactoryRender/dense-64-slot-reference", renderDensePatch)
-            ->MeasureProcessCPUTime()
-            ->Unit (benchmark::kMicrosecond);
+            registerRender (preset.getFileName(), [preset] (benchmark::State& state) { renderFactoryPreset (state, preset); });
+        registerRender ("empty-patch", [] (benchmark::State& state) { renderBuiltPatch (state, [] (Sonavor&) {}); });
+        registerRender ("dense-64-slot-reference", [] (benchmark::State& state) { renderBuiltPatch (state, buildDensePatch); });
     }
 } // namespace
 } // namespace sonavor::bench
 
 int main (int argc, char** argv)
 {
-    struct SilentLogger final : juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    } silent;
-    juce::Logger::setCurrentLogger (&silent);
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    sonavor::bench::registerBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::Logger::setCurrentLogger (nullptr);
-    return 0;
+    return sonavor::bench::runBenchmarks (argc, argv, sonavor::bench::registerBenchmarks);
 }

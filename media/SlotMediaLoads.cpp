@@ -36,6 +36,34 @@ namespace
     }
 
     std::string fullPath (const juce::File& file) { return file.getFullPathName().toStdString(); }
+
+    // The steps every load shares: empty the holder (the old buffer is freed here, before
+    // the new file is read), read the file with no lock held, hand the data to install,
+    // which swaps it in under the slot's lock and answers why it refused (empty when
+    // accepted), and record the path on success.
+    template <typename Clear, typename Install>
+    bool loadHolder (ModuleProcessor& processor, int slot, const char* parameter, int index, const juce::File& file,
+                     WavChannels channels, Clear clear, Install install)
+    {
+        clear();
+        auto contents = readWavFile (file, channels);
+        if (! contents.ok())
+        {
+            logRefusal (slot, parameter, file, contents.refusal);
+            return false;
+        }
+        if (const juce::String refusal = install (std::move (contents.data)); refusal.isNotEmpty())
+        {
+            logRefusal (slot, parameter, file, refusal);
+            return false;
+        }
+        processor.setTextParameter (slot, parameter, index, fullPath (file));
+        return true;
+    }
+
+    // The exchange functions hand back the empty holder; the flag says whether the data
+    // was taken.
+    juce::String acceptedOr (bool accepted, const char* refusal) { return accepted ? juce::String() : juce::String (refusal); }
 } // namespace
 
 bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& file)
@@ -46,19 +74,13 @@ bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& f
         logRefusal (slot, "sample", file, sampler == nullptr ? wrongType (slot, engine) : "no layer " + juce::String (layer));
         return false;
     }
-    sampler->clearLayer (slot, layer);
-
-    auto contents = readWavFile (file, WavChannels::all);
-    if (! contents.ok())
-    {
-        logRefusal (slot, "sample", file, contents.refusal);
-        return false;
-    }
-    bool accepted = false;
-    sampler->exchangeLayer (slot, layer, std::move (contents.data), &accepted);   // the empty holder comes back
-    if (accepted)
-        sampler->setTextParameter (slot, "sample", layer, fullPath (file));
-    return accepted;
+    return loadHolder (
+        *sampler, slot, "sample", layer, file, WavChannels::all, [&] { sampler->clearLayer (slot, layer); },
+        [&] (SampleData data) {
+            bool accepted = false;
+            sampler->exchangeLayer (slot, layer, std::move (data), &accepted);
+            return acceptedOr (accepted, "not playable");
+        });
 }
 
 bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file)
@@ -69,19 +91,13 @@ bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file)
         logRefusal (slot, "grSample", file, wrongType (slot, engine));
         return false;
     }
-    granular->clearSource (slot);
-
-    auto contents = readWavFile (file, WavChannels::all);
-    if (! contents.ok())
-    {
-        logRefusal (slot, "grSample", file, contents.refusal);
-        return false;
-    }
-    bool accepted = false;
-    granular->exchangeSource (slot, std::move (contents.data), &accepted);
-    if (accepted)
-        granular->setTextParameter (slot, "grSample", 0, fullPath (file));
-    return accepted;
+    return loadHolder (
+        *granular, slot, "grSample", 0, file, WavChannels::all, [&] { granular->clearSource (slot); },
+        [&] (SampleData data) {
+            bool accepted = false;
+            granular->exchangeSource (slot, std::move (data), &accepted);
+            return acceptedOr (accepted, "not playable");
+        });
 }
 
 bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file)
@@ -92,23 +108,13 @@ bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file)
         logRefusal (slot, "grWin", file, wrongType (slot, engine));
         return false;
     }
-    granular->clearWindow (slot);
-
-    auto contents = readWavFile (file, WavChannels::all);
-    if (! contents.ok())
-    {
-        logRefusal (slot, "grWin", file, contents.refusal);
-        return false;
-    }
-    bool accepted = false;
-    granular->exchangeWindow (slot, std::move (contents.data), &accepted);
-    if (! accepted)
-    {
-        logRefusal (slot, "grWin", file, "fewer than eight frames");
-        return false;
-    }
-    granular->setTextParameter (slot, "grWin", 0, fullPath (file));
-    return true;
+    return loadHolder (
+        *granular, slot, "grWin", 0, file, WavChannels::all, [&] { granular->clearWindow (slot); },
+        [&] (SampleData data) {
+            bool accepted = false;
+            granular->exchangeWindow (slot, std::move (data), &accepted);
+            return acceptedOr (accepted, "fewer than eight frames");
+        });
 }
 
 bool loadWavetable (Sonavor& engine, int slot, const juce::File& file)
@@ -119,18 +125,13 @@ bool loadWavetable (Sonavor& engine, int slot, const juce::File& file)
         logRefusal (slot, "waveTable", file, wrongType (slot, engine));
         return false;
     }
-    unloadWavetable (engine, slot);
-
-    auto contents = readWavFile (file, WavChannels::leftOnly);
-    if (! contents.ok())
-    {
-        logRefusal (slot, "waveTable", file, contents.refusal);
-        return false;
-    }
-    const int length = contents.data.lengthFrames;
-    oscillator->loadWavetable (slot, std::move (contents.data.audio), (float) contents.data.sampleRateHz, length);
-    oscillator->setTextParameter (slot, "waveTable", 0, fullPath (file));
-    return true;
+    return loadHolder (
+        *oscillator, slot, "waveTable", 0, file, WavChannels::leftOnly, [&] { unloadWavetable (engine, slot); },
+        [&] (SampleData data) {
+            const int length = data.lengthFrames;
+            oscillator->loadWavetable (slot, std::move (data.audio), (float) data.sampleRateHz, length);
+            return juce::String();
+        });
 }
 
 void unloadSamplerLayer (Sonavor& engine, int slot, int layer)

@@ -61,6 +61,32 @@ namespace
         return {};
     }
 
+    // The stereo objects' lifecycle, the same for DLY and RVB: built for the slot's rate
+    // when the type is assigned, rebuilt when the rate changes while one exists, dropped on
+    // release. A new object takes every setting (allSettings) at its first sample.
+    template <typename Object, typename Record>
+    void buildStereoObject (Record& r, SlotObject<Object> Record::*object, std::uint32_t allSettings)
+    {
+        auto fresh = std::make_unique<Object> (r.sampleRate.get());
+        (r.*object).replace (std::move (fresh), [&r, allSettings] { markChanged (r.changed, allSettings); });
+        r.builtRate = r.sampleRate.get();
+    }
+
+    template <typename Object, typename Record>
+    void releaseStereoObject (Record& r, SlotObject<Object> Record::*object)
+    {
+        (r.*object).replace (nullptr);
+        r.builtRate = 0.0f;
+    }
+
+    template <typename Object, typename Record>
+    void setStereoObjectRate (Record& r, SlotObject<Object> Record::*object, std::uint32_t allSettings, float sampleRateHz)
+    {
+        r.sampleRate = sampleRateHz;
+        if ((r.*object).exists() && r.builtRate.get() != sampleRateHz)
+            buildStereoObject (r, object, allSettings);
+    }
+
     // Per sample: the modulation, then, under the slot's lock, the changed settings and one
     // stereo frame of the object; a slot without its object stays silent.
     template <typename Object, typename Record, typename ApplyTarget, typename ApplySettings>
@@ -208,28 +234,16 @@ void StereoDelayModule::resetSlot (int slot)
     r.changed.store (0);
 }
 
-void StereoDelayModule::build (Record& r)
+void StereoDelayModule::typeAssigned (int slot)
 {
-    auto fresh = std::make_unique<StereoDelay> (r.sampleRate.get());
-    // A new object takes every setting at its first sample.
-    r.delay.replace (std::move (fresh), [&r] { markChanged (r.changed, allSettings); });
-    r.builtRate = r.sampleRate.get();
+    buildStereoObject (records[(std::size_t) slot], &Record::delay, allSettings);
 }
 
-void StereoDelayModule::typeAssigned (int slot) { build (records[(std::size_t) slot]); }
-
-void StereoDelayModule::releaseResources (int slot)
-{
-    records[(std::size_t) slot].delay.replace (nullptr);
-    records[(std::size_t) slot].builtRate = 0.0f;
-}
+void StereoDelayModule::releaseResources (int slot) { releaseStereoObject (records[(std::size_t) slot], &Record::delay); }
 
 void StereoDelayModule::setSampleRate (int slot, float sampleRateHz)
 {
-    auto& r = records[(std::size_t) slot];
-    r.sampleRate = sampleRateHz;
-    if (r.delay.exists() && r.builtRate.get() != sampleRateHz)
-        build (r);
+    setStereoObjectRate (records[(std::size_t) slot], &Record::delay, allSettings, sampleRateHz);
 }
 
 void StereoDelayModule::applyTarget (int slot, int target, bool, float x) noexcept
@@ -316,27 +330,16 @@ void ReverbModule::resetSlot (int slot)
     r.changed.store (0);
 }
 
-void ReverbModule::build (Record& r)
+void ReverbModule::typeAssigned (int slot)
 {
-    auto fresh = std::make_unique<ReverbUnit> (r.sampleRate.get());
-    r.reverb.replace (std::move (fresh), [&r] { markChanged (r.changed, allSettings); });
-    r.builtRate = r.sampleRate.get();
+    buildStereoObject (records[(std::size_t) slot], &Record::reverb, allSettings);
 }
 
-void ReverbModule::typeAssigned (int slot) { build (records[(std::size_t) slot]); }
-
-void ReverbModule::releaseResources (int slot)
-{
-    records[(std::size_t) slot].reverb.replace (nullptr);
-    records[(std::size_t) slot].builtRate = 0.0f;
-}
+void ReverbModule::releaseResources (int slot) { releaseStereoObject (records[(std::size_t) slot], &Record::reverb); }
 
 void ReverbModule::setSampleRate (int slot, float sampleRateHz)
 {
-    auto& r = records[(std::size_t) slot];
-    r.sampleRate = sampleRateHz;
-    if (r.reverb.exists() && r.builtRate.get() != sampleRateHz)
-        build (r);
+    setStereoObjectRate (records[(std::size_t) slot], &Record::reverb, allSettings, sampleRateHz);
 }
 
 void ReverbModule::applyTarget (int slot, int target, bool, float x) noexcept

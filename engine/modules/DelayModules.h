@@ -118,7 +118,6 @@ private:
 
     void applyChangedSettings (Record& r, StereoDelay& d) noexcept;  // caller holds the lock
     static const std::array<StoredSetting<Record>, 4> storedSettings;
-    void build (Record& r);
 
     std::array<Record, kNumSlots> records;
 };
@@ -163,7 +162,6 @@ private:
 
     void applyChangedSettings (Record& r, ReverbUnit& u) noexcept;  // caller holds the lock
     static const std::array<StoredSetting<Record>, 4> storedSettings;
-    void build (Record& r);
 
     std::array<Record, kNumSlots> records;
 };

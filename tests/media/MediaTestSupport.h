@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/modules/SamplerModules.h"
+#include "tests/CapturingLogger.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
@@ -63,16 +64,4 @@ inline void writeText (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     ASSERT_TRUE (file.replaceWithText (text));
 }
-
-// Keeps every log line while it is installed.
-class CapturingLogger final : public juce::Logger
-{
-public:
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    juce::StringArray lines;
-};
 } // namespace sonavor::test

@@ -2,6 +2,8 @@
 // and a logger that keeps what it is told.
 #pragma once
 
+#include "tests/CapturingLogger.h"
+
 #include "engine/Sonavor.h"
 #include "presets/ChunkIds.h"
 #include "presets/PresetException.h"
@@ -154,18 +156,6 @@ public:
 
 private:
     ByteWriter out;
-};
-
-// Keeps every log line while it is installed.
-class CapturingLogger final : public juce::Logger
-{
-public:
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    juce::StringArray lines;
 };
 
 // The chunk ids of a version 5 body in file order, read by their size fields.

@@ -32,9 +32,20 @@ namespace
         return juce::String (exactFloat ? shortestText (narrow) : shortestText (value));
     }
 
-    // Reads what realText wrote: a float's shortest text as that float, any other text as
-    // the nearest double.
-    double realFrom (const juce::var& v, const juce::String& where)
+    // How a value is held: 32-bit values are written as the float's shortest text where
+    // that reads back exactly; 64-bit parameters always as the double's, so 0.1 stays the
+    // double 0.1 and the float 0.1f its own longer text.
+    enum class Width
+    {
+        float32,
+        float64
+    };
+
+    juce::var doubleText (double value) { return juce::String (shortestText (value)); }
+
+    // Reads what realText or doubleText wrote: for a 32-bit value a float's shortest text as
+    // that float, any other text as the nearest double.
+    double realFrom (const juce::var& v, const juce::String& where, Width width = Width::float32)
     {
         if (v.isInt() || v.isInt64())
             return (double) (juce::int64) v;
@@ -49,27 +60,12 @@ namespace
         const auto result = std::from_chars (text.data(), end, value);
         if (result.ec != std::errc() || result.ptr != end)
             fail (where + ": \"" + v.toString() + "\" is not a number");
+        if (width == Width::float64)
+            return value;
         float narrow = 0.0f;
         const auto narrowResult = std::from_chars (text.data(), end, narrow);
         if (narrowResult.ec == std::errc() && narrowResult.ptr == end && shortestText (narrow) == text)
             return (double) narrow;
-        return value;
-    }
-
-    // A parameter held in 64 bits: always the double's shortest text, read back as a
-    // double, so 0.1 stays the double 0.1 and the float 0.1f its own longer text.
-    juce::var doubleText (double value) { return juce::String (shortestText (value)); }
-
-    double doubleFrom (const juce::var& v, const juce::String& where)
-    {
-        if (! v.isString())
-            return realFrom (v, where);
-        const auto text = v.toString().toStdString();
-        const char* end = text.data() + text.size();
-        double value = 0.0;
-        const auto result = std::from_chars (text.data(), end, value);
-        if (result.ec != std::errc() || result.ptr != end)
-            fail (where + ": \"" + v.toString() + "\" is not a number");
         return value;
     }
 
@@ -280,7 +276,7 @@ namespace
             return;
         }
         const double value = (p.kind == ValueKind::intValue || p.kind == ValueKind::flag) ? (double) intFrom (v, where)
-                             : p.kind == ValueKind::doubleValue                           ? doubleFrom (v, where)
+                             : p.kind == ValueKind::doubleValue                           ? realFrom (v, where, Width::float64)
                                                                                           : realFrom (v, where);
         engine.setParameter (slot, p.id, index, value);
     }
