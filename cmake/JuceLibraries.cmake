@@ -4,9 +4,16 @@
 find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SONAVOR_ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(SONAVOR_PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(SONAVOR_JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(SONAVOR_ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(SONAVOR_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(SONAVOR_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
-# Core, events, data structures, audio basics and audio formats: everything the engine,
-# the preset code and the offline tools need, with no GUI and no devices.
+# Every JUCE module the system uses, in one library: core, events, data structures, audio
+# basics and formats for the engine, the preset code and the offline tools; ALSA audio and
+# MIDI devices for the instrument; graphics and components for the screen. Code that does
+# not touch the devices or the screen links none of their objects.
 add_library(sonavor_juce_core STATIC)
 target_link_libraries(sonavor_juce_core
     PRIVATE
@@ -15,8 +22,16 @@ target_link_libraries(sonavor_juce_core
         juce::juce_data_structures
         juce::juce_audio_basics
         juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_graphics
+        juce::juce_gui_basics
     PUBLIC
         PkgConfig::SONAVOR_ZLIB
+        PkgConfig::SONAVOR_PNG
+        PkgConfig::SONAVOR_JPEG
+        PkgConfig::SONAVOR_ALSA
+        PkgConfig::SONAVOR_FREETYPE
+        PkgConfig::SONAVOR_FONTCONFIG
         juce::juce_recommended_config_flags)
 target_compile_definitions(sonavor_juce_core
     PUBLIC
@@ -28,6 +43,10 @@ target_compile_definitions(sonavor_juce_core
         JUCE_USE_LAME_AUDIO_FORMAT=0
         JUCE_USE_WINDOWS_MEDIA_FORMAT=0
         JUCE_INCLUDE_ZLIB_CODE=0
+        JUCE_INCLUDE_PNGLIB_CODE=0
+        JUCE_INCLUDE_JPEGLIB_CODE=0
+        JUCE_ALSA=1
+        JUCE_JACK=0
         JUCE_STANDALONE_APPLICATION=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0

@@ -10,6 +10,11 @@ packages=(
     zlib1g-dev libpng-dev libjpeg-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libudev-dev
+    # The board's devices on a desk: a clocked sound server with ALSA PCMs on top of it,
+    # a virtual display and the screen's fonts.
+    jackd2 libjack-jackd2-dev libasound2-plugins alsa-utils
+    xvfb xauth x11-utils fonts-dejavu-core
 )
 
 missing=()
