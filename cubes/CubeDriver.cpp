@@ -165,6 +165,7 @@ void CubeDriver::forgetCube (int number)
 
     auto& forgotten = cubes[(size_t) number];
     forgotten.active = false;
+    forgotten.wirelessMode = 1;
     forgotten.uid = kNoUid;
     forgotten.mslot = -1;
     forgotten.hidDevice = -1;
@@ -366,11 +367,18 @@ void CubeDriver::activateLocked (int cube)
 
 void CubeDriver::deactivateLocked (int cube)
 {
-    if (cubes[(size_t) cube].active)
+    auto& info = cubes[(size_t) cube];
+    if (! info.active)
+        return;
+    // A cube that is gone is nobody's master; left as one it would come back as a second
+    // master beside the cube that took over.
+    if (info.wirelessMode == 0)
     {
-        cubes[(size_t) cube].active = false;
-        queueLocked (cube, eventInactive);
+        info.wirelessMode = 1;
+        queueLocked (cube, eventModeChanged, 1);
     }
+    info.active = false;
+    queueLocked (cube, eventInactive);
 }
 
 //==============================================================================

@@ -204,6 +204,9 @@ TEST_F (CubePumpTest, ForgottenCubeIsToldToTheMasterAndCleared)
 TEST_F (CubePumpTest, StopIsPromptAndLeavesNothingOpen)
 {
     auto device = source->addDevice ("/dev/hidraw0", true);
+    // One round first: a sanitizer's runtime starts its own helper thread with the first thread.
+    ASSERT_TRUE (driver.setEventCallback (&EventRecorder::callback, this));
+    driver.removeEventCallback (this);
     const int descriptors = countEntries ("/proc/self/fd");
     const int threads = countEntries ("/proc/self/task");
     for (int round = 0; round < 20; ++round)
@@ -224,9 +227,11 @@ TEST (CubeUdevTest, DefaultDriverStartsAndStopsCleanlyOnThisMachine)
 {
     LogCapture log;
     EventRecorder recorder;
+    int key = 0;
+    ASSERT_TRUE (CubeSetEventCallback (&EventRecorder::callback, &key));
+    CubeRemoveEventCallback (&key);
     const int descriptors = countEntries ("/proc/self/fd");
     const int threads = countEntries ("/proc/self/task");
-    int key = 0;
     for (int round = 0; round < 10; ++round)
     {
         ASSERT_TRUE (CubeSetEventCallback (&EventRecorder::callback, &key));
