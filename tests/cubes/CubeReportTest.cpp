@@ -98,6 +98,23 @@ TEST_F (CubeReportTest, ListNamingAnotherFirstCubeMovesMastershipToIt)
     EXPECT_FALSE (driver.isMaster (0));
 }
 
+TEST_F (CubeReportTest, MasterThatLeftComesBackAsSlaveBesideTheNewMaster)
+{
+    feed (askNumber (0x0123));
+    feed (slaveLogin (0x0456));
+    feed (askNumber (0x0123, true, false));
+    feed (slaveLogin (0x0456));
+    feed (askNumber (0x0123));
+    EXPECT_EQ (events(), (std::vector<Triple> { { 0, eventModeChanged, 0 }, { 0, eventActive, 0 },
+                                                { 1, eventActive, 0 },
+                                                { 0, eventModeChanged, 1 }, { 0, eventInactive, 0 },
+                                                { 1, eventModeChanged, 0 },
+                                                { 0, eventActive, 0 } }));
+    EXPECT_TRUE (driver.isMaster (1));
+    EXPECT_FALSE (driver.isMaster (0));
+    EXPECT_TRUE (driver.isActive (0));
+}
+
 TEST_F (CubeReportTest, SlaveLoginGetsNumberColourModeAndItsStoredBytes)
 {
     feed (slaveLogin (0x0042));
