@@ -124,6 +124,9 @@ private:
     void deliverEvents();
     int findUidLocked (std::uint16_t uid) const noexcept;
     int findFreeNumberLocked() const noexcept;
+    // The number a uid holds, else the first inactive number, now given to it; -1 (logged)
+    // when every number is taken.
+    int numberForUidLocked (std::uint16_t uid, int command);
     int masterLocked() const noexcept;
     int deviceCubeLocked (int device) const noexcept;
     bool deviceOpenLocked (int device) const noexcept;

@@ -191,6 +191,18 @@ void CubeDriver::rebuildPairsLocked()
         }
 }
 
+int CubeDriver::numberForUidLocked (std::uint16_t uid, int command)
+{
+    if (const int cube = findUidLocked (uid); cube >= 0)
+        return cube;
+    const int cube = findFreeNumberLocked();
+    if (cube < 0)
+        cubeLog ("CMD_%s: no free cube number for uid 0x%x\n", commandName (command), (unsigned) uid);
+    else
+        cubes[(size_t) cube].uid = uid;
+    return cube;
+}
+
 void CubeDriver::handleAskNumber (int device, const std::uint8_t* report)
 {
     const auto uid = uidAt (report, 2);
@@ -206,17 +218,9 @@ void CubeDriver::handleAskNumber (int device, const std::uint8_t* report)
         return;
     }
 
-    int cube = findUidLocked (uid);
+    const int cube = numberForUidLocked (uid, cmdAskNbr);
     if (cube < 0)
-    {
-        cube = findFreeNumberLocked();
-        if (cube < 0)
-        {
-            cubeLog ("CMD_ASKNBR: no free cube number for uid 0x%x\n", (unsigned) uid);
-            return;
-        }
-        cubes[(size_t) cube].uid = uid;
-    }
+        return;
 
     Report reply {};
     reply[1] = cmdGiveNbr;
@@ -271,18 +275,12 @@ void CubeDriver::handleMasterList (int device, const std::uint8_t* report)
         const auto uid = uids[(size_t) entry];
         if (uid == kNoUid || numbers[(size_t) entry] >= 0)
             continue;
-        int cube = findUidLocked (uid); // listed twice
+        const bool known = findUidLocked (uid) >= 0; // listed twice
+        const int cube = numberForUidLocked (uid, cmdMl);
         if (cube < 0)
-        {
-            cube = findFreeNumberLocked();
-            if (cube < 0)
-            {
-                cubeLog ("        CMD_ML: no free cube number for uid 0x%x\n", (unsigned) uid);
-                continue;
-            }
-            cubes[(size_t) cube].uid = uid;
+            continue;
+        if (! known)
             cubeLog ("        CMD_ML: assigned number %d to cube with uid 0x%x\n", cube, (unsigned) uid);
-        }
         numbers[(size_t) entry] = cube;
         cubes[(size_t) cube].mslot = entry;
         activateLocked (cube);
@@ -324,17 +322,9 @@ void CubeDriver::handleSlaveLogin (int device, const std::uint8_t* report)
     const auto uid = uidAt (report, 2);
     if (uid >= kNoUid)
         return;
-    int cube = findUidLocked (uid);
+    const int cube = numberForUidLocked (uid, cmdSl);
     if (cube < 0)
-    {
-        cube = findFreeNumberLocked();
-        if (cube < 0)
-        {
-            cubeLog ("CMD_SL: no free cube number for uid 0x%x\n", (unsigned) uid);
-            return;
-        }
-        cubes[(size_t) cube].uid = uid;
-    }
+        return;
     activateLocked (cube);
     auto& info = cubes[(size_t) cube];
     info.hidDevice = device;

@@ -115,6 +115,22 @@ TEST_F (CubeReportTest, MasterThatLeftComesBackAsSlaveBesideTheNewMaster)
     EXPECT_TRUE (driver.isActive (0));
 }
 
+TEST_F (CubeReportTest, SeventeenthCubeGetsNoNumber)
+{
+    std::vector<std::uint16_t> uids;
+    for (std::uint16_t uid = 1; uid <= kListEntries; ++uid)
+        uids.push_back (uid);
+    feed (masterList (uids));
+    ASSERT_TRUE (cube->receive());
+    recorder.take();
+    feed (askNumber (0x0500));
+    feed (slaveLogin (0x0501));
+    EXPECT_FALSE (cube->hasReply());
+    EXPECT_TRUE (events().empty());
+    EXPECT_TRUE (log.contains ("CMD_ASKNBR: no free cube number for uid 0x500"));
+    EXPECT_TRUE (log.contains ("CMD_SL: no free cube number for uid 0x501"));
+}
+
 TEST_F (CubeReportTest, SlaveLoginGetsNumberColourModeAndItsStoredBytes)
 {
     feed (slaveLogin (0x0042));
