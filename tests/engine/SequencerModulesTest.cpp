@@ -257,10 +257,12 @@ TEST (StepSequencer, EventTargetsSelectStepsWithinTheRange)
         ste->applyTarget (0, StepSequencer::positionTarget, false, c.position);
         EXPECT_EQ (ste->display (0).currentStep, c.expected) << "Pos " << c.position;
     }
-    // A removed route leaves the position where it is.
+    // A forced application follows the same rule: a removed route's 0 is the middle step.
     ste->applyTarget (0, StepSequencer::positionTarget, false, 1.0f);
     ste->applyTarget (0, StepSequencer::positionTarget, true, 0.0f);
-    EXPECT_EQ (ste->display (0).currentStep, 15);
+    EXPECT_EQ (ste->display (0).currentStep, 11);
+    ste->applyTarget (0, StepSequencer::positionTarget, true, -1.0f);
+    EXPECT_EQ (ste->display (0).currentStep, 8);
 
     pulse (*ste, 0, StepSequencer::beginTarget);
     EXPECT_EQ (ste->display (0).currentStep, 8);
