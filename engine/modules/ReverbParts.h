@@ -67,7 +67,7 @@ class ShelvingSection
 public:
     enum class Kind { highShelf, lowShelf };
 
-    // Bend targets c of the stored inputs.
+    // Bend targets c, applied in the order first, second, third.
     struct Bends
     {
         float previous = 0.0f;      // second bend
