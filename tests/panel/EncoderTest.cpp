@@ -60,22 +60,26 @@ TEST (PanelEncoders, NodesMissingAtStartAreLoggedOnceAndStaySilent)
     EXPECT_EQ (log.lines.size(), kNumPanelDevices);
 }
 
-TEST (PanelEncoders, DetentGainFollowsTheIntervalSinceThePreviousDetent)
+TEST (PanelEncoders, DetentGainFollowsTheIntervalsBetweenDetents)
 {
+    const auto gain = [] (float meanIntervalMs) { return 0.04f * (1.0f + (251.0f - meanIntervalMs) / 62.0f); };
     struct Case
     {
         const char* what;
-        std::int64_t intervalUs; // from a primed detent; -1: the first detent after start
-        float gain;
+        bool primed;                     // a detent at time 0, then rest, before these
+        std::vector<std::int64_t> times; // detents read in one block, in microseconds
+        float increment;
     };
     const Case cases[] {
-        { "first detent after start", -1, 0.04f },
-        { "slow, 300 ms", 300000, 0.04f },
-        { "250 ms is still slow", 250000, 0.04f },
-        { "249 ms", 249000, 0.04f * (1.0f + 2.0f / 62.0f) },
-        { "100 ms", 100000, 0.04f * (1.0f + 151.0f / 62.0f) },
-        { "1 ms, about five times the slow gain", 1000, 0.04f * (1.0f + 250.0f / 62.0f) },
-        { "same time stamp counts as slow", 0, 0.04f },
+        { "first detent after start", false, { 0 }, 0.04f },
+        { "slow, 300 ms", true, { 300000 }, 0.04f },
+        { "250 ms is still slow", true, { 250000 }, 0.04f },
+        { "249 ms", true, { 249000 }, gain (249.0f) },
+        { "100 ms", true, { 100000 }, gain (100.0f) },
+        { "1 ms, about five times the slow gain", true, { 1000 }, gain (1.0f) },
+        { "same time stamp counts as slow", true, { 0 }, 0.04f },
+        { "burst: 10 ms, then four 1 ms apart, mean 14 / 5 ms", true, { 10000, 11000, 12000, 13000, 14000 }, 5 * gain (2.8f) },
+        { "a long gap in a burst forgets the intervals before it", true, { 1000, 2000, 400000, 401000 }, 4 * gain (0.25f) },
     };
     int index = 0;
     for (const auto& c : cases)
@@ -86,36 +90,20 @@ TEST (PanelEncoders, DetentGainFollowsTheIntervalSinceThePreviousDetent)
         PanelRoot panelRoot;
         FrontPanel panel (panelRoot.root);
         RecordingListener listener;
-        if (c.intervalUs >= 0)
+        if (c.primed)
         {
             writeDetentAt (panelRoot.nodes, encoder, direction, 0);
             runBlocks (panel, listener, 200); // comes to rest again
             listener.steps.clear();
         }
-        writeDetentAt (panelRoot.nodes, encoder, direction, std::max<std::int64_t> (c.intervalUs, 0));
+        for (auto time : c.times)
+            writeDetentAt (panelRoot.nodes, encoder, direction, time);
         panel.processEncoders (listener);
         ASSERT_EQ (listener.steps.size(), 1u);
         EXPECT_EQ (listener.steps[0].encoder, encoder);
-        EXPECT_NEAR (listener.steps[0].increment, direction * c.gain, 1e-6f);
+        EXPECT_NEAR (listener.steps[0].increment, (float) direction * c.increment, 1e-5f);
         EXPECT_FALSE (listener.steps[0].isFinal);
     }
-}
-
-TEST (PanelEncoders, ABurstInOneBlockAddsEveryDetentAtItsMeanGain)
-{
-    PanelRoot panelRoot;
-    FrontPanel panel (panelRoot.root);
-    RecordingListener listener;
-    writeDetentAt (panelRoot.nodes, 3, 1, 0);
-    runBlocks (panel, listener, 200);
-    listener.steps.clear();
-
-    // 10 ms after the primed detent, then four more 1 ms apart: mean interval 14 / 5 ms.
-    for (int i = 0; i < 5; ++i)
-        writeDetentAt (panelRoot.nodes, 3, 1, 10000 + 1000 * i);
-    panel.processEncoders (listener);
-    ASSERT_EQ (listener.steps.size(), 1u);
-    EXPECT_NEAR (listener.steps[0].increment, 5 * 0.04f * (1.0f + (251.0f - 2.8f) / 62.0f), 1e-5f);
 }
 
 TEST (PanelEncoders, VelocityDecaysAfterTheLastDetentAndEndsWithOneFinalStep)
