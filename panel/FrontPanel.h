@@ -17,9 +17,9 @@ class EncoderListener
 public:
     virtual ~EncoderListener() = default;
 
-    /** Encoder 0-3 moved by increment (positive clockwise), or came to rest (isFinal, increment
-        0: snap the value to its step). Called at most once per encoder per block, in encoder
-        order, from inside processEncoders. Which encoders count (an exclusive encoder) and
+    /** Encoder 0-3 moved by increment (signed as the kernel reports the turn), or came to
+        rest (isFinal, increment 0: snap the value to its step). Called at most once per
+        encoder per block, in encoder order, from inside processEncoders. Which encoders count (an exclusive encoder) and
         where the step goes (a parameter, a plug-in) is the listener's decision. Audio thread;
         must not block or allocate. */
     virtual void encoderMoved (int encoder, float increment, bool isFinal) = 0;
