@@ -31,7 +31,7 @@ struct NullListener final : EncoderListener
 struct BenchRoot
 {
     juce::File folder = juce::File::createTempFile ("panel-bench");
-    Sonavor::SystemRoot root { folder };
+    sonavor::SystemRoot root { folder };
     virtualpanel::VirtualPanelNodes nodes;
 
     BenchRoot()

@@ -3,7 +3,7 @@
 
 namespace sonavor
 {
-EncoderButtonDataZuna::EncoderButtonDataZuna (const Sonavor::SystemRoot& root)
+EncoderButtonDataZuna::EncoderButtonDataZuna (const sonavor::SystemRoot& root)
 {
     for (int device = 0; device < kNumPanelDevices; ++device)
     {

@@ -40,7 +40,7 @@ public:
     /** Motion intervals from 1 ms up to this (exclusive, in microseconds) count as a fast turn. */
     static constexpr std::int64_t kFastIntervalLimitUs = 250000;
 
-    explicit EncoderButtonDataZuna (const Sonavor::SystemRoot& root = Sonavor::SystemRoot::fromEnvironment());
+    explicit EncoderButtonDataZuna (const sonavor::SystemRoot& root = sonavor::SystemRoot::fromEnvironment());
 
     /** Reads every pending record of encoder 0-3 (as numbered on the panel): one read system
         call per record plus one that finds nothing. An index outside 0-3 reads nothing.

@@ -3,7 +3,7 @@
 
 namespace sonavor
 {
-FrontPanel::FrontPanel (const Sonavor::SystemRoot& root) : reader (root) {}
+FrontPanel::FrontPanel (const sonavor::SystemRoot& root) : reader (root) {}
 
 void FrontPanel::processEncoders (EncoderListener& listener) noexcept
 {

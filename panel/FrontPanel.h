@@ -44,7 +44,7 @@ struct EncoderCounters
 class FrontPanel
 {
 public:
-    explicit FrontPanel (const Sonavor::SystemRoot& root = Sonavor::SystemRoot::fromEnvironment());
+    explicit FrontPanel (const sonavor::SystemRoot& root = sonavor::SystemRoot::fromEnvironment());
 
     /** Reads and accelerates encoders 0 to 3 in turn and hands each step to the listener.
         An idle encoder costs one read system call and reaches no listener. Audio thread,

@@ -16,7 +16,7 @@ namespace sonavor::test
 struct PanelRoot
 {
     juce::File folder = juce::File::createTempFile ("panel-root");
-    Sonavor::SystemRoot root { folder };
+    sonavor::SystemRoot root { folder };
     virtualpanel::VirtualPanelNodes nodes;
 
     explicit PanelRoot (bool withNodes = true)

@@ -47,13 +47,13 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    auto root = Sonavor::SystemRoot::fromEnvironment();
+    auto root = sonavor::SystemRoot::fromEnvironment();
     if (arguments.containsOption ("--root"))
     {
         const auto folder = optionValue (arguments, "--root");
         if (folder.isEmpty())
             return fail ("--root needs a folder");
-        root = Sonavor::SystemRoot (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
+        root = sonavor::SystemRoot (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
     }
     // The desk's stand-in nodes never go into the machine's real /dev.
     if (root.isBoard())

@@ -31,7 +31,7 @@ VirtualPanelNodes::~VirtualPanelNodes()
             ::close (fd);
 }
 
-bool VirtualPanelNodes::create (const Sonavor::SystemRoot& root, juce::String& error)
+bool VirtualPanelNodes::create (const sonavor::SystemRoot& root, juce::String& error)
 {
     for (int device = 0; device < kNumPanelDevices; ++device)
     {

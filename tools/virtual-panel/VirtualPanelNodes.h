@@ -30,7 +30,7 @@ public:
     /** Creates the folders and FIFOs that are missing (existing FIFOs are reused) and opens
         them. Returns false with the reason when a node cannot be made or opened, or when a
         path holds something other than a FIFO, which is left untouched. */
-    bool create (const Sonavor::SystemRoot& root, juce::String& error);
+    bool create (const sonavor::SystemRoot& root, juce::String& error);
 
     /** Encoder 0-3 (as numbered on the panel) moves one detent in direction +1 or -1. */
     bool writeDetent (int encoder, int direction, const timeval& stamp);
