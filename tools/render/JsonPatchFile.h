@@ -1,0 +1,34 @@
+// Reads a patch written as JSON into a running engine, for the renderer.
+#pragma once
+
+#include "presets/PresetFileLoader.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+namespace sonavor
+{
+class Sonavor;
+}
+
+namespace sonavor::render
+{
+struct JsonReadResult
+{
+    bool ok = false;
+    std::string reason;                 // why the patch was refused, when ok is false
+    juce::String name, description;     // what the patch says about itself
+    std::vector<std::string> warnings;  // values the engine clamps, parts that cannot be heard
+};
+
+// True for a file named *.json, or whose first non-blank byte is '{'. Message thread.
+bool isJsonPatchFile (const juce::File& file);
+
+// Checks the whole patch on a scratch engine first, so a refused patch never touches
+// the running one; then, under the engine lock with the cycle in flight finished, resets
+// the patch and builds it, handing media paths to the loader. Only regular files of at
+// most 16 MiB are read. Message thread.
+JsonReadResult readJsonPatchFile (Sonavor& engine, const juce::File& file, PresetFileLoader& loader);
+} // namespace sonavor::render
