@@ -593,5 +593,25 @@ namespace
         }
         EXPECT_EQ (readWav (wav).audio.getNumChannels(), 2);
     }
+
+    // The patch the README teaches with renders as it says: sound, no warning, no clipping.
+    TEST_F (RenderToolTest, ReadmeFirstPatchIsHeard)
+    {
+        const auto readme = juce::File (SONAVOR_FACTORY_JSON_DIR).getParentDirectory().getParentDirectory().getChildFile ("README.md");
+        const auto text = readme.loadFileAsString();
+        const auto json = text.fromFirstOccurrenceOf ("```json\n", false, false).upToFirstOccurrenceOf ("```", false, false);
+        ASSERT_TRUE (json.contains ("\"sonavor-patch\"")) << readme.getFullPathName();
+        const auto patch = file ("first.json");
+        ASSERT_TRUE (patch.replaceWithText (json));
+        const auto wav = file ("first.wav");
+        const auto run = runTool ({ "--seconds", "1", patch.getFullPathName(), wav.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0);
+        EXPECT_EQ (run.output.find ("warning"), std::string::npos) << run.output;
+        EXPECT_EQ (run.output.find ("clipped"), std::string::npos) << run.output;
+        EXPECT_EQ (run.output.find ("silent"), std::string::npos) << run.output;
+        const auto audio = readWav (wav).audio;
+        EXPECT_GT (audio.getRMSLevel (0, 0, audio.getNumSamples()), 0.05f);
+        EXPECT_GT (audio.getRMSLevel (1, 0, audio.getNumSamples()), 0.05f);
+    }
 } // namespace
 } // namespace sonavor::render
