@@ -3,11 +3,14 @@
 #include "engine/Catalog.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tools/preset/PresetCommand.h"
+#include "presets/PatchReset.h"
+#include "tools/preset/PresetJson.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 
 namespace sonavor::presettool
 {
@@ -260,6 +263,7 @@ TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
           "output 24 outside" },
         { patchWith (module.replace ("\"depth\": {}", "\"depth\": {\"3\": \"1.5x\"}")), "\"1.5x\" is not a number" },
         { patchWith (module.replace ("\"follow\": \"0", "\"follow\": \"2")), "expected 64 digits" },
+        { patchWith (module.replace ("\"depth\": {}", "\"depth\": {\"3\": 1e39}")), "modules[0].legacy.depth.3: 1e+39 is beyond the range of a 32-bit real" },
         { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8, ", "")), "modules[0]: missing \"type\" or \"typeCode\"" },
         // Misspelt or foreign keys at every level are refused by their JSON path, not ignored.
         { patchWith (module.replace ("\"parameters\"", "\"parmeters\"")), "modules[0].parmeters: unknown key \"parmeters\"" },
@@ -560,5 +564,40 @@ TEST_F (PresetTool, ReferenceCoversTheWholeCatalog)
 
     ASSERT_EQ (ExitCode::ok, run ({ "reference", path ("reference.md") }).code);
     EXPECT_EQ (markdown, readText ("reference.md").toStdString());
+}
+
+// Damaged JSON, cut anywhere or with bytes changed, is either read or refused with the
+// one error type the commands report; nothing else escapes and nothing crashes.
+TEST (PresetJsonDamage, CutOrChangedPatchesAreReadOrRefusedCleanly)
+{
+    const auto source = juce::File (SONAVOR_FACTORY_JSON_DIR).getChildFile ("010-sample-kit.json").loadFileAsString().toStdString();
+    ASSERT_FALSE (source.empty());
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < source.size(); cut += 41)
+        damaged.push_back (source.substr (0, cut));
+    std::mt19937 random (7);
+    const std::string replacements = "{}[]\":,-.e9\\u0 x";
+    for (int i = 0; i < 200; ++i)
+    {
+        auto text = source;
+        for (int k = 0; k < 3; ++k)
+            text[random() % text.size()] = replacements[random() % replacements.size()];
+        damaged.push_back (text);
+    }
+    int refused = 0;
+    auto engine = test::makeEngine();
+    for (const auto& text : damaged)
+    {
+        resetPatchForLoad (*engine);
+        try
+        {
+            patchFromJson (*engine, juce::String::fromUTF8 (text.data(), (int) text.size()));
+        }
+        catch (const JsonPatchError&)
+        {
+            ++refused;
+        }
+    }
+    EXPECT_GT (refused, (int) damaged.size() / 2);
 }
 } // namespace sonavor::presettool

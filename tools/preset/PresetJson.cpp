@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -48,13 +49,23 @@ namespace
 
     // Reads what realText or doubleText wrote: for a 32-bit value a float's shortest text as
     // that float, any other text as the nearest double.
-    double realFrom (const juce::var& v, const juce::String& where, Width width = Width::float32)
+    double realFrom (const juce::var& v, const juce::String& where, Width width = Width::float32);
+
+    // A value held in 32 bits must fit in a float: converting a larger one is undefined.
+    double checkedWidth (double value, const juce::String& where, Width width)
+    {
+        if (width == Width::float32 && std::isfinite (value) && std::abs (value) > (double) std::numeric_limits<float>::max())
+            fail (where + ": " + juce::String (shortestText (value)) + " is beyond the range of a 32-bit real");
+        return value;
+    }
+
+    double realFrom (const juce::var& v, const juce::String& where, Width width)
     {
         if (v.isInt() || v.isInt64())
             return (double) (juce::int64) v;
         // Hand-written patches may give plain JSON numbers; the tool itself writes strings.
         if (v.isDouble())
-            return (double) v;
+            return checkedWidth ((double) v, where, width);
         if (! v.isString())
             fail (where + ": expected a number as a string");
         const auto text = v.toString().toStdString();
@@ -69,7 +80,7 @@ namespace
         const auto narrowResult = std::from_chars (text.data(), end, narrow);
         if (narrowResult.ec == std::errc() && narrowResult.ptr == end && shortestText (narrow) == text)
             return (double) narrow;
-        return value;
+        return checkedWidth (value, where, width);
     }
 
     int intFrom (const juce::var& v, const juce::String& where)
