@@ -486,6 +486,7 @@ TEST_F (PresetTool, OutputThatIsAFolderOrTheInputIsRefused)
         { { "from-json", json, folder.getFullPathName().toStdString() }, "is a directory" },
         { { "to-json", preset, folder.getFullPathName().toStdString() }, "is a directory" },
         { { "from-json", json, json }, "is the JSON file itself" },
+        { { "to-json", preset, preset }, "is the preset itself" },
     };
     for (const auto& c : cases)
     {
@@ -495,6 +496,7 @@ TEST_F (PresetTool, OutputThatIsAFolderOrTheInputIsRefused)
         EXPECT_TRUE (folder.isDirectory());
         EXPECT_EQ (0, folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles));
         EXPECT_EQ (before, readText ("p.json"));
+        EXPECT_TRUE (readFile ("small.lcp") == smallFile().bytes());
     }
 }
 

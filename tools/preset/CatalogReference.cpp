@@ -15,7 +15,7 @@ namespace
     std::string number (double value)
     {
         char buffer[64];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), (float) value);
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), (float)value);
         return std::string (buffer, result.ptr);
     }
 
@@ -31,13 +31,20 @@ namespace
     {
         switch (rule)
         {
-            case TargetRule::signal: return "signal: the value itself (audio, gates)";
-            case TargetRule::level: return "level: the value, unity when nothing is routed";
-            case TargetRule::levelClamped: return "level, held to -1..1";
-            case TargetRule::offset: return "offset: added to the stored parameter";
-            case TargetRule::pitch: return "pitch: exponential offset of the frequency";
-            case TargetRule::event: return "event: edges and values read by the module";
-            case TargetRule::direct: return "direct: read by the module as it comes";
+        case TargetRule::signal:
+            return "signal: the value itself (audio, gates)";
+        case TargetRule::level:
+            return "level: the value, unity when nothing is routed";
+        case TargetRule::levelClamped:
+            return "level, held to -1..1";
+        case TargetRule::offset:
+            return "offset: added to the stored parameter";
+        case TargetRule::pitch:
+            return "pitch: exponential offset of the frequency";
+        case TargetRule::event:
+            return "event: edges and values read by the module";
+        case TargetRule::direct:
+            return "direct: read by the module as it comes";
         }
         return "";
     }
@@ -46,11 +53,16 @@ namespace
     {
         switch (kind)
         {
-            case ValueKind::floatValue: return "real";
-            case ValueKind::doubleValue: return "real (64-bit)";
-            case ValueKind::intValue: return "integer";
-            case ValueKind::flag: return "flag 0/1";
-            case ValueKind::text: return "file path";
+        case ValueKind::floatValue:
+            return "real";
+        case ValueKind::doubleValue:
+            return "real (64-bit)";
+        case ValueKind::intValue:
+            return "integer";
+        case ValueKind::flag:
+            return "flag 0/1";
+        case ValueKind::text:
+            return "file path";
         }
         return "";
     }
@@ -71,7 +83,9 @@ namespace
             row.id = p.id;
             row.kind = kindText (p.kind);
             const int count = p.count1 * p.count2;
-            row.count = count == 1 ? "1" : p.count2 == 1 ? std::to_string (p.count1) : std::to_string (p.count1) + " x " + std::to_string (p.count2);
+            row.count = count == 1      ? "1"
+                        : p.count2 == 1 ? std::to_string (p.count1)
+                                        : std::to_string (p.count1) + " x " + std::to_string (p.count2);
             if (const auto range = clampRange (type, p.id))
                 row.range = number (range->min) + ".." + number (range->max);
             else if (p.editorLabel != nullptr && p.editorMax > p.editorMin)
@@ -88,10 +102,13 @@ namespace
                 bool same = true;
                 for (int i = 1; i < count && same; ++i)
                     same = engine->getParameter (0, p.id, i) == first;
-                row.defaultValue = ! first ? "-" : same ? number (*first) : "varies by index";
+                row.defaultValue = !first ? "-" : same ? number (*first) : "varies by index";
             }
             const char* meaning = valueMeaning (type, p.id);
-            row.meaning = meaning != nullptr ? meaning : (p.editorLabel != nullptr ? std::string ("editor \"") + p.editorLabel + "\"" : "");
+            row.meaning =
+                meaning != nullptr
+                    ? meaning
+                    : (p.editorLabel != nullptr ? std::string ("editor \"") + p.editorLabel + "\"" : "");
             rows.push_back (row);
         }
         return rows;
@@ -116,7 +133,8 @@ int typeFromName (const std::string& text)
 {
     const auto wanted = juce::String (text).toUpperCase();
     for (int type = 0; type < kNumModuleTypes; ++type)
-        if (wanted == catalog::moduleShortName (type) || (wanted.containsOnly ("0123456789") && wanted.isNotEmpty() && wanted.getIntValue() == type))
+        if (wanted == catalog::moduleShortName (type) ||
+            (wanted.containsOnly ("0123456789") && wanted.isNotEmpty() && wanted.getIntValue() == type))
             return type;
     return -1;
 }
@@ -125,8 +143,8 @@ std::string typesText()
 {
     std::string text = "code\ttype\tname\toutputs\n";
     for (int type = 0; type < kNumModuleTypes; ++type)
-        text += std::to_string (type) + "\t" + catalog::moduleShortName (type) + "\t" + catalog::moduleLongName (type) + "\t"
-                + outputsOf (type) + "\n";
+        text += std::to_string (type) + "\t" + catalog::moduleShortName (type) + "\t" +
+                catalog::moduleLongName (type) + "\t" + outputsOf (type) + "\n";
     return text;
 }
 
@@ -134,8 +152,8 @@ std::string targetsText (int type)
 {
     std::string text = "target\trange\tscale\trule\n";
     for (const int t : catalog::targetsOfType (type))
-        text += std::string (catalog::targetName (t)) + "\t" + targetRange (t) + "\t" + number (catalog::targetScale (t)) + "\t"
-                + ruleText (catalog::targetRule (t)) + "\n";
+        text += std::string (catalog::targetName (t)) + "\t" + targetRange (t) + "\t" +
+                number (catalog::targetScale (t)) + "\t" + ruleText (catalog::targetRule (t)) + "\n";
     return text;
 }
 
@@ -143,25 +161,28 @@ std::string paramsText (int type)
 {
     std::string text = "parameter\tkind\tcount\trange\tdefault\tmeaning\n";
     for (const auto& row : parameterRows (type))
-        text += row.id + "\t" + row.kind + "\t" + row.count + "\t" + row.range + "\t" + row.defaultValue + "\t" + row.meaning + "\n";
+        text += row.id + "\t" + row.kind + "\t" + row.count + "\t" + row.range + "\t" + row.defaultValue +
+                "\t" + row.meaning + "\n";
     return text;
 }
 
 std::string referenceMarkdown()
 {
-    std::string md = "# Module reference\n\n"
-                     "Generated from the module catalog by `sonavor-preset reference`; the same lists come from "
-                     "`sonavor-preset types`, `sonavor-preset targets TYPE` and `sonavor-preset params TYPE`.\n\n"
-                     "A module's `sends` name an output of the module and a target; a module `receives` a target of "
-                     "its own type. A route carries sound or modulation when both modules are connected.\n\n"
-                     "## Types\n\n| Code | Type | Name | Outputs |\n|---|---|---|---|\n";
+    std::string md =
+        "# Module reference\n\n"
+        "Generated from the module catalog by `sonavor-preset reference`; the same lists come from "
+        "`sonavor-preset types`, `sonavor-preset targets TYPE` and `sonavor-preset params TYPE`.\n\n"
+        "A module's `sends` name an output of the module and a target; a module `receives` a target of "
+        "its own type. A route carries sound or modulation when both modules are connected.\n\n"
+        "## Types\n\n| Code | Type | Name | Outputs |\n|---|---|---|---|\n";
     for (int type = 0; type < kNumModuleTypes; ++type)
-        md += "| " + std::to_string (type) + " | [" + catalog::moduleShortName (type) + "](#" + juce::String (catalog::moduleShortName (type)).toLowerCase().toStdString()
-              + ") | " + cell (catalog::moduleLongName (type)) + " | " + cell (outputsOf (type)) + " |\n";
+        md += "| " + std::to_string (type) + " | [" + catalog::moduleShortName (type) + "](#" +
+              juce::String (catalog::moduleShortName (type)).toLowerCase().toStdString() + ") | " +
+              cell (catalog::moduleLongName (type)) + " | " + cell (outputsOf (type)) + " |\n";
     for (int type = 0; type < kNumModuleTypes; ++type)
     {
-        md += std::string ("\n## ") + catalog::moduleShortName (type) + "\n\n" + cell (catalog::moduleLongName (type)) + ". Outputs: "
-              + cell (outputsOf (type)) + ".\n\n";
+        md += std::string ("\n## ") + catalog::moduleShortName (type) + "\n\n" +
+              cell (catalog::moduleLongName (type)) + ". Outputs: " + cell (outputsOf (type)) + ".\n\n";
         const auto targets = catalog::targetsOfType (type);
         if (targets.empty())
             md += "Receives no targets.\n\n";
@@ -169,8 +190,8 @@ std::string referenceMarkdown()
         {
             md += "| Target | Range | Scale | Rule |\n|---|---|---|---|\n";
             for (const int t : targets)
-                md += "| " + cell (catalog::targetName (t)) + " | " + targetRange (t) + " | " + number (catalog::targetScale (t)) + " | "
-                      + ruleText (catalog::targetRule (t)) + " |\n";
+                md += "| " + cell (catalog::targetName (t)) + " | " + targetRange (t) + " | " +
+                      number (catalog::targetScale (t)) + " | " + ruleText (catalog::targetRule (t)) + " |\n";
             md += "\n";
         }
         const auto rows = parameterRows (type);
@@ -180,8 +201,8 @@ std::string referenceMarkdown()
         {
             md += "| Parameter | Kind | Count | Range | Default | Meaning |\n|---|---|---|---|---|---|\n";
             for (const auto& row : rows)
-                md += "| `" + row.id + "` | " + row.kind + " | " + row.count + " | " + row.range + " | " + row.defaultValue + " | "
-                      + cell (row.meaning) + " |\n";
+                md += "| `" + row.id + "` | " + row.kind + " | " + row.count + " | " + row.range + " | " +
+                      row.defaultValue + " | " + cell (row.meaning) + " |\n";
         }
     }
     return md;

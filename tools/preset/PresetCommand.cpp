@@ -139,6 +139,8 @@ namespace
     ExitCode toJson (const std::string& path, const std::string* outPath, JsonForm form, std::FILE* out, std::FILE* err)
     {
         const auto file = fileOf (path);
+        if (outPath != nullptr && *outPath != "-" && fileOf (*outPath) == file)
+            return error (err, *outPath, "is the preset itself; give another output file");
         auto engine = std::make_unique<Sonavor>();
         const auto read = render::readPresetFile (*engine, file, pathRecordingLoader());
         if (! read.ok)
@@ -153,8 +155,8 @@ namespace
                               .toStdString();
         if (outPath == nullptr || *outPath == "-")
         {
-            std::fwrite (utf8.data(), 1, utf8.size(), out);
-            return std::fflush (out) == 0 ? ExitCode::ok : error (err, "standard output", "cannot be written");
+            const bool written = std::fwrite (utf8.data(), 1, utf8.size(), out) == utf8.size() && std::fflush (out) == 0;
+            return written ? ExitCode::ok : error (err, "standard output", "cannot be written");
         }
         return writeOutput (err, *outPath, utf8.data(), utf8.size());
     }
@@ -202,7 +204,7 @@ namespace
         return ExitCode::ok;
     }
 
-    // What one sub-command was given, or why it cannot run.
+    // What one sub-command was given, and where its results and messages go.
     struct Invocation
     {
         tools::CommandLine line;
@@ -292,33 +294,36 @@ ExitCode presetCommand (const std::vector<std::string>& arguments, std::FILE* ou
     const auto args = tools::argumentList ("sonavor-preset", arguments);
     juce::ConsoleApplication app;
     ExitCode code = ExitCode::ok;
-    std::FILE* helpOut = out;
     for (const auto& spec : commandSpecs())
-        app.addCommand ({ spec.name, usageLine (spec), spec.summary, spec.details, [&code, &spec, out, err, helpOut] (const juce::ArgumentList& list) {
-                             if (tools::CommandLine::asksForHelp (list, 1))
-                             {
-                                 std::fprintf (helpOut, "usage: %s\n\n%s\n", usageLine (spec).c_str(), spec.summary);
-                                 if (*spec.details != 0)
-                                     std::fprintf (helpOut, "\n%s\n", spec.details);
-                                 return;
-                             }
-                             Invocation in { {}, out, err };
-                             std::string problem;
-                             if (! in.line.parse (list, 1, {}, spec.flags, problem))
-                             {
-                                 std::fprintf (err, "sonavor-preset %s: %s\nusage: %s\n", spec.name, problem.c_str(), usageLine (spec).c_str());
-                                 code = ExitCode::usage;
-                                 return;
-                             }
-                             const int files = in.line.files().size();
-                             if (files < spec.minFiles || files > spec.maxFiles)
-                             {
-                                 std::fprintf (err, "sonavor-preset %s: wrong number of arguments\nusage: %s\n", spec.name, usageLine (spec).c_str());
-                                 code = ExitCode::usage;
-                                 return;
-                             }
-                             code = spec.run (in);
-                         } });
+    {
+        const auto run = [&code, &spec, out, err] (const juce::ArgumentList& list) {
+            if (tools::CommandLine::asksForHelp (list, 1))
+            {
+                std::fprintf (out, "usage: %s\n\n%s\n", usageLine (spec).c_str(), spec.summary);
+                if (*spec.details != 0)
+                    std::fprintf (out, "\n%s\n", spec.details);
+                return;
+            }
+            Invocation in { {}, out, err };
+            std::string problem;
+            if (! in.line.parse (list, 1, {}, spec.flags, problem))
+            {
+                std::fprintf (err, "sonavor-preset %s: %s\nusage: %s\n", spec.name, problem.c_str(), usageLine (spec).c_str());
+                code = ExitCode::usage;
+                return;
+            }
+            const int files = in.line.files().size();
+            if (files < spec.minFiles || files > spec.maxFiles)
+            {
+                std::fprintf (err, "sonavor-preset %s: wrong number of arguments\nusage: %s\n", spec.name,
+                              usageLine (spec).c_str());
+                code = ExitCode::usage;
+                return;
+            }
+            code = spec.run (in);
+        };
+        app.addCommand ({ spec.name, usageLine (spec), spec.summary, spec.details, run });
+    }
 
     if (args.size() == 0)
     {

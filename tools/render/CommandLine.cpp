@@ -13,8 +13,9 @@ namespace
     }
 } // namespace
 
-bool CommandLine::parse (const juce::ArgumentList& args, int first, const std::vector<const char*>& valueOptions,
-                         const std::vector<const char*>& flags, std::string& error)
+bool CommandLine::parse (const juce::ArgumentList& args, int first,
+                         const std::vector<const char*>& valueOptions, const std::vector<const char*>& flags,
+                         std::string& error)
 {
     for (int i = first; i < args.size(); ++i)
     {
@@ -25,7 +26,7 @@ bool CommandLine::parse (const juce::ArgumentList& args, int first, const std::v
                 fileArguments.add (args[i].text);
             break;
         }
-        if (! arg.isOption() || arg.text == "-")
+        if (!arg.isOption() || arg.text == "-")
         {
             fileArguments.add (arg.text);
             continue;
@@ -42,7 +43,7 @@ bool CommandLine::parse (const juce::ArgumentList& args, int first, const std::v
             givenFlags.addIfNotAlreadyThere (name);
             continue;
         }
-        if (! listed (valueOptions, name))
+        if (!listed (valueOptions, name))
         {
             error = "unknown option " + name.toStdString();
             return false;
@@ -87,6 +88,6 @@ juce::ArgumentList argumentList (const char* programName, const std::vector<std:
     juce::StringArray list;
     for (const auto& a : arguments)
         list.add (juce::String::fromUTF8 (a.c_str()));
-    return { programName, list };
+    return {programName, list};
 }
 } // namespace sonavor::tools

@@ -24,7 +24,9 @@ namespace
 
     bool isRegularFile (const juce::File& file)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
     }
 } // namespace
@@ -33,15 +35,15 @@ bool isJsonPatchFile (const juce::File& file)
 {
     if (file.hasFileExtension ("json"))
         return true;
-    if (! isRegularFile (file))
+    if (!isRegularFile (file))
         return false;
     juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return false;
-    char buffer[256] {};
+    char buffer[256]{};
     const int n = stream.read (buffer, sizeof (buffer));
     for (int i = 0; i < n; ++i)
-        if (! juce::CharacterFunctions::isWhitespace (buffer[i]))
+        if (!juce::CharacterFunctions::isWhitespace (buffer[i]))
             return buffer[i] == '{';
     return false;
 }
@@ -50,16 +52,17 @@ JsonReadResult readJsonPatchFile (Sonavor& engine, const juce::File& file, Prese
 {
     if (file.isDirectory())
         return refused ("is a directory, not a patch");
-    if (! file.exists())
+    if (!file.exists())
         return refused ("no such file");
-    if (! isRegularFile (file))
+    if (!isRegularFile (file))
         return refused ("not a regular file");
     if (file.getSize() > kMaxJsonBytes)
         return refused ("larger than 16 MiB, not a patch");
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (!file.loadFileAsData (bytes))
         return refused ("cannot be read");
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int)bytes.getSize());
 
     JsonReadResult result;
     try

@@ -18,9 +18,9 @@ namespace sonavor::render
 struct JsonReadResult
 {
     bool ok = false;
-    std::string reason;                 // why the patch was refused, when ok is false
-    juce::String name, description;     // what the patch says about itself
-    std::vector<std::string> warnings;  // values the engine clamps, parts that cannot be heard
+    std::string reason;                // why the patch was refused, when ok is false
+    juce::String name, description;    // what the patch says about itself
+    std::vector<std::string> warnings; // values the engine clamps, parts that cannot be heard
 };
 
 // True for a file named *.json, or whose first non-blank byte is '{'. Message thread.

@@ -18,7 +18,7 @@ namespace
         const auto* bytes = static_cast<const std::uint8_t*> (data);
         for (size_t i = 0; i < size; ++i)
             hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-        return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+        return juce::String::toHexString ((juce::int64)hash).paddedLeft ('0', 16);
     }
 } // namespace
 
@@ -27,11 +27,12 @@ juce::File notesFileFor (const juce::File& preset)
     return preset.getSiblingFile (preset.getFileName() + ".about.json");
 }
 
-bool writePatchNotes (const juce::File& preset, const void* presetBytes, size_t numBytes, const PatchNotes& notes)
+bool writePatchNotes (const juce::File& preset, const void* presetBytes, size_t numBytes,
+                      const PatchNotes& notes)
 {
     const auto file = notesFileFor (preset);
     if (notes.description.isEmpty() && notes.purpose.isEmpty())
-        return ! file.existsAsFile() || file.deleteFile();
+        return !file.existsAsFile() || file.deleteFile();
     auto* object = new juce::DynamicObject();
     object->setProperty ("preset", preset.getFileName());
     object->setProperty ("checksum", checksum (presetBytes, numBytes));
@@ -47,13 +48,13 @@ std::optional<PatchNotes> readPatchNotes (const juce::File& preset, const void* 
 {
     const auto file = notesFileFor (preset);
     // Small regular files only: a notes file is never worth a hang or a large read.
-    if (! file.existsAsFile() || file.getSize() > kMaxNotesBytes || file.getSize() == 0)
+    if (!file.existsAsFile() || file.getSize() > kMaxNotesBytes || file.getSize() == 0)
         return std::nullopt;
     juce::var root;
-    if (juce::JSON::parse (file.loadFileAsString(), root).failed() || ! root.isObject())
+    if (juce::JSON::parse (file.loadFileAsString(), root).failed() || !root.isObject())
         return std::nullopt;
     if (root["checksum"].toString() != checksum (presetBytes, numBytes))
         return std::nullopt;
-    return PatchNotes { root["name"].toString(), root["description"].toString(), root["purpose"].toString() };
+    return PatchNotes{root["name"].toString(), root["description"].toString(), root["purpose"].toString()};
 }
 } // namespace sonavor::render

@@ -19,7 +19,8 @@ juce::File notesFileFor (const juce::File& preset);
 // left beside a preset that was later saved over are never shown for it. Writes
 // nothing (and removes an old notes file) when description and purpose are empty.
 // False when the file cannot be written. Message thread (file I/O).
-bool writePatchNotes (const juce::File& preset, const void* presetBytes, size_t numBytes, const PatchNotes& notes);
+bool writePatchNotes (const juce::File& preset, const void* presetBytes, size_t numBytes,
+                      const PatchNotes& notes);
 
 // The notes of the preset whose bytes are given; nullopt when there is no notes file or
 // it belongs to other bytes. Message thread (file I/O).

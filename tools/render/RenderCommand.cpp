@@ -147,7 +147,7 @@ namespace
         if (isJsonPatchFile (file))
         {
             auto read = readJsonPatchFile (engine, file, loader);
-            logger.takeCollected();
+            const auto loadMessages = logger.takeCollected();
             if (! read.ok)
             {
                 fail (err, options.presetPath, read.reason);
@@ -157,6 +157,8 @@ namespace
             description = read.description;
             for (const auto& warning : read.warnings)
                 warnings.push_back (options.presetPath + ": " + warning);
+            for (const auto& message : loadMessages)
+                warnings.push_back (message.toStdString());
         }
         else
         {
