@@ -1,25 +1,17 @@
 // Reads a patch written as JSON into a running engine, for the renderer.
 #pragma once
 
-#include "presets/PresetFileLoader.h"
-
-#include <juce_core/juce_core.h>
+#include "tools/render/PresetFileReader.h"
 
 #include <string>
 #include <vector>
 
-namespace sonavor
-{
-class Sonavor;
-}
-
 namespace sonavor::render
 {
-struct JsonReadResult
+// A preset read's result, with what a JSON patch says about itself.
+struct JsonReadResult : PresetReadResult
 {
-    bool ok = false;
-    std::string reason;                // why the patch was refused, when ok is false
-    juce::String name, description;    // what the patch says about itself
+    juce::String name, description;
     std::vector<std::string> warnings; // values the engine clamps, parts that cannot be heard
 };
 
