@@ -187,7 +187,11 @@ namespace
         return form == JsonForm::full ? text : plainNumber (text);
     }
 
-    juce::var scalingValue (float scaling, JsonForm form) { return form == JsonForm::full ? realText (scaling) : plainNumber (realText (scaling)); }
+    // A 32-bit real (a scaling or a depth) in the form's notation.
+    juce::var realValue (float value, JsonForm form)
+    {
+        return form == JsonForm::full ? realText (value) : plainNumber (realText (value));
+    }
 
     // The brief form leaves out what equals the default: `defaults` holds a fresh slot of
     // the same type in the same slot number.
@@ -248,7 +252,7 @@ namespace
                 auto* route = new juce::DynamicObject();
                 route->setProperty ("target", targetText (t));
                 if (! brief || patch.scalingModParam[slot][t] != 1.0f)
-                    route->setProperty ("scaling", scalingValue (patch.scalingModParam[slot][t], form));
+                    route->setProperty ("scaling", realValue (patch.scalingModParam[slot][t], form));
                 // Stored, but a module only ever receives the targets of its own type.
                 if (catalog::targetOwner (t) != type)
                     route->setProperty ("unused", true);
@@ -262,7 +266,7 @@ namespace
                     route->setProperty ("output", outputText (type, m));
                     route->setProperty ("target", targetText (t));
                     if (! brief || patch.scalingModTarget[slot][m][t] != 1.0f)
-                        route->setProperty ("scaling", scalingValue (patch.scalingModTarget[slot][m][t], form));
+                        route->setProperty ("scaling", realValue (patch.scalingModTarget[slot][m][t], form));
                     sends.add (juce::var (route));
                 }
         if (! brief || ! receives.isEmpty())
@@ -291,7 +295,7 @@ namespace
         // Only the depths that differ from the default 1 (bit for bit, so -0 and NaN stay).
         for (int i = 0; i < kNumSlots; ++i)
             if (const float d = patch.depth[slot][i]; ! isDefaultDepth (d))
-                depth->setProperty (juce::String (i), brief ? scalingValue (d, form) : realText (d));
+                depth->setProperty (juce::String (i), realValue (d, form));
         if (! brief || depth->getProperties().size() > 0)
             legacy->setProperty ("depth", juce::var (depth));
         else
