@@ -412,10 +412,9 @@ namespace
     }
 
     // A DCG at the given level into OUT: In1, written as a hand-made JSON patch.
-    juce::String dcPatchJson (const juce::String& level, const juce::String& extra = {})
+    juce::String dcPatchJson (const juce::String& level)
     {
-        return R"({"format": "sonavor-patch", "name": "Level", "description": "A steady level on the left.",)" + extra
-               + R"( "modules": [
+        return R"({"format": "sonavor-patch", "name": "Level", "description": "A steady level on the left.", "modules": [
             {"slot": 0, "type": "DCG", "parameters": {"dcLevel": )" + level + R"(}, "connections": [1],
              "sends": [{"output": "Out", "target": "OUT: In1"}]},
             {"slot": 1, "type": "OUT", "receives": [{"target": "OUT: In1"}]}]})";
