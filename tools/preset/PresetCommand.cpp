@@ -212,7 +212,7 @@ namespace
         std::FILE* err;
     };
 
-    struct PresetCommandSpec
+    struct SubCommand
     {
         const char* name;
         const char* arguments;
@@ -232,9 +232,9 @@ namespace
         return printText (in.out, list (type));
     }
 
-    const std::vector<PresetCommandSpec>& commandSpecs()
+    const std::vector<SubCommand>& subCommands()
     {
-        static const std::vector<PresetCommandSpec> specs {
+        static const std::vector<SubCommand> commands {
             { "dump", "PRESET", "lists the header and every chunk of a preset file",
               "One line per chunk: id, name, slot, index fields and value. Problems go to standard error; the exit status is 1 when there are any.",
               1, 1, {}, [] (const Invocation& in) { return dump (in.line.files()[0].toStdString(), in.out, in.err); } },
@@ -271,12 +271,12 @@ namespace
                   return writeOutput (in.err, in.line.files()[0].toStdString(), md.data(), md.size());
               } },
         };
-        return specs;
+        return commands;
     }
 
-    std::string usageLine (const PresetCommandSpec& spec)
+    std::string usageLine (const SubCommand& sub)
     {
-        return std::string ("sonavor-preset ") + spec.name + (*spec.arguments != 0 ? " " : "") + spec.arguments;
+        return std::string ("sonavor-preset ") + sub.name + (*sub.arguments != 0 ? " " : "") + sub.arguments;
     }
 
     void printOverview (std::FILE* out, const juce::ConsoleApplication& app)
@@ -294,35 +294,35 @@ ExitCode presetCommand (const std::vector<std::string>& arguments, std::FILE* ou
     const auto args = tools::argumentList ("sonavor-preset", arguments);
     juce::ConsoleApplication app;
     ExitCode code = ExitCode::ok;
-    for (const auto& spec : commandSpecs())
+    for (const auto& sub : subCommands())
     {
-        const auto run = [&code, &spec, out, err] (const juce::ArgumentList& list) {
+        const auto run = [&code, &sub, out, err] (const juce::ArgumentList& list) {
             if (tools::CommandLine::asksForHelp (list, 1))
             {
-                std::fprintf (out, "usage: %s\n\n%s\n", usageLine (spec).c_str(), spec.summary);
-                if (*spec.details != 0)
-                    std::fprintf (out, "\n%s\n", spec.details);
+                std::fprintf (out, "usage: %s\n\n%s\n", usageLine (sub).c_str(), sub.summary);
+                if (*sub.details != 0)
+                    std::fprintf (out, "\n%s\n", sub.details);
                 return;
             }
             Invocation in { {}, out, err };
             std::string problem;
-            if (! in.line.parse (list, 1, {}, spec.flags, problem))
+            if (! in.line.parse (list, 1, {}, sub.flags, problem))
             {
-                std::fprintf (err, "sonavor-preset %s: %s\nusage: %s\n", spec.name, problem.c_str(), usageLine (spec).c_str());
+                std::fprintf (err, "sonavor-preset %s: %s\nusage: %s\n", sub.name, problem.c_str(), usageLine (sub).c_str());
                 code = ExitCode::usage;
                 return;
             }
             const int files = in.line.files().size();
-            if (files < spec.minFiles || files > spec.maxFiles)
+            if (files < sub.minFiles || files > sub.maxFiles)
             {
-                std::fprintf (err, "sonavor-preset %s: wrong number of arguments\nusage: %s\n", spec.name,
-                              usageLine (spec).c_str());
+                std::fprintf (err, "sonavor-preset %s: wrong number of arguments\nusage: %s\n", sub.name,
+                              usageLine (sub).c_str());
                 code = ExitCode::usage;
                 return;
             }
-            code = spec.run (in);
+            code = sub.run (in);
         };
-        app.addCommand ({ spec.name, usageLine (spec), spec.summary, spec.details, run });
+        app.addCommand ({ sub.name, usageLine (sub), sub.summary, sub.details, run });
     }
 
     if (args.size() == 0)
