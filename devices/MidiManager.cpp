@@ -5,15 +5,16 @@ namespace sonavor
 {
 namespace
 {
-    void logChange (const char* header, const char* newTitle, const juce::StringArray& newNames, const char* oldTitle,
-                    const juce::StringArray& oldNames)
+    // kind is "In" or "Out": the lines name the lists newMidiInDevices and midiInDevices.
+    void logChange (const juce::String& kind, const juce::StringArray& newNames, const juce::StringArray& oldNames)
     {
+        const auto newList = "newMidi" + kind + "Devices", oldList = "midi" + kind + "Devices";
         juce::Logger::writeToLog ("===================================\n");
-        juce::Logger::writeToLog (header);
-        juce::Logger::writeToLog (newTitle);
+        juce::Logger::writeToLog (newList + " != " + oldList + "\n");
+        juce::Logger::writeToLog ("\t" + newList + ":\n");
         for (const auto& name : newNames)
             juce::Logger::writeToLog ("\t\t" + name);
-        juce::Logger::writeToLog (oldTitle);
+        juce::Logger::writeToLog ("\t" + oldList + ":\n");
         for (const auto& name : oldNames)
             juce::Logger::writeToLog ("\t\t" + name);
     }
@@ -50,8 +51,7 @@ void MidiManager::poll()
 
     if (newMidiOutDevices != midiOutDevices)
     {
-        logChange ("newMidiOutDevices != midiOutDevices\n", "\tnewMidiOutDevices:\n", newMidiOutDevices,
-                   "\tmidiOutDevices:\n", midiOutDevices);
+        logChange ("Out", newMidiOutDevices, midiOutDevices);
         if (listener != nullptr)
             listener->midiOutputsChanged (midiOutDevices, newMidiOutDevices);
         midiOutDevices = std::move (newMidiOutDevices);
@@ -59,8 +59,7 @@ void MidiManager::poll()
 
     if (newMidiInDevices != midiInDevices)
     {
-        logChange ("newMidiInDevices != midiInDevices\n", "\tnewMidiInDevices:\n", newMidiInDevices,
-                   "\tmidiInDevices:\n", midiInDevices);
+        logChange ("In", newMidiInDevices, midiInDevices);
         if (listener != nullptr)
             listener->midiInputsChanged (midiInDevices, newMidiInDevices);
         midiInDevices = std::move (newMidiInDevices);

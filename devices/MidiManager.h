@@ -26,6 +26,8 @@ public:
     explicit MidiManager (MidiPortBackend& backend);
     ~MidiManager() override;
 
+    // Polls every 250 ms from now on. Message thread.
+    void startPolling() { startTimer (kPollIntervalMs); }
     // Sets the listener (null for none) and polls at once. Message thread.
     void setListener (MidiManagerListener* newListener);
     // Reads both lists, logs and reports what changed. Message thread; the timer calls it.

@@ -5,6 +5,14 @@ namespace sonavor
 {
 namespace
 {
+    // ALSA's sequencer device. Without it (a desk machine with no sound hardware) the
+    // framework's lists are empty anyway, and asking would only make ALSA print an error
+    // at every poll.
+    bool hasSequencer()
+    {
+        return juce::File ("/dev/snd/seq").exists();
+    }
+
     juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
     {
         juce::StringArray names;
@@ -62,16 +70,22 @@ namespace
 
 juce::StringArray JuceMidiPortBackend::getInputNames()
 {
+    if (! hasSequencer())
+        return {};
     return namesOf (juce::MidiInput::getAvailableDevices());
 }
 
 juce::StringArray JuceMidiPortBackend::getOutputNames()
 {
+    if (! hasSequencer())
+        return {};
     return namesOf (juce::MidiOutput::getAvailableDevices());
 }
 
 std::unique_ptr<MidiInputPort> JuceMidiPortBackend::openInput (const juce::String& name, MidiInputReceiver& receiver)
 {
+    if (! hasSequencer())
+        return {};
     const auto identifier = identifierOf (juce::MidiInput::getAvailableDevices(), name);
     if (identifier.isEmpty())
         return {};
@@ -83,6 +97,8 @@ std::unique_ptr<MidiInputPort> JuceMidiPortBackend::openInput (const juce::Strin
 
 std::unique_ptr<MidiOutputPort> JuceMidiPortBackend::openOutput (const juce::String& name)
 {
+    if (! hasSequencer())
+        return {};
     const auto identifier = identifierOf (juce::MidiOutput::getAvailableDevices(), name);
     if (identifier.isEmpty())
         return {};

@@ -94,6 +94,14 @@ public:
     int slotInputResets = 0, slotOutputResets = 0;
 };
 
+// Discards the log while it is installed (a test that reads the log installs its own).
+struct QuietLogger final : juce::Logger
+{
+    QuietLogger() { juce::Logger::setCurrentLogger (this); }
+    ~QuietLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String&) override {}
+};
+
 // The engine's MIDI modules behind the ports, with scripted devices (plus any desk
 // sources a test adds) and a recording screen.
 struct MidiRig
@@ -125,6 +133,7 @@ struct MidiRig
 
     void send (MidiInputPort* source, const juce::MidiMessage& m) { ports.handleIncomingMidiMessage (source, m); }
 
+    QuietLogger quiet;
     Sonavor engine;
     EngineMidiVoiceSink sink { midiModule() };
     ScriptedMidiBackend backend;

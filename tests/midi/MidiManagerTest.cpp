@@ -70,6 +70,33 @@ TEST (MidiManager, ReportsAChangedListWhileTheOldListIsCurrentAndLogsBoth)
     EXPECT_EQ (log.lines[1], "newMidiOutDevices != midiOutDevices\n");
 }
 
+// The one test of this executable that runs a message loop: the timer really polls.
+TEST (MidiManager, APluggedKeyboardBecomesTheGlobalInputAtTheNextPoll)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+    {
+        MidiRig rig;
+        rig.manager.startPolling();
+        EXPECT_EQ (rig.manager.getTimerInterval(), 250);
+        rig.backend.inputs.add ("Keys");
+
+        struct Watch final : juce::Timer
+        {
+            explicit Watch (MidiPorts& p) : ports (p) { startTimer (5); }
+            void timerCallback() override
+            {
+                if (ports.getGlobalInput() != nullptr || juce::Time::getMillisecondCounter() - started > 3000)
+                    juce::MessageManager::getInstance()->stopDispatchLoop();
+            }
+            MidiPorts& ports;
+            juce::uint32 started = juce::Time::getMillisecondCounter();
+        } watch (rig.ports);
+        messageManager->runDispatchLoop();
+        EXPECT_EQ (rig.ports.getMidiInputNameGlobal(), "Keys");
+    }
+    juce::MessageManager::deleteInstance();
+}
+
 TEST (MidiManager, FrameworkDevicesWithoutAMidiSystemListNothingAndOpenNothing)
 {
     JuceMidiPortBackend backend;

@@ -17,12 +17,7 @@ TEST (MidiStress, HundredsOfThousandsOfMessagesWhileTheEngineRuns)
     constexpr int kMessages = 300000;
     constexpr auto kTimeLimit = std::chrono::seconds (4);
 
-    struct QuietLogger final : juce::Logger
-    {
-        QuietLogger() { juce::Logger::setCurrentLogger (this); }
-        ~QuietLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String&) override {}
-    } quiet;
+    QuietLogger quiet;
     EngineHarness harness;
     auto& engine = harness.engine;
     auto& module = static_cast<MidiModule&> (engine.processor (ModuleType::MIDI));
