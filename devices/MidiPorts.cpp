@@ -145,7 +145,7 @@ bool MidiPorts::tryOpeningMidiInputGlobal (const juce::String& name)
     return true;
 }
 
-void MidiPorts::globalInputSelected (int listId, const juce::String& name)
+void MidiPorts::comboMidiInGlobalChanged (int listId, const juce::String& name)
 {
     bool isOpen = false;
     if (isNoDevice (name))
@@ -164,7 +164,7 @@ void MidiPorts::globalInputSelected (int listId, const juce::String& name)
     screen.showGlobalMidiInputOpen (listId, isOpen);
 }
 
-void MidiPorts::globalOutputSelected (int listId, const juce::String& name)
+void MidiPorts::comboMidiOutGlobalChanged (int listId, const juce::String& name)
 {
     bool isOpen = false;
     if (isNoDevice (name))
@@ -187,7 +187,7 @@ void MidiPorts::globalOutputSelected (int listId, const juce::String& name)
     screen.showGlobalMidiOutputOpen (listId, isOpen);
 }
 
-void MidiPorts::slotInputSelected (int slot, int listIndex, const juce::String& name)
+void MidiPorts::comboMidiInSlotChanged (int slot, int listIndex, const juce::String& name)
 {
     if (! isSlot (slot))
         return;
@@ -210,7 +210,7 @@ void MidiPorts::slotInputSelected (int slot, int listIndex, const juce::String& 
     screen.resetSlotMidiInputSelection();
 }
 
-void MidiPorts::slotOutputSelected (int slot, int listIndex, const juce::String& name)
+void MidiPorts::comboMidiOutSlotChanged (int slot, int listIndex, const juce::String& name)
 {
     if (! isSlot (slot))
         return;

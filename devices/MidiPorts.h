@@ -25,7 +25,7 @@ public:
     virtual void setMidiInputList (const juce::StringArray& names) = 0;
     virtual void setMidiOutputList (const juce::StringArray& names) = 0;
     // Selects the name in the global list (empty: its "none" entry). Selecting an entry
-    // reports it back through MidiPorts::globalInputSelected / globalOutputSelected.
+    // reports it back through MidiPorts::comboMidiInGlobalChanged / comboMidiOutGlobalChanged.
     virtual void selectGlobalMidiInput (const juce::String& name) = 0;
     virtual void selectGlobalMidiOutput (const juce::String& name) = 0;
     // Marks entry listId of the global list as open or not.
@@ -60,14 +60,16 @@ public:
 
     // Selections from the screen (message thread) ----------------------------------
     // listId is the entry's number in the screen's list; an empty name or the no-device
-    // name is its "none" entry, which leaves the global port unselected.
-    void globalInputSelected (int listId, const juce::String& name);
-    void globalOutputSelected (int listId, const juce::String& name);
+    // name is its "none" entry: no global port then (the port stays open for the slots).
+    // A device that fails to open shows a message and leaves the previous choice.
+    void comboMidiInGlobalChanged (int listId, const juce::String& name);
+    void comboMidiOutGlobalChanged (int listId, const juce::String& name);
     // Opens (or reuses) the named input as the global input; the previous one stays open.
     bool tryOpeningMidiInputGlobal (const juce::String& name);
-    // listIndex 0 is the no-device entry. slot 0..63.
-    void slotInputSelected (int slot, int listIndex, const juce::String& name);
-    void slotOutputSelected (int slot, int listIndex, const juce::String& name);
+    // listIndex 0 is the no-device entry. slot 0..63. A device that fails to open shows a
+    // message and puts the slot back to no device.
+    void comboMidiInSlotChanged (int slot, int listIndex, const juce::String& name);
+    void comboMidiOutSlotChanged (int slot, int listIndex, const juce::String& name);
 
     // Preset load (message thread) --------------------------------------------------
     // Records the device a preset names for the slot without opening it; the slot has
@@ -94,7 +96,7 @@ public:
     // input, the MIDI modules. Never blocks or allocates; any message, however short.
     void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
 
-    // Queries ------------------------------------------------------------------------
+    // Queries: the names and the pool on the message thread, the ports on any thread ---
     const juce::String& getMidiInputNameGlobal() const noexcept { return globalInputName; }
     const juce::String& getMidiOutputNameGlobal() const noexcept { return globalOutputName; }
     const juce::String& getSlotInputName (int slot) const { return slotInputNames[(size_t) slot]; }

@@ -73,12 +73,12 @@ public:
     void selectGlobalMidiInput (const juce::String& name) override
     {
         if (ports != nullptr)
-            ports->globalInputSelected (inputList.indexOf (name) + 1, name);
+            ports->comboMidiInGlobalChanged (inputList.indexOf (name) + 1, name);
     }
     void selectGlobalMidiOutput (const juce::String& name) override
     {
         if (ports != nullptr)
-            ports->globalOutputSelected (outputList.indexOf (name) + 1, name);
+            ports->comboMidiOutGlobalChanged (outputList.indexOf (name) + 1, name);
     }
     void showGlobalMidiInputOpen (int listId, bool isOpen) override { inputOpenMarks.push_back ({ listId, isOpen }); }
     void showGlobalMidiOutputOpen (int listId, bool isOpen) override { outputOpenMarks.push_back ({ listId, isOpen }); }

@@ -73,6 +73,8 @@ TEST (MidiManager, ReportsAChangedListWhileTheOldListIsCurrentAndLogsBoth)
 // The one test of this executable that runs a message loop: the timer really polls.
 TEST (MidiManager, APluggedKeyboardBecomesTheGlobalInputAtTheNextPoll)
 {
+    // Brings up the message thread here and shuts it down whole (the timer thread too).
+    const juce::ScopedJuceInitialiser_GUI messageThread;
     auto* messageManager = juce::MessageManager::getInstance();
     {
         MidiRig rig;
@@ -94,7 +96,6 @@ TEST (MidiManager, APluggedKeyboardBecomesTheGlobalInputAtTheNextPoll)
         messageManager->runDispatchLoop();
         EXPECT_EQ (rig.ports.getMidiInputNameGlobal(), "Keys");
     }
-    juce::MessageManager::deleteInstance();
 }
 
 TEST (MidiManager, FrameworkDevicesWithoutAMidiSystemListNothingAndOpenNothing)

@@ -118,7 +118,7 @@ TEST (MidiRouting, ASlotsOwnInputDrivesItsColourControllersAndClockButNotTheModu
 {
     RoutingRig rig;
     rig.backend.inputs.add ("Pads");
-    rig.ports.slotInputSelected (3, 1, "Pads");
+    rig.ports.comboMidiInSlotChanged (3, 1, "Pads");
     auto* pads = rig.ports.getSlotInput (3);
     ASSERT_NE (pads, nullptr);
     rig.addMidiModule (0, { 1 });
@@ -178,7 +178,7 @@ TEST (MidiRouting, MalformedMessagesChangeNothingAndNothingAllocates)
 {
     RoutingRig rig;
     rig.addMidiModule (0, { 1 });
-    rig.ports.slotInputSelected (0, 1, "Keys");
+    rig.ports.comboMidiInSlotChanged (0, 1, "Keys");
     rig.ports.slotState (0).colourByController = 1;
     rig.play (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
 

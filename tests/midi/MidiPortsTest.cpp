@@ -41,8 +41,8 @@ TEST (MidiPorts, OnePortPerDeviceSharedByTheGlobalInputAndEverySlot)
 {
     MidiRig rig;
     auto* keys = rig.plugGlobalInput ("Keys");
-    rig.ports.slotInputSelected (3, 1, "Keys");
-    rig.ports.slotInputSelected (9, 1, "Keys");
+    rig.ports.comboMidiInSlotChanged (3, 1, "Keys");
+    rig.ports.comboMidiInSlotChanged (9, 1, "Keys");
     CapturingLogger log;
     EXPECT_TRUE (rig.ports.tryOpeningMidiInputGlobal ("Keys"));
     EXPECT_TRUE (log.lines.contains ("tryOpeningMidiInputGlobal: device Keys already open, reusing"));
@@ -52,8 +52,8 @@ TEST (MidiPorts, OnePortPerDeviceSharedByTheGlobalInputAndEverySlot)
 
     rig.backend.outputs = { "Synth" };
     rig.manager.poll();  // the new output becomes the global output
-    rig.ports.slotOutputSelected (3, 1, "Synth");
-    rig.ports.slotOutputSelected (4, 1, "Synth");
+    rig.ports.comboMidiOutSlotChanged (3, 1, "Synth");
+    rig.ports.comboMidiOutSlotChanged (4, 1, "Synth");
     EXPECT_TRUE (rig.ports.hasGlobalOutput());
     EXPECT_EQ (rig.backend.outputsOpened["Synth"], 1);
     EXPECT_EQ (rig.ports.numOpenOutputs(), 1);
@@ -61,7 +61,7 @@ TEST (MidiPorts, OnePortPerDeviceSharedByTheGlobalInputAndEverySlot)
     EXPECT_FALSE (rig.ports.sendToSlotOutput (5, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
 
     // Entry 0 takes a slot off its device; the port stays for the others.
-    rig.ports.slotInputSelected (9, 0, MidiPorts::kNoDeviceName);
+    rig.ports.comboMidiInSlotChanged (9, 0, MidiPorts::kNoDeviceName);
     EXPECT_EQ (rig.ports.getSlotInput (9), nullptr);
     EXPECT_EQ (rig.ports.getSlotInputName (9), MidiPorts::kNoDeviceName);
     EXPECT_EQ (rig.ports.numOpenInputs(), 1);
@@ -72,8 +72,8 @@ TEST (MidiPorts, AnUnpluggedDeviceIsClosedAndClearedFromEveryUser)
     MidiRig rig;
     rig.backend.outputs = { "Synth" };
     auto* keys = rig.plugGlobalInput ("Keys");
-    rig.ports.slotInputSelected (2, 1, "Keys");
-    rig.ports.slotOutputSelected (2, 1, "Synth");
+    rig.ports.comboMidiInSlotChanged (2, 1, "Keys");
+    rig.ports.comboMidiOutSlotChanged (2, 1, "Synth");
     rig.ports.announceGlobalInputChange();
     ASSERT_NE (keys, nullptr);
 
@@ -114,35 +114,35 @@ TEST (MidiPorts, DevicesThatAreMissingOrRefuseShowTheirMessageAndFallBackToNone)
     rig.backend.refusing = { "Busy", "Busy Out" };
     CapturingLogger log;
 
-    rig.ports.globalInputSelected (2, "Busy");
+    rig.ports.comboMidiInGlobalChanged (2, "Busy");
     EXPECT_EQ (rig.screen.messages.back().first, "Failed to open input 2: in use or not found: Busy");
     EXPECT_EQ (rig.screen.messages.back().second, 1000);
     EXPECT_EQ (rig.screen.inputOpenMarks.back(), std::make_pair (2, false));
     EXPECT_TRUE (log.lines.contains ("tryOpeningMidiInputGlobal: failed to open Busy"));
     EXPECT_EQ (rig.ports.getGlobalInput(), keys);  // the previous choice stays
 
-    rig.ports.globalInputSelected (7, "Gone");
+    rig.ports.comboMidiInGlobalChanged (7, "Gone");
     EXPECT_TRUE (log.lines.contains ("tryOpeningMidiInputGlobal: device with name Gone not found in device list!"));
 
-    rig.ports.globalOutputSelected (1, "Busy Out");
+    rig.ports.comboMidiOutGlobalChanged (1, "Busy Out");
     EXPECT_EQ (rig.screen.messages.back().first, "Failed to open output 1: in use or not found: Busy Out");
     EXPECT_EQ (rig.screen.outputOpenMarks.back(), std::make_pair (1, false));
 
-    rig.ports.slotInputSelected (5, 1, "Keys");
-    rig.ports.slotInputSelected (5, 2, "Busy");
+    rig.ports.comboMidiInSlotChanged (5, 1, "Keys");
+    rig.ports.comboMidiInSlotChanged (5, 2, "Busy");
     EXPECT_EQ (rig.screen.messages.back().first,
                "Failed to open MIDI Input: device in use by other application or not found in device list!");
     EXPECT_EQ (rig.screen.slotInputResets, 1);
     EXPECT_EQ (rig.ports.getSlotInput (5), nullptr);
 
-    rig.ports.slotOutputSelected (5, 1, "Busy Out");
+    rig.ports.comboMidiOutSlotChanged (5, 1, "Busy Out");
     EXPECT_EQ (rig.screen.messages.back().first,
                "Failed to open MIDI Output: device in use by other application or not found in device list!");
     EXPECT_EQ (rig.screen.slotOutputResets, 1);
     EXPECT_FALSE (rig.ports.hasSlotOutput (5));
 
     // Choosing "none" for the global input leaves no global input.
-    rig.ports.globalInputSelected (0, MidiPorts::kNoDeviceName);
+    rig.ports.comboMidiInGlobalChanged (0, MidiPorts::kNoDeviceName);
     EXPECT_EQ (rig.ports.getGlobalInput(), nullptr);
     EXPECT_EQ (rig.ports.getMidiInputNameGlobal(), "");
 }

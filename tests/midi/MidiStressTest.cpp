@@ -39,7 +39,7 @@ TEST (MidiStress, HundredsOfThousandsOfMessagesWhileTheEngineRuns)
     auto* keys = ports.getGlobalInput();
     ASSERT_NE (keys, nullptr);
     for (int slot = 0; slot < 4; ++slot)
-        ports.slotInputSelected (slot, 1, "Keys");
+        ports.comboMidiInSlotChanged (slot, 1, "Keys");
 
     std::atomic<bool> stop { false };
     std::atomic<long> blocks { 0 };
@@ -86,7 +86,7 @@ TEST (MidiStress, HundredsOfThousandsOfMessagesWhileTheEngineRuns)
         const int slot = round % 8;
         engine.setParameter (slot, "mmCH", round % 4, (round / 8) % 2 == 0 ? 0.0 : 1.0);
         ports.slotState (slot).clockDivision = 0.25f * (float) (1 + round % 8);
-        ports.slotInputSelected (slot, round % 3 == 0 ? 0 : 1, "Keys");
+        ports.comboMidiInSlotChanged (slot, round % 3 == 0 ? 0 : 1, "Keys");
         if (round % 10 == 5)
         {
             backend.inputs.clear();
