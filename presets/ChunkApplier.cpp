@@ -228,8 +228,8 @@ void ChunkApplier::applyModuleParameter (const ChunkFields& c)
         {
             const double value = limitedOnRead (c.id, c.number);
             engine.setParameter (c.slot, format.parameter, index, format.keepsDouble ? value : (double) narrowToFloat (value));
-        }
             break;
+        }
         default:
             engine.setParameter (c.slot, format.parameter, index, c.number);
             break;

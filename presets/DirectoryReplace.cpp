@@ -20,8 +20,8 @@ namespace
 
     // Copies source's files and sub-directories into the new directory destination, every
     // write checked and every file and directory synced, so that nothing is swapped into
-    // place that is not complete on disk. Links, FIFOs and devices are not copied: they
-    // fail the copy; hidden files are copied like the others.
+    // place that is not complete on disk. A link is copied as the file it names; a dangling
+    // link, a linked directory, a FIFO or a device fails the copy. Hidden files are copied.
     bool copyChecked (const juce::File& source, const juce::File& destination)
     {
         if (! destination.createDirectory().wasOk())

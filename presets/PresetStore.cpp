@@ -114,7 +114,8 @@ void PresetStore::scanPresets()
         // that cannot be loaded.
         juce::MemoryBlock image;
         juce::String refusal;
-        if (readRegularFile (defaultFile, kMaxPresetFileBytes, image, refusal) && fileWriter.write (presetFiles[0], image.getData(), image.getSize()))
+        if (readRegularFile (defaultFile, kMaxPresetFileBytes, image, refusal)
+            && fileWriter.write (presetFiles[0], image.getData(), image.getSize()))
             presetNames[0] = blankName;
         else
             juce::Logger::writeToLog ("scanPresets: could not copy the default preset to [" + presetFiles[0].getFullPathName() + "]");

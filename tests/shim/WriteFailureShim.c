@@ -79,51 +79,51 @@ static int opened (int fd)
     return fd;
 }
 
-#define OPEN_WRAPPER(name)                                                             \
-    int name (const char* path, int flags, ...)                                        \
+/* Every open goes through openat: open (path) is openat (AT_FDCWD, path). */
+static int guardedOpen (int directory, const char* path, int flags, mode_t permissions)
+{
+    static int (*real) (int, const char*, int, ...) = NULL;
+    if (real == NULL)
+        real = (int (*) (int, const char*, int, ...)) dlsym (RTLD_NEXT, "openat");
+    if (refusedOpen (path, flags))
+    {
+        errno = EROFS;
+        return -1;
+    }
+    return opened (real (directory, path, flags, permissions));
+}
+
+/* The permissions argument is there only when the call may create the file. */
+#define PERMISSIONS_AFTER(flags)                                                       \
+    mode_t permissions = 0;                                                            \
+    if (((flags) & (O_CREAT | O_TMPFILE)) != 0)                                        \
     {                                                                                  \
-        static int (*real) (const char*, int, ...) = NULL;                             \
-        if (real == NULL)                                                              \
-            real = (int (*) (const char*, int, ...)) dlsym (RTLD_NEXT, #name);         \
-        mode_t permissions = 0;                                                        \
-        if ((flags & (O_CREAT | O_TMPFILE)) != 0)                                      \
-        {                                                                              \
-            va_list args;                                                              \
-            va_start (args, flags);                                                    \
-            permissions = (mode_t) va_arg (args, int);                                 \
-            va_end (args);                                                             \
-        }                                                                              \
-        if (refusedOpen (path, flags))                                                 \
-        {                                                                              \
-            errno = EROFS;                                                             \
-            return -1;                                                                 \
-        }                                                                              \
-        return opened (real (path, flags, permissions));                               \
+        va_list args;                                                                  \
+        va_start (args, flags);                                                        \
+        permissions = (mode_t) va_arg (args, int);                                     \
+        va_end (args);                                                                 \
     }
 
-#define OPENAT_WRAPPER(name)                                                           \
-    int name (int directory, const char* path, int flags, ...)                         \
-    {                                                                                  \
-        static int (*real) (int, const char*, int, ...) = NULL;                        \
-        if (real == NULL)                                                              \
-            real = (int (*) (int, const char*, int, ...)) dlsym (RTLD_NEXT, #name);    \
-        mode_t permissions = 0;                                                        \
-        if ((flags & (O_CREAT | O_TMPFILE)) != 0)                                      \
-        {                                                                              \
-            va_list args;                                                              \
-            va_start (args, flags);                                                    \
-            permissions = (mode_t) va_arg (args, int);                                 \
-            va_end (args);                                                             \
-        }                                                                              \
-        if (refusedOpen (path, flags))                                                 \
-        {                                                                              \
-            errno = EROFS;                                                             \
-            return -1;                                                                 \
-        }                                                                              \
-        return opened (real (directory, path, flags, permissions));                    \
-    }
+int open (const char* path, int flags, ...)
+{
+    PERMISSIONS_AFTER (flags)
+    return guardedOpen (AT_FDCWD, path, flags, permissions);
+}
 
-OPEN_WRAPPER (open)
-OPEN_WRAPPER (open64)
-OPENAT_WRAPPER (openat)
-OPENAT_WRAPPER (openat64)
+int open64 (const char* path, int flags, ...)
+{
+    PERMISSIONS_AFTER (flags)
+    return guardedOpen (AT_FDCWD, path, flags, permissions);
+}
+
+int openat (int directory, const char* path, int flags, ...)
+{
+    PERMISSIONS_AFTER (flags)
+    return guardedOpen (directory, path, flags, permissions);
+}
+
+int openat64 (int directory, const char* path, int flags, ...)
+{
+    PERMISSIONS_AFTER (flags)
+    return guardedOpen (directory, path, flags, permissions);
+}
