@@ -21,6 +21,7 @@
 #include <thread>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace sonavor::render
@@ -337,6 +338,9 @@ namespace
         const auto wav = file ("out.wav");
         const auto subdirectory = file ("taken");
         ASSERT_TRUE (subdirectory.createDirectory());
+        // Opening a FIFO without a writer would wait for ever; reading a device, without end.
+        const auto fifo = file ("pipe.lcp");
+        ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
 
         struct Case
         {
@@ -351,6 +355,8 @@ namespace
             { truncatedBody, wav, "body.lcp", "truncated" },
             { truncatedHeader, wav, "header.lcp", "truncated" },
             { foreign, wav, "foreign.lcp", "not a preset" },
+            { fifo, wav, "pipe.lcp", "is a FIFO" },
+            { juce::File ("/dev/zero"), wav, "/dev/zero", "is a device" },
             { good, file ("no/such/dir/out.wav"), "out.wav", "directory does not exist" },
             { good, subdirectory, "taken", "is a directory" },
             { good, wav, "nothing.wav", "no such file", { "--input", file ("nothing.wav").getFullPathName() } },
@@ -370,7 +376,7 @@ namespace
             EXPECT_FALSE (wav.exists());
         }
         // Only the files made above: no temporary file left over.
-        EXPECT_EQ (directory.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 5);
+        EXPECT_EQ (directory.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 6);
         EXPECT_EQ (directory.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
     }
 

@@ -6,6 +6,7 @@
 #include "presets/PresetReaderV4.h"
 #include "presets/PresetReaderV5.h"
 #include "presets/PresetWriter.h"
+#include "presets/RegularFile.h"
 #include "presets/XmlPresetReader.h"
 
 #include <cstring>
@@ -48,11 +49,14 @@ namespace
 
 PresetReadResult readPresetFile (Sonavor& engine, const juce::File& file, PresetFileLoader& loader)
 {
-    if (! file.existsAsFile())
-        return refused (file.isDirectory() ? "is a directory, not a preset" : "no such file");
+    if (file.isDirectory())
+        return refused ("is a directory, not a preset");
+    // A FIFO or device given as the preset is refused at once instead of blocking the
+    // open or reading without end.
     juce::MemoryBlock image;
-    if (! file.loadFileAsData (image))
-        return refused ("cannot be read");
+    juce::String refusal;
+    if (! readRegularFile (file, kMaxPresetFileBytes, image, refusal))
+        return refused (refusal.toStdString());
     if (image.getSize() == 0)
         return refused ("empty file, not a preset");
 
