@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -356,9 +358,13 @@ TEST_F (PresetTool, DumpListsEveryChunk)
 TEST_F (PresetTool, BadFilesAndArgumentsExitNonZero)
 {
     const auto missing = path ("missing.lcp");
+    // A FIFO with no writer would block an ordinary open for ever; a device would never end.
+    const auto fifo = path ("pipe.lcp");
+    ASSERT_EQ (0, ::mkfifo (fifo.c_str(), 0644));
     for (const auto& arguments : std::vector<std::vector<std::string>> {
              { "dump", missing }, { "check", missing }, { "to-json", missing }, { "from-json", missing, path ("x.lcp") },
-             { "to-json", writeFile ("junk.lcp", Bytes { 's', 'o', 'n' }) } })
+             { "to-json", writeFile ("junk.lcp", Bytes { 's', 'o', 'n' }) }, { "check", fifo }, { "dump", fifo },
+             { "check", "/dev/zero" } })
     {
         const auto r = run (arguments);
         EXPECT_EQ (ExitCode::badInput, r.code) << arguments[0];

@@ -8,6 +8,7 @@
 #include "presets/PresetReaderV4.h"
 #include "presets/PresetReaderV5.h"
 #include "presets/PresetWriter.h"
+#include "presets/RegularFile.h"
 #include "tools/preset/CatalogReference.h"
 #include "tools/preset/ChunkWalker.h"
 #include "tools/preset/PresetJson.h"
@@ -40,16 +41,13 @@ namespace
     // The whole file, or a reason it could not be had.
     bool readImage (const std::string& path, std::vector<std::uint8_t>& image, std::string& reason)
     {
-        const auto file = fileOf (path);
-        if (! file.existsAsFile())
-        {
-            reason = file.isDirectory() ? "is a directory, not a preset" : "no such file";
-            return false;
-        }
+        // A FIFO or a device named as the preset would block or never end: only regular
+        // files are read, and never past the largest preset there can be.
         juce::MemoryBlock block;
-        if (! file.loadFileAsData (block))
+        juce::String refusal;
+        if (! readRegularFile (fileOf (path), kMaxPresetFileBytes, block, refusal))
         {
-            reason = "cannot be read";
+            reason = refusal.toStdString();
             return false;
         }
         const auto* data = static_cast<const std::uint8_t*> (block.getData());
