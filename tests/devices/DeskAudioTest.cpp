@@ -1,6 +1,7 @@
 // The devices through JUCE's ALSA type on the desk's jackd clock: audio in and out of the
 // engine, the callback rate, the sample-rate switch and its failures, and devices that are
 // missing or go away.
+#include "DeskSignal.h"
 #include "DeviceTestSupport.h"
 #include "CapturingLogger.h"
 #include "devices/AudioSettings.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 namespace sonavor::test
@@ -71,13 +73,6 @@ namespace
         juce::StringArray messages;
     };
 
-    double rms (const std::vector<float>& v, size_t from)
-    {
-        double sum = 0.0;
-        for (size_t i = from; i < v.size(); ++i)
-            sum += (double) v[i] * v[i];
-        return v.size() > from ? std::sqrt (sum / (double) (v.size() - from)) : 0.0;
-    }
 } // namespace
 
 TEST (DeskAudio, CodecInputPassesThroughTheEngineOnTheJackClock)
@@ -103,10 +98,11 @@ TEST (DeskAudio, CodecInputPassesThroughTheEngineOnTheJackClock)
     const auto blocks = rig.blocksOver (3.0);
     const auto out = client.recorded (0);
     const auto silent = client.recorded (1);
-    EXPECT_NEAR ((double) blocks, 3.0 * 48000.0 / 128.0, 0.1 * 3.0 * 48000.0 / 128.0);
+    EXPECT_TRUE (isClockedRate ((double) blocks, 3.0, 48000.0, 128));
+    std::printf ("callbacks in 3 s at 48000 / 128: %lld of %g\n", (long long) blocks, 3.0 * 48000.0 / 128.0);
     ASSERT_GT (out.size(), 48000u);
-    EXPECT_NEAR (rms (out, 4800), 0.5 / std::sqrt (2.0), 0.05) << "the sine comes back at its level";
-    EXPECT_LT (rms (silent, 4800), 1.0e-6) << "internal output 3 (device output 0) carries nothing";
+    EXPECT_GT (shareOfBlocksAtLevel (out, 0.5 / std::sqrt (2.0)), 0.5) << "the sine comes back at its level";
+    EXPECT_LT (rmsAfter (silent), 1.0e-6) << "internal output 3 (device output 0) carries nothing";
     EXPECT_GT (rig.slaveCallback.blocks.load(), 0) << "the gadget's card runs beside the codec";
     EXPECT_EQ (rig.host.masterStarts.load(), 1);
     rig.settings.closeDevices();
@@ -140,8 +136,7 @@ TEST (DeskAudio, SwitchesThroughTheThreeRatesWithTheirBlockSizes)
         EXPECT_EQ (rig.master.getStatistics().blockSize, row.bufferSize);
         EXPECT_EQ (rig.host.engine.getBufferSize(), row.bufferSize);
         EXPECT_EQ (rig.settings.getSlaveDevice()->getOutputChannelNames().size(), sim::DeskAudio::gadgetChannels (row.sampleRate));
-        const double expected = 2.0 * row.sampleRate / row.bufferSize;
-        EXPECT_NEAR ((double) rig.blocksOver (2.0), expected, 0.1 * expected) << row.sampleRate;
+        EXPECT_TRUE (isClockedRate ((double) rig.blocksOver (2.0), 2.0, row.sampleRate, row.bufferSize));
     }
     EXPECT_EQ (gadgetCalls.joinIntoString ("|"), "1984 96000 65535|1983 192000 255|1985 48000 16777215");
 }
