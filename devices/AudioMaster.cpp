@@ -1,6 +1,7 @@
 // The master device's callback.
 #include "devices/AudioMaster.h"
 
+#include "devices/RealtimePriority.h"
 #include "engine/ProcessExit.h"
 
 #include <cmath>
@@ -92,6 +93,7 @@ void AudioMaster::audioDeviceAboutToStart (juce::AudioIODevice* newDevice)
         host->masterDeviceStarted (*device);
     }
     lastStatisticsTimeUs = nowUs();
+    realtimeRequested = false;
 }
 
 void AudioMaster::audioDeviceStopped()
@@ -114,6 +116,11 @@ void AudioMaster::audioDeviceIOCallbackWithContext (const float* const* deviceIn
 {
     if (host == nullptr)
         return;
+    if (realtimeThreads.load (std::memory_order_relaxed) && ! realtimeRequested)
+    {
+        realtimeRequested = true;
+        raiseCurrentThreadToRealtime (kDeviceThreadPriority);
+    }
     updateStatistics (n);
 
     // Buffers are sized at device start; a longer block than that has nowhere to go (the

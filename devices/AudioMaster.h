@@ -46,6 +46,11 @@ public:
     void setPlaybackRoute (int recordedChannel, int output, bool on) noexcept;
     bool getPlaybackRoute (int recordedChannel, int output) const noexcept;
 
+    // When on, the device's thread puts itself on real-time scheduling at its first block
+    // (the framework starts it at ordinary priority). The application turns it on; code that
+    // calls the callback from a thread of its own leaves it off. Message thread.
+    void setRealtimeThreads (bool on) noexcept { realtimeThreads.store (on); }
+
     // Asks for one scope snapshot of the next block (any thread).
     void requestScope() noexcept { scopeRequest.store (1); }
 
@@ -111,6 +116,8 @@ private:
     float oscillatorA = 0.0f, oscillatorS = 0.5f, oscillatorC = 0.0f;
 
     std::atomic<int> scopeRequest { 0 };
+    std::atomic<bool> realtimeThreads { false };
+    bool realtimeRequested = false;   // the device's thread asked once per start
 
     // Statistics: written by the audio thread, read on the message thread.
     double sampleRate = 0.0;

@@ -1,6 +1,7 @@
 // The USB gadget's sound card callback and its two block queues.
 #include "devices/AudioSlave.h"
 
+#include "devices/RealtimePriority.h"
 #include "devices/UsbGadget.h"
 #include "engine/ProcessExit.h"
 
@@ -37,6 +38,7 @@ void AudioSlave::audioDeviceAboutToStart (juce::AudioIODevice* newDevice)
     }
     activeInputs.store (inputs);
     activeOutputs.store (outputs);
+    realtimeRequested = false;
     fromHost.prepare (inputs, blockSize);
     toHost.prepare (outputs, blockSize);
     if (host != nullptr && device != nullptr)
@@ -52,6 +54,11 @@ void AudioSlave::audioDeviceError (const juce::String& message)
 void AudioSlave::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
                                                    int numOutputs, int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
+    if (realtimeThreads.load (std::memory_order_relaxed) && ! realtimeRequested)
+    {
+        realtimeRequested = true;
+        raiseCurrentThreadToRealtime (kDeviceThreadPriority);
+    }
     fromHost.push (inputs, numInputs, numSamples);
     toHost.pop (outputs, numOutputs, numSamples, false);
 }

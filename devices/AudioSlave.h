@@ -34,6 +34,10 @@ public:
     // Rewrites the gadget's boot script. Throws a juce::String on failure. Message thread.
     static void writeStartupGadgetScript();
 
+    // When on, the device's thread puts itself on real-time scheduling at its first block.
+    // The application turns it on. Message thread.
+    void setRealtimeThreads (bool on) noexcept { realtimeThreads.store (on); }
+
     // Device callbacks --------------------------------------------------------------
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                                            int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
@@ -96,5 +100,7 @@ private:
     std::atomic<int> activeInputs { 0 }, activeOutputs { 0 };
     std::atomic<double> sampleRate { 48000.0 };
     BlockQueue fromHost, toHost;
+    std::atomic<bool> realtimeThreads { false };
+    bool realtimeRequested = false;   // the device's thread asked once per start
 };
 } // namespace sonavor

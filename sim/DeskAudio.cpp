@@ -8,12 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace sonavor::sim
 {
@@ -41,6 +39,16 @@ int totalOutputs (const std::vector<DeskDevice>& devices)
     for (auto& d : devices)
         n += d.numOutputs;
     return n;
+}
+
+juce::String findJackd()
+{
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", "");
+    for (auto& folder : folders)
+        if (auto f = juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile ("jackd") : juce::File(); f.existsAsFile())
+            return f.getFullPathName();
+    return {};
 }
 
 bool waitForExit (pid_t pid, int timeoutMs)
@@ -124,18 +132,38 @@ bool DeskAudio::start()
     argv.push_back (nullptr);
 
     // jackd's own chatter goes to a log file beside the configuration, not into test output.
+    // It ends with this process, even when a test aborts before the destructor runs.
     const auto log = folder.getChildFile ("jackd.log").getFullPathName();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, log.toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    pid_t child = -1;
-    const int r = ::posix_spawnp (&child, "jackd", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    if (r != 0)
+    const char* logPath = log.toRawUTF8();
+    const auto program = findJackd();
+    if (program.isEmpty())
     {
-        error = "cannot start jackd: " + juce::String (std::strerror (r));
+        error = "jackd is not installed";
         return false;
+    }
+    const char* programPath = program.toRawUTF8();
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        error = "cannot start jackd: " + juce::String (std::strerror (errno));
+        return false;
+    }
+    if (child == 0)
+    {
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit (127);
+        // Only async-signal-safe calls between fork and exec: the parent has other threads.
+        const int fd = ::open (logPath, O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0)
+        {
+            ::dup2 (fd, 1);
+            ::dup2 (fd, 2);
+            ::close (fd);
+        }
+        ::execv (programPath, argv.data());
+        ::_exit (127);
     }
     pid = child;
     if (! waitUntilReady())

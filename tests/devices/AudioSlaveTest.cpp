@@ -159,6 +159,8 @@ TEST (AudioSlave, HostAudioReachesTheEngineAndTheEngineReachesTheHostOnTheDesk)
     AudioMaster master (&host);
     AudioSlave slave (&host);
     master.setSlave (&slave);
+    master.setRealtimeThreads (true);
+    slave.setRealtimeThreads (true);
     AudioSettingsBar bar;
     AudioSettings settings (bar, master, slave, {});
     bar.setDriverType ("ALSA");
@@ -185,8 +187,8 @@ TEST (AudioSlave, HostAudioReachesTheEngineAndTheEngineReachesTheHostOnTheDesk)
     // Most blocks carry the sine at its level both ways (the machine's load costs a few).
     ASSERT_GT (codecOut.size(), 48000u);
     const double level = 0.4 / std::sqrt (2.0);
-    EXPECT_GT (shareOfBlocksAtLevel (codecOut, level), 0.5) << "host -> engine -> codec";
-    EXPECT_GT (shareOfBlocksAtLevel (usbOut, level), 0.5) << "engine -> host";
+    EXPECT_GT (shareOfBlocksAtLevel (codecOut, level), kShareOnTime) << "host -> engine -> codec";
+    EXPECT_GT (shareOfBlocksAtLevel (usbOut, level), kShareOnTime) << "engine -> host";
     const auto fromHost = slave.getFromHostCounts(), toHost = slave.getToHostCounts();
     std::printf ("blocks from the host dropped %d, repeated %d; to the host dropped %d, repeated %d\n", fromHost.dropped,
                  fromHost.repeated, toHost.dropped, toHost.repeated);

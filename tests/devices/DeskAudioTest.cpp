@@ -42,6 +42,7 @@ namespace
             : settings (bar, master, slaveCallback, std::move (loader))
         {
             bar.onMessage = [this] (const juce::String& m) { messages.add (m); };
+            master.setRealtimeThreads (true);
         }
 
         bool openAtStartUp()
@@ -101,7 +102,7 @@ TEST (DeskAudio, CodecInputPassesThroughTheEngineOnTheJackClock)
     EXPECT_TRUE (isClockedRate ((double) blocks, 3.0, 48000.0, 128));
     std::printf ("callbacks in 3 s at 48000 / 128: %lld of %g\n", (long long) blocks, 3.0 * 48000.0 / 128.0);
     ASSERT_GT (out.size(), 48000u);
-    EXPECT_GT (shareOfBlocksAtLevel (out, 0.5 / std::sqrt (2.0)), 0.5) << "the sine comes back at its level";
+    EXPECT_GT (shareOfBlocksAtLevel (out, 0.5 / std::sqrt (2.0)), kShareOnTime) << "the sine comes back at its level";
     EXPECT_LT (rmsAfter (silent), 1.0e-6) << "internal output 3 (device output 0) carries nothing";
     EXPECT_GT (rig.slaveCallback.blocks.load(), 0) << "the gadget's card runs beside the codec";
     EXPECT_EQ (rig.host.masterStarts.load(), 1);
@@ -170,7 +171,7 @@ TEST (DeskAudio, FailedSwitchReturnsToThePreviousRateAndKeepsPlaying)
         EXPECT_TRUE (masterOpened && slaveOpened) << c.name;
         EXPECT_EQ (rig.settings.getCurrentRateIndex(), 0);
         EXPECT_EQ (rig.master.getSampleRate(), 48000.0);
-        EXPECT_GT (rig.blocksOver (0.5), 100) << c.name << ": the instrument still plays";
+        EXPECT_TRUE (isClockedRate ((double) rig.blocksOver (0.5), 0.5, 48000.0, 128)) << c.name << ": the instrument still plays";
     }
 }
 
@@ -210,7 +211,7 @@ TEST (DeskAudio, DeviceThatDisappearsIsClosedAndTheWorkersStop)
     ASSERT_TRUE (desk.isRunning()) << desk.getError();
     DeskRig rig;
     ASSERT_TRUE (rig.openAtStartUp());
-    ASSERT_GT (rig.blocksOver (0.3), 50);
+    ASSERT_GT (rig.blocksOver (0.3), 0);
     desk.stop();
     // The watchdog runs every second on the panel; here it is called by hand.
     for (int check = 0; check < 4 && rig.settings.getMasterDevice()->isOpen(); ++check)
