@@ -1,8 +1,10 @@
 // The master callback's own cost around the engine: the whole callback (channel maps, USB
-// mix-in and send of 24 channels, monitor routing, statistics) against the engine's block
+// mix-in and send of 24 channels through the gadget card's queues, monitor routing,
+// statistics) against the engine's block
 // function alone, both on an empty patch, 128 samples at 48 kHz.
 #include "BenchmarkMain.h"
-#include "devices/AudioMaster.h"
+#include "devices/AudioSlave.h"
+#include "devices/DeviceTestSupport.h"
 
 #include <chrono>
 #include <thread>
@@ -11,70 +13,16 @@ namespace
 {
 using namespace sonavor;
 
-struct BenchHost : AudioMasterHost
-{
-    Sonavor& getEngine() noexcept override { return engine; }
-    int getSelectedSlot() const noexcept override { return 0; }
-    AudioRecorder* getActiveRecorder() noexcept override { return nullptr; }
-    AudioRecorder* getInputRecorder() noexcept override { return nullptr; }
-    AudioRecorder* getOutputRecorder() noexcept override { return nullptr; }
-    void processEncoders() noexcept override {}
-    int getHardwareVariant() const noexcept override { return 1; }
-    ScopeData& getScopeData() noexcept override { return scope; }
-    void masterDeviceStarted (juce::AudioIODevice&) override {}
-    void slaveDeviceStarted (juce::AudioIODevice&) override {}
-    Sonavor engine;
-    ScopeData scope;
-};
-
-// A USB host that sends and receives 24 channels.
-struct Endpoint : UsbAudioEndpoint
-{
-    Endpoint() : fromHost (24, 128), toHost (24, 128) { fromHost.clear(); }
-    void mixHostAudioInto (float* const* inputs, int numChannels, int numSamples) noexcept override
-    {
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::add (inputs[c], fromHost.getReadPointer (c), numSamples);
-    }
-    void sendToHost (const float* const* outputs, int numChannels, int numSamples) noexcept override
-    {
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::copy (toHost.getWritePointer (c), outputs[c], numSamples);
-    }
-    juce::AudioBuffer<float> fromHost, toHost;
-};
-
-struct Device : juce::AudioIODevice
-{
-    Device() : juce::AudioIODevice ("bench", "bench") {}
-    juce::StringArray getOutputChannelNames() override { return {}; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { 128 }; }
-    int getDefaultBufferSize() override { return 128; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return 128; }
-    double getCurrentSampleRate() override { return 48000.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return juce::BigInteger (0xFF); }
-    juce::BigInteger getActiveInputChannels() const override { return juce::BigInteger (0xFFFF); }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-};
-
 void runCallback (benchmark::State& state, bool wholeCallback)
 {
-    BenchHost host;
+    test::TestHost host;
     AudioMaster master (&host);
-    Endpoint endpoint;
-    master.setSlave (&endpoint);
-    Device device;
+    // The gadget's card at 24 channels each way: its queues and locks are part of the cost.
+    AudioSlave slave (nullptr);
+    test::StubDevice gadgetCard (48000.0, 128, 24, 24);
+    slave.audioDeviceAboutToStart (&gadgetCard);
+    master.setSlave (&slave);
+    test::StubDevice device (48000.0, 128, 16, 8);
     master.audioDeviceAboutToStart (&device);
     while (! host.engine.workersReady())
         std::this_thread::yield();

@@ -235,26 +235,17 @@ bool DeskAudio::writeAlsaConfiguration()
     return true;
 }
 
-juce::String DeskAudio::capturePortOf (const juce::String& description, int channel) const
+juce::String DeskAudio::serverPortOf (const juce::String& description, int channel, bool capture) const
 {
     int first = 1;
     for (auto& d : devices)
     {
+        const int count = capture ? d.numInputs : d.numOutputs;
         if (d.description == description)
-            return juce::isPositiveAndBelow (channel, d.numInputs) ? "system:capture_" + juce::String (first + channel) : juce::String();
-        first += d.numInputs;
-    }
-    return {};
-}
-
-juce::String DeskAudio::playbackPortOf (const juce::String& description, int channel) const
-{
-    int first = 1;
-    for (auto& d : devices)
-    {
-        if (d.description == description)
-            return juce::isPositiveAndBelow (channel, d.numOutputs) ? "system:playback_" + juce::String (first + channel) : juce::String();
-        first += d.numOutputs;
+            return juce::isPositiveAndBelow (channel, count)
+                       ? juce::String (capture ? "system:capture_" : "system:playback_") + juce::String (first + channel)
+                       : juce::String();
+        first += count;
     }
     return {};
 }

@@ -56,10 +56,11 @@ public:
     // The server's ports behind channel `channel` (0-based) of a device: what the device
     // captures from ("system:capture_N") and what its playback reaches ("system:playback_N").
     // Empty for an unknown device or channel.
-    juce::String capturePortOf (const juce::String& description, int channel) const;
-    juce::String playbackPortOf (const juce::String& description, int channel) const;
+    juce::String capturePortOf (const juce::String& description, int channel) const { return serverPortOf (description, channel, true); }
+    juce::String playbackPortOf (const juce::String& description, int channel) const { return serverPortOf (description, channel, false); }
 
 private:
+    juce::String serverPortOf (const juce::String& description, int channel, bool capture) const;
     bool start();
     bool writeAlsaConfiguration();
     bool waitUntilReady();

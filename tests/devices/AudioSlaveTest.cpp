@@ -1,12 +1,7 @@
 // The gadget card's callback: its own block queues between two device clocks, the channel
 // names, the device error, and the audio path host -> engine -> host on the desk's devices.
-#include "CapturingLogger.h"
+#include "DeskRig.h"
 #include "DeskSignal.h"
-#include "DeviceTestSupport.h"
-#include "devices/AudioSettings.h"
-#include "devices/AudioSlave.h"
-#include "sim/DeskAudio.h"
-#include "sim/DeskClient.h"
 
 #include <gtest/gtest.h>
 
@@ -152,26 +147,10 @@ TEST (AudioSlave, HostAudioReachesTheEngineAndTheEngineReachesTheHostOnTheDesk)
 {
     sim::DeskAudio desk;
     ASSERT_TRUE (desk.isRunning()) << desk.getError();
-    const juce::String codec = "ak4458,ak5558,hardware", gadget = "UAC2,hardware";
-    CapturingLogger logger;
-    TestHost host;
-    host.patchInputToOutput();
-    AudioMaster master (&host);
-    AudioSlave slave (&host);
-    master.setSlave (&slave);
-    master.setRealtimeThreads (true);
-    slave.setRealtimeThreads (true);
-    AudioSettingsBar bar;
-    AudioSettings settings (bar, master, slave, {});
-    bar.setDriverType ("ALSA");
-    bar.setSlaveDevice (gadget, juce::sendNotificationSync);
-    bar.setMasterDevice (codec, juce::sendNotificationSync);
-    bar.setSampleRate ("48000", juce::dontSendNotification);
-    bar.setBufferSize ("128", juce::dontSendNotification);
-    bool slaveOpened = false, masterOpened = false;
-    settings.openDevices (slaveOpened, masterOpened);
-    ASSERT_TRUE (slaveOpened && masterOpened) << logger.lines.joinIntoString ("\n");
-    EXPECT_EQ (slave.getActiveInputCount(), 24);
+    DeskRig rig;
+    rig.host.patchInputToOutput();
+    ASSERT_TRUE (rig.openAtStartUp()) << rig.logger.lines.joinIntoString ("\n");
+    EXPECT_EQ (rig.slave.getActiveInputCount(), 24);
 
     sim::DeskClient client (desk, 1, 2);
     client.setSine (0, 500.0f, 0.4f);
@@ -182,14 +161,14 @@ TEST (AudioSlave, HostAudioReachesTheEngineAndTheEngineReachesTheHostOnTheDesk)
     client.startRecording();
     std::this_thread::sleep_for (std::chrono::seconds (2));
     const auto codecOut = client.recorded (0), usbOut = client.recorded (1);
-    settings.closeDevices();
+    rig.settings.closeDevices();
 
     // Most blocks carry the sine at its level both ways (the machine's load costs a few).
     ASSERT_GT (codecOut.size(), 48000u);
     const double level = 0.4 / std::sqrt (2.0);
     EXPECT_GT (shareOfBlocksAtLevel (codecOut, level), kShareOnTime) << "host -> engine -> codec";
     EXPECT_GT (shareOfBlocksAtLevel (usbOut, level), kShareOnTime) << "engine -> host";
-    const auto fromHost = slave.getFromHostCounts(), toHost = slave.getToHostCounts();
+    const auto fromHost = rig.slave.getFromHostCounts(), toHost = rig.slave.getToHostCounts();
     std::printf ("blocks from the host dropped %d, repeated %d; to the host dropped %d, repeated %d\n", fromHost.dropped,
                  fromHost.repeated, toHost.dropped, toHost.repeated);
 }

@@ -1,12 +1,8 @@
 // The devices through JUCE's ALSA type on the desk's jackd clock: audio in and out of the
 // engine, the callback rate, the sample-rate switch and its failures, and devices that are
 // missing or go away.
+#include "DeskRig.h"
 #include "DeskSignal.h"
-#include "DeviceTestSupport.h"
-#include "CapturingLogger.h"
-#include "devices/AudioSettings.h"
-#include "sim/DeskAudio.h"
-#include "sim/DeskClient.h"
 
 #include <gtest/gtest.h>
 
@@ -16,66 +12,6 @@
 
 namespace sonavor::test
 {
-namespace
-{
-    const juce::String codec = "ak4458,ak5558,hardware";
-    const juce::String gadget = "UAC2,hardware";
-
-    // Counts the slave device's blocks.
-    struct CountingCallback : juce::AudioIODeviceCallback
-    {
-        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
-                                               const juce::AudioIODeviceCallbackContext&) override
-        {
-            blocks.fetch_add (1);
-        }
-        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-        void audioDeviceStopped() override {}
-        std::atomic<int> blocks { 0 };
-    };
-
-    // Opens the board's devices on a desk as start-up does: ALSA, the gadget's card as slave,
-    // the codec as master, 48000 / 128.
-    struct DeskRig
-    {
-        explicit DeskRig (AudioSettings::GadgetLoader loader = {})
-            : settings (bar, master, slaveCallback, std::move (loader))
-        {
-            bar.onMessage = [this] (const juce::String& m) { messages.add (m); };
-            master.setRealtimeThreads (true);
-        }
-
-        bool openAtStartUp()
-        {
-            bar.setDriverType ("ALSA");
-            bar.setSlaveDevice (gadget, juce::sendNotificationSync);
-            bar.setMasterDevice (codec, juce::sendNotificationSync);
-            bar.setSampleRate ("48000", juce::dontSendNotification);
-            bar.setBufferSize ("128", juce::dontSendNotification);
-            bool slaveOpened = false, masterOpened = false;
-            settings.openDevices (slaveOpened, masterOpened);
-            return slaveOpened && masterOpened;
-        }
-
-        // Blocks the master delivers over the given time.
-        std::int64_t blocksOver (double seconds)
-        {
-            const auto before = master.getCallbackCount();
-            std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
-            return master.getCallbackCount() - before;
-        }
-
-        CapturingLogger logger;
-        TestHost host;
-        AudioMaster master { &host };
-        CountingCallback slaveCallback;
-        AudioSettingsBar bar;
-        AudioSettings settings;
-        juce::StringArray messages;
-    };
-
-} // namespace
-
 TEST (DeskAudio, CodecInputPassesThroughTheEngineOnTheJackClock)
 {
     sim::DeskAudio desk;
@@ -104,7 +40,8 @@ TEST (DeskAudio, CodecInputPassesThroughTheEngineOnTheJackClock)
     ASSERT_GT (out.size(), 48000u);
     EXPECT_GT (shareOfBlocksAtLevel (out, 0.5 / std::sqrt (2.0)), kShareOnTime) << "the sine comes back at its level";
     EXPECT_LT (rmsAfter (silent), 1.0e-6) << "internal output 3 (device output 0) carries nothing";
-    EXPECT_GT (rig.slaveCallback.blocks.load(), 0) << "the gadget's card runs beside the codec";
+    EXPECT_EQ (rig.host.slaveStarts.load(), 1) << "the gadget's card runs beside the codec";
+    EXPECT_EQ (rig.slave.getActiveInputCount(), 24);
     EXPECT_EQ (rig.host.masterStarts.load(), 1);
     rig.settings.closeDevices();
     EXPECT_FALSE (rig.host.engine.workersRunning());
