@@ -109,6 +109,13 @@ const float* Sonavor::scopeChannel (int channel) const noexcept
     return scopeStorage.data() + (size_t) channel * (size_t) allocatedSize;
 }
 
+const float* Sonavor::modulationInput (int slot, int target) const noexcept
+{
+    if (! isSlot (slot) || ! isTarget (target) || allocatedSize == 0)
+        return nullptr;
+    return modulationStorage.data() + ((size_t) slot * kNumTargets + (size_t) target) * (size_t) allocatedSize;
+}
+
 const float* Sonavor::lastSlotOutput (int slot, int channel) const noexcept
 {
     if (! isSlot (slot) || channel < 0 || channel >= kMaxOutputs || allocatedSize == 0)

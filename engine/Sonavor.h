@@ -105,6 +105,10 @@ public:
     int shownRouteCount (int target, int slot) const noexcept;
     bool isModulated (int slot, int target) const noexcept;
     const float* scopeChannel (int channel) const noexcept;
+    // The summed modulation input of a slot's target in the cycle now running (audio
+    // thread, after process); null for a slot or target out of range or before the first
+    // setBufferSize. Read by the scope snapshot.
+    const float* modulationInput (int slot, int target) const noexcept;
     // A slot's outputs of the last completed cycle (stable between two blocks); for
     // views and tests.
     const float* lastSlotOutput (int slot, int channel) const noexcept;
