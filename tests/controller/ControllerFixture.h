@@ -27,6 +27,19 @@ private:
     juce::File folder;
 };
 
+// The atomic writer, failing on demand as on a full or read-only disk.
+class SwitchableWriter final : public AtomicFileWriter
+{
+public:
+    bool failing = false;
+
+protected:
+    bool writeAndSync (const juce::File& temporary, const void* data, std::size_t numBytes) override
+    {
+        return ! failing && AtomicFileWriter::writeAndSync (temporary, data, numBytes);
+    }
+};
+
 class ControllerTest : public ::testing::Test
 {
 protected:
@@ -49,6 +62,7 @@ protected:
         environment.baseDirectory = base.get();
         environment.systemRoot = ::Sonavor::SystemRoot (root.get());
         environment.fileLoader = &loader;
+        environment.fileWriter = &writer;
         corvel = std::make_unique<Corvel> (gui, environment);
         corvel->stopTimer();
         corvel->getCpuStats().stopTimer();
@@ -84,6 +98,7 @@ protected:
     TemporaryFolder base, root;
     juce::File samples, scales;
     MediaFileLoader loader;
+    SwitchableWriter writer;
     RecordingGUI gui;
     std::unique_ptr<Corvel> corvel;
 };
