@@ -1,8 +1,32 @@
-// Undo and redo stacks of patch images.
+// Undo and redo stacks of patch images, kept compressed.
 #include "controller/EditHistory.h"
 
 namespace sonavor
 {
+namespace
+{
+    // Images are mostly repeated chunk headers and default values; the fastest level
+    // already shrinks them about tenfold.
+    juce::MemoryBlock pack (const juce::MemoryBlock& image)
+    {
+        juce::MemoryOutputStream packed;
+        {
+            juce::GZIPCompressorOutputStream zip (packed, 1);
+            zip.write (image.getData(), image.getSize());
+        }
+        return packed.getMemoryBlock();
+    }
+
+    juce::MemoryBlock unpack (const juce::MemoryBlock& packed)
+    {
+        juce::MemoryInputStream source (packed, false);
+        juce::GZIPDecompressorInputStream zip (source);
+        juce::MemoryBlock image;
+        zip.readIntoMemoryBlock (image);
+        return image;
+    }
+} // namespace
+
 EditHistory::EditHistory (std::size_t steps, std::size_t byteLimit) : maxSteps (steps), maxBytes (byteLimit) {}
 
 void EditHistory::reset (juce::MemoryBlock image)
@@ -10,38 +34,40 @@ void EditHistory::reset (juce::MemoryBlock image)
     undoStack.clear();
     redoStack.clear();
     bytes = 0;
-    current = std::move (image);
+    current.reset();
+    current.emplace (std::move (image));
 }
 
 bool EditHistory::commit (juce::MemoryBlock image)
 {
-    if (! current)
+    if (current && *current == image)
+        return false;
+    const bool stepped = current.has_value();
+    if (stepped)
     {
-        current = std::move (image);
-        return false;
+        undoStack.push_back (pack (*current));
+        bytes += undoStack.back().getSize();
+        for (const auto& r : redoStack)
+            bytes -= r.getSize();
+        redoStack.clear();
     }
-    if (*current == image)
-        return false;
-    bytes += current->getSize();
-    undoStack.push_back (std::move (*current));
-    current = std::move (image);
-    for (const auto& r : redoStack)
-        bytes -= r.getSize();
-    redoStack.clear();
+    current.reset();
+    current.emplace (std::move (image));
     trim();
-    return true;
+    return stepped;
 }
 
 std::optional<juce::MemoryBlock> EditHistory::undo()
 {
     if (undoStack.empty() || ! current)
         return {};
-    auto previous = std::move (undoStack.back());
+    auto previous = unpack (undoStack.back());
+    bytes -= undoStack.back().getSize();
     undoStack.pop_back();
-    bytes -= previous.getSize();
-    bytes += current->getSize();
-    redoStack.push_back (std::move (*current));
-    current = previous;
+    redoStack.push_back (pack (*current));
+    bytes += redoStack.back().getSize();
+    current.reset();
+    current.emplace (previous);
     return previous;
 }
 
@@ -49,12 +75,13 @@ std::optional<juce::MemoryBlock> EditHistory::redo()
 {
     if (redoStack.empty() || ! current)
         return {};
-    auto next = std::move (redoStack.back());
+    auto next = unpack (redoStack.back());
+    bytes -= redoStack.back().getSize();
     redoStack.pop_back();
-    bytes -= next.getSize();
-    bytes += current->getSize();
-    undoStack.push_back (std::move (*current));
-    current = next;
+    undoStack.push_back (pack (*current));
+    bytes += undoStack.back().getSize();
+    current.reset();
+    current.emplace (next);
     return next;
 }
 

@@ -11,13 +11,14 @@ namespace sonavor
 {
 // The current image and the images before (undo) and after (redo) it. An image is the
 // whole patch as a preset stores it, so restoring one gives back the patch byte for byte.
-// The oldest steps are dropped beyond maxSteps or when the images together exceed
-// maxBytes (at least one undo step is always kept). Message thread.
+// The steps are kept compressed; the oldest are dropped beyond maxSteps or when the
+// compressed steps together exceed maxBytes (at least one undo step is always kept).
+// Message thread.
 class EditHistory
 {
 public:
     static constexpr std::size_t kDefaultSteps = 128;
-    static constexpr std::size_t kDefaultBytes = 64u << 20;
+    static constexpr std::size_t kDefaultBytes = 16u << 20;
 
     explicit EditHistory (std::size_t maxSteps = kDefaultSteps, std::size_t maxBytes = kDefaultBytes);
 
@@ -43,6 +44,6 @@ private:
     std::size_t maxSteps, maxBytes;
     std::optional<juce::MemoryBlock> current;
     std::deque<juce::MemoryBlock> undoStack, redoStack;   // back = most recent
-    std::size_t bytes = 0;                                 // of both stacks
+    std::size_t bytes = 0;                                 // compressed, of both stacks
 };
 } // namespace sonavor
