@@ -92,5 +92,25 @@ public:
     virtual void confirmFactoryReset() = 0;
     virtual void confirmEraseGrid() = 0;
     virtual void hideConfirmation() = 0;
+
+    // Navigation, the type chooser, overlays and the screenshot ------------------------
+    // The network page's cursor cell: column 0..63, row 0..1 (limited).
+    virtual void setGridCursor (int column, int row) {}
+    // The legend's next and previous page, wrapping at the page's count.
+    virtual void nextPage() {}
+    virtual void previousPage() {}
+    // Shows or hides the full-screen module type chooser.
+    virtual void showUgTypeEditor (bool visible) {}
+    // Moves the chooser's cursor by whole columns and rows, wrapping.
+    virtual void moveChooserCursor (int columnStep, int rowStep) {}
+    // Puts the chooser's cursor on the type (27: the first cell).
+    virtual void selectChooserType (int type) {}
+    // The type under the chooser's cursor, -1 on an empty cell.
+    virtual int getChooserType() { return -1; }
+    // Texts of the two half-screen overlays; an empty text hides its overlay.
+    virtual void setLeftOverlayText (const juce::String& text) {}
+    virtual void setRightOverlayText (const juce::String& text) {}
+    // Writes the whole screen to "/tmp/screenshot.png", replacing an older one.
+    virtual void saveScreenshot() {}
 };
 } // namespace sonavor

@@ -49,6 +49,8 @@ public:
     virtual void setCurrentPreset (float slot) = 0;
     virtual void selectPreviousPreset() = 0;
     virtual void selectNextPreset() = 0;
+    // The display names of the 200 preset slots, "" for a free slot (the preset list).
+    virtual juce::StringArray getPresetNames() { return {}; }
 
     // Undo and redo of patch edits; each returns false when there is nothing to undo/redo.
     virtual bool undoEdit() = 0;
