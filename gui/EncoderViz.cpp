@@ -28,16 +28,23 @@ EncoderViz::EncoderViz()
 
 void EncoderViz::setColumn (int column)
 {
-    markerX = kMarkerX[juce::jlimit (0, 7, column)];
+    const int x = kMarkerX[juce::jlimit (0, 7, column)];
+    if (x == markerX)
+        return;
+    markerX = x;
     repaint();
 }
 
 void EncoderViz::setValue (float newMinimum, float newMaximum, float newValue)
 {
+    const int before = markerY();
     minimum = newMinimum;
     maximum = newMaximum;
     value = std::isfinite (newValue) ? newValue : newMinimum;
-    repaint (kScaleX - 60, 0, 120, kTabTopY);
+    const int after = markerY();
+    // Only the marker's old and new places on the scale.
+    if (after != before)
+        repaint (juce::Rectangle<int> (kScaleX - 12, juce::jmin (before, after) - 12, 24, std::abs (after - before) + 24));
 }
 
 void EncoderViz::setValueText (const juce::String& text) { valueLabel.setText (text, juce::dontSendNotification); }

@@ -40,11 +40,11 @@ FXEditor::FXEditor()
 {
     setName ("FXEditor");
     setSize (1600, 300);
+    setOpaque (true);
     MarkedListBoxModel::styleListBox (presetsListBox, 300 / 8);
     addAndMakeVisible (presetsListBox);
     nameCaption.setFont (ScreenFonts::chalet (28.0f));
     addAndMakeVisible (nameCaption);
-    addAndMakeVisible (presetName);
     gm.setName ("_gm");
     addAndMakeVisible (gm);
     for (auto* list : { &globalMidiOutListBox, &globalMidiInListBox })
@@ -52,6 +52,9 @@ FXEditor::FXEditor()
         MarkedListBoxModel::styleListBox (*list, 35);
         gm.addAndMakeVisible (list);
     }
+    // The name reaches into the MIDI panel's area; it stays readable in front of it, the
+    // more so while it is being edited.
+    addAndMakeVisible (presetName);
 }
 
 void FXEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }

@@ -9,6 +9,7 @@ NetworkEditor::NetworkEditor()
 {
     setName ("NetworkEditor");
     setSize (1600, 424);
+    setOpaque (true);
     juce::StringArray names;
     for (int t = 0; t <= kTargetNone; ++t)
         names.add (catalog::targetName (t));

@@ -9,6 +9,7 @@ namespace sonavor
 NotYetPanel::NotYetPanel (const juce::String& t) : title (t)
 {
     setName (t);
+    setOpaque (true);
     setInterceptsMouseClicks (false, false);
 }
 

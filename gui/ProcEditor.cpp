@@ -34,6 +34,7 @@ bool ProcEditor::hasContent (int type) noexcept
 ProcEditor::ProcEditor()
 {
     setName ("ProcEditor");
+    setOpaque (true);
     for (int type = 0; type < kEditors; ++type)
     {
         std::unique_ptr<juce::Component> editor;

@@ -16,11 +16,7 @@ public:
     {
         display = std::make_unique<sonavor::test::XvfbDisplay>();
         ASSERT_TRUE (display->isRunning()) << "Xvfb did not start";
-        // The screen runs inside the application, for which the framework sets up X with
-        // thread support and error handlers that log instead of exiting (a server without
-        // a window manager lacks some of the atoms it sets). The suite declares itself an
-        // application to get the same set-up; the function is never called.
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        sonavor::test::useApplicationDisplaySetup();
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 

@@ -3,6 +3,8 @@
 // dies with the process that started it if that process dies first.
 #pragma once
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,11 +19,24 @@
 
 namespace sonavor::test
 {
+// The screen runs inside the application, for which the framework sets up X with thread
+// support and error handlers that log instead of exiting (a server without a window
+// manager lacks some of the atoms it sets). A test or benchmark declares itself an
+// application to get the same set-up; the function is never called. Call before the
+// framework is initialised.
+inline void useApplicationDisplaySetup()
+{
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+}
+
 class XvfbDisplay
 {
 public:
     // Starts the server and points DISPLAY at it; isRunning() tells whether that worked.
-    XvfbDisplay()
+    // Without shared memory every paint is handed to the server at once, which is what a
+    // benchmark of whole frames needs (with it, the next paint waits for the server's
+    // completion event from the event loop).
+    explicit XvfbDisplay (bool sharedMemory = true)
     {
         int fds[2];
         if (pipe (fds) != 0)
@@ -36,7 +51,11 @@ public:
             const int devNull = open ("/dev/null", O_RDWR);
             dup2 (devNull, 1);
             dup2 (devNull, 2);
-            execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x480x24", "-nolisten", "tcp", (char*) nullptr);
+            if (sharedMemory)
+                execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x480x24", "-nolisten", "tcp", (char*) nullptr);
+            else
+                execlp ("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x480x24", "-nolisten", "tcp", "-extension",
+                        "MIT-SHM", (char*) nullptr);
             _exit (127);
         }
         close (fds[1]);
