@@ -112,6 +112,7 @@ public:
     void depthPageAction (int action) override;
     void networkPageAction (int action) override;
     void modulePageAction (int action) override;
+    void modulePageToggle (int action, bool state) override;
     void stepPatternEdited (std::span<const float> values) override;
     void selectSlot (int slot) override;
     void selectSlotUnderCursor() override;

@@ -24,6 +24,7 @@ public:
     virtual void depthPageAction (int action) = 0;
     virtual void networkPageAction (int action) = 0;
     virtual void modulePageAction (int action) = 0;
+    virtual void modulePageToggle (int action, bool state) = 0;
 
     // Selection and module types ------------------------------------------------------
     // Slot 0..63, -1 for none.

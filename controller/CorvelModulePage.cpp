@@ -1,7 +1,8 @@
-// The module page's actions: the step sequencer's tap tempo, reset, restart, pattern copy
-// and paste, gate buttons and the step editor's pattern.
+// The module page's buttons: the per-type toggles, the step sequencer's tap tempo, reset,
+// restart, pattern copy and paste, gate buttons and the step editor's pattern.
 #include "controller/Corvel.h"
 
+#include "engine/modules/SamplerModules.h"
 #include "engine/modules/StepSequencer.h"
 
 #include <cmath>
@@ -38,6 +39,94 @@ void Corvel::modulePageAction (int action)
     }
     if (currentIsStepSequencer())
         stepSequencerAction (action);
+}
+
+void Corvel::modulePageToggle (int action, bool state)
+{
+    setModified (true);
+    if (! isSlot (currentSlot) || engine.getType (currentSlot) == kNoModule)
+        return;
+    const int slot = currentSlot;
+    const double on = state ? 1.0 : 0.0;
+    auto isOn = [&] (const char* id, int index) { return engine.getParameter (slot, id, index).value_or (0.0) != 0.0; };
+    // Buttons of a radio group show whether the group value is theirs.
+    auto setGroup = [&] (const char* id, int firstButton, int member) {
+        engine.setParameter (slot, id, 0, state ? member + 1 : 0);
+        for (int k = 0; k < 4; ++k)
+            gui.showToggle (firstButton + k, state && k == member);
+    };
+
+    switch (engine.getType (slot))
+    {
+        case ModuleType::LFO:
+            if (action < 4)
+                setGroup ("loGroup", 0, action);
+            break;
+        case ModuleType::SAM:
+        {
+            auto& sampler = static_cast<Sampler&> (engine.processor (ModuleType::SAM));
+            const int layer = action / 8;
+            if (layer >= Sampler::kNumLayers)
+                return;
+            switch (action % 8)
+            {
+                case 0: engine.setParameter (slot, "msampAuto", layer, on); break;
+                case 1:
+                    if (isOn ("msampLoop", layer) != state)
+                        sampler.toggleLoop (slot, layer);   // switching on restarts the layer
+                    break;
+                case 3: engine.setParameter (slot, "samplerMultiChMode", 0, on); break;
+                default: return;
+            }
+            break;
+        }
+        case ModuleType::GRA:
+        {
+            auto& granular = static_cast<Granular&> (engine.processor (ModuleType::GRA));
+            if (action == 2 && granular.isLive (slot) != state)
+                granular.toggleLive (slot);   // off also stops recording
+            else if (action == 3 && granular.isRecording (slot) != state)
+                granular.toggleRecord (slot);
+            else if (action != 2 && action != 3)
+                return;
+            gui.showToggle (2, granular.isLive (slot));
+            gui.showToggle (3, granular.isRecording (slot));
+            patchEdited();
+            return;
+        }
+        case ModuleType::ENV:
+        {
+            constexpr const char* flags[] = { "loop", "invert", "sustainHold" };
+            if (action < 3)
+                engine.setParameter (slot, flags[action], 0, on);
+            else if (action >= 4 && action < 8)
+                setGroup ("envGroup", 4, action - 4);
+            else
+                return;
+            break;
+        }
+        case ModuleType::STE:
+            if (action == 0)
+                engine.setParameter (slot, "run", 0, on);
+            else if (action == 1)
+                engine.setParameter (slot, "clockSync", 0, on);
+            else
+                return;
+            break;
+        case ModuleType::MIDI:
+            if (action >= 16)
+                return;
+            engine.setParameter (slot, "mmCH", action, on);
+            break;
+        case ModuleType::ARP:
+            if (action != 0)
+                return;
+            engine.setParameter (slot, "arpRandom", 0, on);
+            break;
+        default: return;
+    }
+    gui.showToggle (action, state);
+    patchEdited();
 }
 
 void Corvel::stepSequencerAction (int action)

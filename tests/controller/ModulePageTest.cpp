@@ -1,7 +1,8 @@
-// The step sequencer's module page actions: tap tempo from a test clock, reset, restart,
-// pattern copy and paste, gate buttons and the step editor's values.
+// The module page's buttons: the per-type toggles, and the step sequencer's tap tempo (from
+// a test clock), reset, restart, pattern copy and paste, gate buttons and edited values.
 #include "ControllerFixture.h"
 
+#include "engine/modules/SamplerModules.h"
 #include "engine/modules/StepSequencer.h"
 
 namespace sonavor::test
@@ -12,6 +13,61 @@ namespace
 
     double tempoOf (Corvel& c, int slot) { return *c.getEngine().getParameter (slot, "tempo", 0); }
 } // namespace
+
+TEST_F (ControllerTest, ModuleToggleButtonsSetTheirModulesFlags)
+{
+    auto& c = start();
+    auto& engine = c.getEngine();
+    struct Case
+    {
+        int type, action;
+        bool state;
+        const char* parameter;
+        int index;
+        double value;
+    };
+    const Case cases[] = {
+        { ModuleType::LFO, 2, true, "loGroup", 0, 3.0 },
+        { ModuleType::LFO, 2, false, "loGroup", 0, 0.0 },
+        { ModuleType::SAM, 3 * 8 + 0, true, "msampAuto", 3, 1.0 },
+        { ModuleType::SAM, 5 * 8 + 1, true, "msampLoop", 5, 1.0 },
+        { ModuleType::SAM, 3, true, "samplerMultiChMode", 0, 1.0 },
+        { ModuleType::ENV, 1, true, "invert", 0, 1.0 },
+        { ModuleType::ENV, 2, true, "sustainHold", 0, 1.0 },
+        { ModuleType::ENV, 6, true, "envGroup", 0, 3.0 },
+        { ModuleType::STE, 0, true, "run", 0, 1.0 },
+        { ModuleType::STE, 1, true, "clockSync", 0, 1.0 },
+        { ModuleType::MIDI, 9, false, "mmCH", 9, 0.0 },
+        { ModuleType::ARP, 0, true, "arpRandom", 0, 1.0 },
+    };
+    int column = 0;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (juce::String (catalog::moduleShortName (k.type)) + " " + juce::String (k.action));
+        const int slot = place (k.type, column++);
+        if (! k.state)
+            c.modulePageToggle (k.action, true);
+        c.setModified (false);
+        c.modulePageToggle (k.action, k.state);
+        EXPECT_EQ (engine.getParameter (slot, k.parameter, k.index), k.value);
+        EXPECT_TRUE (c.isModified());
+    }
+
+    // Granular "Live": a fresh ten-second buffer; off frees it and stops recording.
+    const int gra = place (ModuleType::GRA, column++);
+    engine.setBufferSize (128, 48000.0);
+    auto& granular = static_cast<Granular&> (engine.processor (ModuleType::GRA));
+    c.modulePageToggle (2, true);
+    EXPECT_TRUE (granular.isLive (gra));
+    EXPECT_EQ (granular.sourceLength (gra), 480000);
+    EXPECT_EQ (granular.sourceChannels (gra), 2);
+    c.modulePageToggle (3, true);
+    EXPECT_TRUE (granular.isRecording (gra));
+    c.modulePageToggle (2, false);
+    EXPECT_FALSE (granular.isLive (gra));
+    EXPECT_FALSE (granular.isRecording (gra));
+    EXPECT_EQ (granular.sourceLength (gra), 0);
+}
 
 TEST_F (ControllerTest, TapTempoFollowsTheTapsLeastSquaresAndIsLimited)
 {
