@@ -56,14 +56,7 @@ TEST_F (ControllerTest, AudioPathWithTheControllerAllocatesNothing)
 
 TEST_F (ControllerTest, ConstructRunDestroyWithTimersAndBlocksRunning)
 {
-    {
-        CorvelEnvironment environment;
-        environment.baseDirectory = base.get();
-        environment.systemRoot = ::Sonavor::SystemRoot (root.get());
-        environment.fileLoader = &loader;
-        environment.fileWriter = &writer;
-        corvel = std::make_unique<Corvel> (gui, environment);
-    }
+    startWithTimers();
     auto& c = *corvel;
     place (ModuleType::LFO, 0);
     place (ModuleType::OUT, 1);
