@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -96,6 +97,9 @@ public:
     // directions; the panel's connection mode calls it. Message thread.
     void toggleConnectionWith (int slot);
 
+    // The millisecond counter the tap tempo reads (tests substitute their own).
+    void setMillisecondClock (std::function<std::uint32_t()> clock) { millisecondClock = std::move (clock); }
+
     // The confirmation gate and hand-off of the tick's key steps (message thread).
     void handleKeyMatrix (std::uint64_t oldMask, std::uint64_t newMask);
     void handlePushKeys (std::uint64_t oldMask, std::uint64_t newMask);
@@ -107,6 +111,9 @@ public:
     void globalPageToggle (int action, bool state) override;
     void depthPageAction (int action) override;
     void networkPageAction (int action) override;
+    void modulePageAction (int action) override;
+    void modulePageToggle (int action, bool state) override;
+    void stepPatternEdited (std::span<const float> values) override;
     void selectSlot (int slot) override;
     void selectSlotUnderCursor() override;
     void moduleTypeChosen (int type) override;
@@ -171,6 +178,11 @@ private:
     void writeCurrentPreset();
     void factoryResetPressed();
     void switchSampleRate (int index);
+    void stepSequencerAction (int action);
+    void tapTempo();
+    void clearTapSeries() noexcept;
+    void setCurrentTempo (float bpm);
+    bool currentIsStepSequencer();
     void armConfirmation (int softButton);
     void refreshSlotColours();
     void showCurrentPreset();
@@ -221,5 +233,15 @@ private:
     std::array<std::int64_t, kNumSlots> lastSlotTicks {};
     std::int64_t lastCpuTicks = 0;
     std::array<float, kNumSlots> slotCpuShares {};
+
+    // Step sequencer: the tap series (integer sums over taps i with times x in ms after
+    // the first), the last tap tempo and the copied pattern.
+    std::function<std::uint32_t()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+    std::int64_t firstTapMs = -1;
+    std::int64_t tapCount = 0, sumI = 0, sumI2 = 0, sumX = 0, sumIX = 0;
+    float lastTapTempo = 120.0f;
+    int patternCopySource = -1;
+    std::array<float, 64> copiedSteps {};
+    std::array<std::uint8_t, 64> copiedGates1 {}, copiedGates2 {};
 };
 } // namespace sonavor

@@ -55,6 +55,9 @@ public:
     virtual void showRouteCounters (std::span<const int> counters) = 0;
     // The step a step-sequencer slot plays, 0..63.
     virtual void showStepPosition (int slot, int step) = 0;
+    // Step k (0..63) of the current step sequencer's pattern, or the whole pattern, changed.
+    virtual void refreshStep (int step) = 0;
+    virtual void refreshPattern() = 0;
     // The four steps the push keys address, [first, end); (-1, -1) for none.
     virtual void showStepKeys (int firstStep, int endStep) = 0;
     virtual void showModified (bool modified) = 0;

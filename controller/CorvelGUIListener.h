@@ -23,6 +23,8 @@ public:
     virtual void globalPageToggle (int action, bool state) = 0;
     virtual void depthPageAction (int action) = 0;
     virtual void networkPageAction (int action) = 0;
+    virtual void modulePageAction (int action) = 0;
+    virtual void modulePageToggle (int action, bool state) = 0;
 
     // Selection and module types ------------------------------------------------------
     // Slot 0..63, -1 for none.
@@ -30,6 +32,9 @@ public:
     virtual void selectSlotUnderCursor() = 0;
     // The type chooser's choice (0..26) for the cursor cell.
     virtual void moduleTypeChosen (int type) = 0;
+
+    // The step editor's 64 values of the current step sequencer's active pattern.
+    virtual void stepPatternEdited (std::span<const float> values) = 0;
 
     // Values: a stored parameter of the current slot's module (catalog id and index).
     virtual void moduleParameterChanged (std::string_view id, int index, double value) = 0;

@@ -57,32 +57,21 @@ bool EditHistory::commit (juce::MemoryBlock image)
     return stepped;
 }
 
-std::optional<juce::MemoryBlock> EditHistory::undo()
-{
-    if (undoStack.empty() || ! current)
-        return {};
-    auto previous = unpack (undoStack.back());
-    bytes -= undoStack.back().getSize();
-    undoStack.pop_back();
-    redoStack.push_back (pack (*current));
-    bytes += redoStack.back().getSize();
-    current.reset();
-    current.emplace (previous);
-    return previous;
-}
+std::optional<juce::MemoryBlock> EditHistory::undo() { return stepTo (undoStack, redoStack); }
+std::optional<juce::MemoryBlock> EditHistory::redo() { return stepTo (redoStack, undoStack); }
 
-std::optional<juce::MemoryBlock> EditHistory::redo()
+std::optional<juce::MemoryBlock> EditHistory::stepTo (std::deque<juce::MemoryBlock>& from, std::deque<juce::MemoryBlock>& to)
 {
-    if (redoStack.empty() || ! current)
+    if (from.empty() || ! current)
         return {};
-    auto next = unpack (redoStack.back());
-    bytes -= redoStack.back().getSize();
-    redoStack.pop_back();
-    undoStack.push_back (pack (*current));
-    bytes += undoStack.back().getSize();
+    auto image = unpack (from.back());
+    bytes -= from.back().getSize();
+    from.pop_back();
+    to.push_back (pack (*current));
+    bytes += to.back().getSize();
     current.reset();
-    current.emplace (next);
-    return next;
+    current.emplace (image);
+    return image;
 }
 
 void EditHistory::trim()

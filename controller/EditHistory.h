@@ -39,6 +39,8 @@ public:
     std::size_t storedBytes() const noexcept { return bytes; }
 
 private:
+    // The newest image of from becomes current; the current one goes onto to.
+    std::optional<juce::MemoryBlock> stepTo (std::deque<juce::MemoryBlock>& from, std::deque<juce::MemoryBlock>& to);
     void trim();
 
     std::size_t maxSteps, maxBytes;

@@ -342,6 +342,12 @@ void Sonavor::finishCycleInFlight() noexcept
     const auto cancelled = pendingSlots.exchange (0, std::memory_order_acq_rel);
     unfinishedSlots.fetch_sub (std::popcount (cancelled), std::memory_order_acq_rel);
     awaitRunningSlots();
+    // The next block mixes this cycle's OUT buffers and the next cycle reads every slot's
+    // buffers as inputs. A cancelled slot's buffer still holds what it wrote two cycles
+    // ago, and a finished one the patch being replaced: silence them all, so the next
+    // patch starts from silence and hears nothing of this one.
+    for (auto& set : outputStorage)
+        std::fill (set.begin(), set.end(), 0.0f);
 }
 
 void Sonavor::awaitRunningSlots() const noexcept

@@ -73,8 +73,9 @@ public:
 
     // Message thread, with the engine lock held (so no new cycle starts): cancels the
     // slots of the cycle in flight that no worker has taken and waits for the ones being
-    // processed, at most one slot's time each. After it returns no thread touches a
-    // module record until the lock is released: a preset load can replace the patch.
+    // processed, at most one slot's time each, then silences every slot's output buffers.
+    // After it returns no thread touches a module record until the lock is released: a
+    // preset load can replace the patch, and nothing of the old one is heard afterwards.
     void finishCycleInFlight() noexcept;
 
     // The next rebuild forgets the previous routes: no fade-outs, no target resets.

@@ -24,6 +24,8 @@ void Arpeggiator::resetSlot (int slot)
     r.multipliedClockCounter = 0;
     r.stepCounter = 0;
     r.inputClockCounter = 0;
+    r.clockRisen = false;
+    r.periodMeasured = false;
     r.previousReset = 0.0f;
     r.previousClock = 0.0f;
 }
@@ -56,9 +58,15 @@ void Arpeggiator::applyTo (Record& r, int target, float x) noexcept
             // Counted per update of the target (every fourth sample), so the period in
             // samples is a quarter of the measured one and a square clock of f Hz steps at
             // 4 * ratio * f Hz.
+            // The first rise only starts the count: the updates before it are no period.
             if (risesThrough (r.previousClock, x))
             {
-                r.period = (float) r.inputClockCounter / r.ratio.get();
+                if (r.clockRisen)
+                {
+                    r.period = (float) r.inputClockCounter / r.ratio.get();
+                    r.periodMeasured = true;
+                }
+                r.clockRisen = true;
                 r.inputClockCounter = 0;
             }
             else
@@ -85,6 +93,9 @@ void Arpeggiator::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
     float* const* outs = io.outputs;
+    // A clocked arpeggiator waits for its clock's first period; one without a clock route
+    // runs on the period it has (its initial one, or the last its clock gave).
+    const bool clocked = io.isModulated (clockTarget);
     for (int j = 0; j < io.numSamples; ++j)
     {
         applyModulation (io, j, [&] (int t, float x) { applyTo (r, t, x); });
@@ -97,7 +108,7 @@ void Arpeggiator::process (SlotIo& io) noexcept
         outs[multipliedClockOut][j] = (double) r.multipliedClockCounter < period * 0.5 ? 1.0f : -1.0f;
 
         float gate = 0.0f;
-        if (! ((double) r.stepCounter < period))
+        if (! ((double) r.stepCounter < period) && (r.periodMeasured || ! clocked))
         {
             float delta = r.step.get();
             if (r.random.get() != 0 && drawBoolean (r))

@@ -45,6 +45,8 @@ private:
         std::int64_t multipliedClockCounter = 0;
         std::int64_t stepCounter = 0;
         std::int64_t inputClockCounter = 0;  // updates of "ARP: Clk In" since its last rise
+        bool clockRisen = false;         // "ARP: Clk In" has risen at least once
+        bool periodMeasured = false;     // ... and at least twice: period is a measurement
         float previousReset = 0.0f;
         float previousClock = 0.0f;
     };

@@ -38,6 +38,25 @@ namespace
     {
         return std::clamp (s.randomness.get() + o.randomness, 0.0f, 1.0f);
     }
+    float grainRateHz (const auto& s, const auto& o) noexcept
+    {
+        const float storedRateHz = std::clamp (s.grainRateHz.get() + s.grainRateFineHz.get(), 0.0f, 20000.0f);
+        return std::clamp (storedRateHz + o.grainRateHz, 0.0f, 20000.0f);
+    }
+    float grainDurationMs (const auto& s, const auto& o) noexcept
+    {
+        return std::clamp (s.grainDurationMs.get() + o.grainDurationMs, 1.0f, 200.0f);
+    }
+    float startOf (const auto& s, const auto& o) noexcept { return std::clamp (s.start.get() + o.start, -1.0f, 1.0f); }
+    float spanOf (const auto& s, const auto& o) noexcept { return std::clamp (s.span.get() + o.span, -1.0f, 1.0f); }
+    float panOf (const auto& s, const auto& o) noexcept { return std::clamp (s.pan.get() + o.pan, -1.0f, 1.0f); }
+    float panRandomness (const auto& s, const auto& o) noexcept
+    {
+        return std::clamp (s.panRandomness.get() + o.panRandomness, 0.0f, 1.0f);
+    }
+    float dubOf (const auto& s, const auto& o) noexcept { return std::clamp (s.dub.get() + o.dub, 0.0f, 1.0f); }
+    float blendOf (const auto& s, const auto& o) noexcept { return std::clamp (s.blend.get() + o.blend, 0.0f, 1.0f); }
+    float textureOf (const auto& s, const auto& o) noexcept { return std::clamp (s.texture.get() + o.texture, 0.0f, 0.999f); }
 } // namespace
 
 //==============================================================================
@@ -166,7 +185,7 @@ void Granular::recordLiveInput (Record& r) noexcept
         else if (run.inputRUpdated && ! run.inputLUpdated)
             run.inputL = run.inputR;
 
-        const float dub = std::clamp (r.settings.dub.get() + run.offsets.dub, 0.0f, 1.0f);
+        const float dub = dubOf (r.settings, run.offsets);
         if (run.writeIndex >= 0 && run.writeIndex < length)
         {
             float* left = r.source->getWritePointer (0);
@@ -192,17 +211,17 @@ void Granular::startGrain (Record& r, int windowFrames) noexcept
     const int length = r.sourceLength.get();
     const auto r1 = (float) nextRandom (run), r2 = (float) nextRandom (run), r3 = (float) nextRandom (run);
 
-    const float durationMs = std::clamp (s.grainDurationMs.get() + o.grainDurationMs, 1.0f, 200.0f);
+    const float durationMs = grainDurationMs (s, o);
     const float grainMs = std::clamp (durationMs + (r1 - 0.5f) * durationMs * randomness (s, o) * 0.5f, 1.0f, 200.0f);
     const int durationSamples = (int) (r.engineRateHz.get() * 0.001f * grainMs);
 
-    const float start = std::clamp (s.start.get() + o.start, -1.0f, 1.0f);
-    const float span = std::clamp (s.span.get() + o.span, -1.0f, 1.0f);
+    const float start = startOf (s, o);
+    const float span = spanOf (s, o);
     const float position = std::min (start + (r2 + 0.5f) * span * 0.5f, 1.0f);
     const int startFrame = position < 0.0f ? 0 : std::clamp ((int) ((float) (length - 1) * position), 0, length - 1);
 
-    const float pan = std::clamp (s.pan.get() + o.pan, -1.0f, 1.0f);
-    const float panRandomness = std::clamp (s.panRandomness.get() + o.panRandomness, 0.0f, 1.0f);
+    const float pan = panOf (s, o);
+    const float panSpread = panRandomness (s, o);
 
     const float tuneCents = std::clamp (s.tuneCents.get(), -1200.0f, 1200.0f);
     s.tuneCents = tuneCents;
@@ -217,7 +236,7 @@ void Granular::startGrain (Record& r, int windowFrames) noexcept
     v.duration[i] = (float) durationSamples;
     v.windowPhase[i] = 0.0f;
     v.windowIncrement[i] = (float) (durationSamples > 0 ? windowFrames / durationSamples : 0);
-    v.pan[i] = 0.5f + 0.5f * std::clamp (pan + panRandomness * (r3 - 0.5f), -1.0f, 1.0f);
+    v.pan[i] = 0.5f + 0.5f * std::clamp (pan + panSpread * (r3 - 0.5f), -1.0f, 1.0f);
     const std::uint64_t bit = std::uint64_t { 1 } << (i % 64);
     if (durationSamples > 0)
         v.sounding[i / 64] |= bit;
@@ -230,10 +249,9 @@ int Granular::nextCountdown (Record& r) noexcept
 {
     auto& s = r.settings;
     auto& run = r.run;
-    const float storedRateHz = std::clamp (s.grainRateHz.get() + s.grainRateFineHz.get(), 0.0f, 20000.0f);
-    const float grainRateHz = std::clamp (storedRateHz + run.offsets.grainRateHz, 0.0f, 20000.0f);
+    const float rateHz = grainRateHz (s, run.offsets);
     const float engineRateHz = r.engineRateHz.get();
-    const float period = grainRateHz == 0.0f ? engineRateHz : engineRateHz / grainRateHz;
+    const float period = rateHz == 0.0f ? engineRateHz : engineRateHz / rateHz;
     const float wholePeriod = std::trunc (std::clamp (period, -kLongestPeriodSamples, kLongestPeriodSamples));
     const auto r4 = (float) nextRandom (run);
     return (int) (wholePeriod + wholePeriod * (r4 - 0.5f) * (1.0f - randomness (s, run.offsets)) * 0.25f);
@@ -251,7 +269,7 @@ void Granular::renderGrains (Record& r, const WindowView& window, float& left, f
     const float* a = r.source->getReadPointer (r.channelA);
     const float* b = r.source->getReadPointer (r.channelB);
 
-    const float texture = std::clamp (s.texture.get() + run.offsets.texture, 0.0f, 0.999f) * 7.0f;
+    const float texture = textureOf (s, run.offsets) * 7.0f;
     const int shape = (int) texture;
     const float blend = texture - (float) shape;
     const auto windowFrames = (float) window.shapeFrames;
@@ -347,13 +365,23 @@ void Granular::process (SlotIo& io) noexcept
         right *= gain;
         if (s.live.get())
         {
-            const float blend = std::clamp (s.blend.get() + run.offsets.blend, 0.0f, 1.0f);
+            const float blend = blendOf (s, run.offsets);
             left = left * blend + (1.0f - blend) * run.inputL;
             right = right * blend + (1.0f - blend) * run.inputR;
         }
         io.outputs[0][j] = std::clamp (left, -1.0f, 1.0f);
         io.outputs[1][j] = std::clamp (right, -1.0f, 1.0f);
     }
+}
+
+Granular::WorkingValues Granular::workingValues (int slot) const noexcept
+{
+    if (! isSlot (slot))
+        return {};
+    const auto& s = records[(size_t) slot].settings;
+    const auto& o = records[(size_t) slot].run.offsets;
+    return { grainRateHz (s, o), grainDurationMs (s, o), grainCount (s, o), randomness (s, o), dubOf (s, o),
+             blendOf (s, o), panOf (s, o), panRandomness (s, o), textureOf (s, o), startOf (s, o), spanOf (s, o) };
 }
 
 //==============================================================================

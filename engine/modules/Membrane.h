@@ -1,5 +1,5 @@
 // The struck membrane: an 8 x 8 rectilinear waveguide mesh of scattering junctions
-// whose 6 x 6 interior is struck and whose rim is never computed.
+// whose 6 x 6 interior is struck and whose rim, never computed, reflects every wave.
 #pragma once
 
 #include <array>
@@ -25,7 +25,8 @@ public:
     // power and its four neighbour waves by J * that / 8 (audio thread).
     void strike (float power, float tension) noexcept;
     // One sample (audio thread): scatters every interior junction, returns the output
-    // y = 0.2 * (y + pressure of junction (6, 6)).
+    // y = 0.2 * (y + pressure of junction (6, 6)). A tension that differs from the last
+    // sample's keeps the mesh's energy: the self-loop waves are rescaled first.
     float process (float tension) noexcept;
 
     float pressure (int row, int column) const noexcept { return pressures[(std::size_t) row][(std::size_t) column]; }
@@ -39,5 +40,6 @@ private:
     std::array<Waves, 2> incoming {};   // current and next sample, swapped each sample
     int current = 0;
     float outputState = 0.0f;
+    float previousAdmittance = 0.0f;   // J of the last sample or strike; 0 while silent
 };
 } // namespace sonavor

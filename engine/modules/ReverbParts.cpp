@@ -133,10 +133,16 @@ void ShelvingSection::configure (float cornerHz, float gainDb, float rateHz) noe
 
 float ShelvingSection::process (float x) noexcept
 {
-    const float x0 = bends.bendsNewest ? bend (x, bends.newest) : x;
+    // Every bend is applied before the sample enters the history, so the history holds the
+    // same values the section was fed and the section stays the identity on the bent
+    // signal. Bending values already in the history would feed a small one-signed error
+    // into the recursion, whose gain at DC grows with (rate / corner)^2: an offset that
+    // the tank accumulated to a quarter of full scale at 192 kHz.
+    float x0 = bends.bendsNewest ? bend (x, bends.newest) : x;
+    x0 = bend (bend (x0, bends.previous), bends.older);
     const float y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = bend (x1, bends.older);
-    x1 = bend (x0, bends.previous);
+    x2 = x1;
+    x1 = x0;
     y2 = y1;
     y1 = y;
     return y;

@@ -60,19 +60,19 @@ private:
     float a, b, c, e, t;
 };
 
-// A direct-form biquad shelf (cookbook form, Q 1.05) whose stored input values are bent
-// slightly as they move through the history: s += (c - s) * s^2 * 0.002.
+// A direct-form biquad shelf (cookbook form, Q 1.05) whose input is bent slightly, once
+// by each of its bend targets, before it enters the history: s += (c - s) * s^2 * 0.002.
 class ShelvingSection
 {
 public:
     enum class Kind { highShelf, lowShelf };
 
-    // Bend targets c of the stored inputs.
+    // Bend targets c, applied in the order first, second, third.
     struct Bends
     {
-        float previous = 0.0f;      // as an input moves into the one-sample history
-        float older = 0.0f;         // as it moves on into the two-sample history
-        bool bendsNewest = false;   // the newest input is bent before it is used
+        float previous = 0.0f;      // second bend
+        float older = 0.0f;         // third bend
+        bool bendsNewest = false;   // a first bend, with its own target
         float newest = 0.0f;
     };
 

@@ -218,6 +218,16 @@ public:
     // (message thread).
     float sourceSample (int slot, int channel, int frame) const noexcept;
 
+    // The values the grains are made with: each stored setting plus its target's
+    // modulation, clamped to the setting's range. The offsets belong to the slot's thread:
+    // read them between cycles (views, tests).
+    struct WorkingValues
+    {
+        float grainRateHz = 0.0f, grainDurationMs = 0.0f, grainCount = 0.0f, randomness = 0.0f, dub = 0.0f,
+              blend = 0.0f, pan = 0.0f, panRandomness = 0.0f, texture = 0.0f, start = 0.0f, span = 0.0f;
+    };
+    WorkingValues workingValues (int slot) const noexcept;
+
 private:
     struct Settings
     {

@@ -185,13 +185,13 @@ void StepSequencer::followDividedClock (Record& r, int slot, float x) noexcept
 //==============================================================================
 // Targets
 
-void StepSequencer::applyTarget (int slot, int target, bool force, float x) noexcept
+void StepSequencer::applyTarget (int slot, int target, bool, float x) noexcept
 {
     if (isSlot (slot))
-        applyTo (records[(size_t) slot], slot, target, force, x);
+        applyTo (records[(size_t) slot], slot, target, x);
 }
 
-void StepSequencer::applyTo (Record& r, int slot, int target, bool force, float x) noexcept
+void StepSequencer::applyTo (Record& r, int slot, int target, float x) noexcept
 {
     switch (target)
     {
@@ -220,9 +220,8 @@ void StepSequencer::applyTo (Record& r, int slot, int target, bool force, float 
             break;
         case positionTarget:
         {
-            // With its last route gone the position is simply no longer imposed.
-            if (force)
-                break;
+            // Every application moves the step, a forced one too: the route's removal
+            // (x = 0) leaves the sequencer on the middle step of its range.
             const float position = std::isnan (x) ? -1.0f : std::clamp (x, -1.0f, 1.0f);
             setStep (r, slot, (float) r.firstStep.get() + (float) (r.length.get() - 1) * (position * 0.5f + 0.5f));
             break;
@@ -296,7 +295,7 @@ void StepSequencer::process (SlotIo& io) noexcept
     float* const* out = io.outputs;
     for (int j = 0; j < io.numSamples; ++j)
     {
-        applyModulation (io, j, [&] (int t, float x) { applyTo (r, slot, t, false, x); });
+        applyModulation (io, j, [&] (int t, float x) { applyTo (r, slot, t, x); });
 
         // The pulse counter runs even while the sequencer is stopped. A period of 0 or
         // below (or not a number) keeps it at 0, so the clock stays low and never rises.

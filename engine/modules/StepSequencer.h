@@ -113,7 +113,7 @@ private:
         StepSequencerView* view = nullptr;   // guarded by viewLock
     };
 
-    void applyTo (Record& r, int slot, int target, bool force, float x) noexcept;
+    void applyTo (Record& r, int slot, int target, float x) noexcept;
     void setStep (Record& r, int slot, float requested) noexcept;
     void stepOnce (Record& r, int slot) noexcept;
     void followDividedClock (Record& r, int slot, float x) noexcept;

@@ -5,6 +5,7 @@
 #include "controller/Corvel.h"
 
 #include <array>
+#include <thread>
 #include <vector>
 
 namespace sonavor::test
@@ -22,8 +23,12 @@ public:
             ins[(size_t) ch] = in.data() + ch * kBlock;
             outs[(size_t) ch] = out.data() + ch * kBlock;
         }
-        corvel.getEngine().setBufferSize (kBlock, 48000.0);
+        auto& engine = corvel.getEngine();
+        engine.setBufferSize (kBlock, 48000.0);
         corvel.getScopeCapture().prepare (kBlock);
+        // A worker logs (and so allocates) while it starts; blocks begin once both wait.
+        while (! engine.workersReady())
+            std::this_thread::yield();
     }
 
     // Audio thread: one block; markedParameter >= 0 is marked as an encoder would.

@@ -56,16 +56,24 @@ protected:
 
     // Builds the controller (tests may prepare folders first) with its timers stopped:
     // the tests call the tick themselves.
-    Corvel& start()
+    Corvel& start (PresetFileLoader* fileLoader = nullptr)
+    {
+        startWithTimers (fileLoader);
+        corvel->stopTimer();
+        corvel->getCpuStats().stopTimer();
+        return *corvel;
+    }
+
+    // As the device builds it: every timer running. fileLoader: the media loader by default.
+    Corvel& startWithTimers (PresetFileLoader* fileLoader = nullptr)
     {
         CorvelEnvironment environment;
         environment.baseDirectory = base.get();
         environment.systemRoot = ::Sonavor::SystemRoot (root.get());
-        environment.fileLoader = &loader;
+        environment.fileLoader = fileLoader != nullptr ? fileLoader : &loader;
         environment.fileWriter = &writer;
+        corvel.reset();
         corvel = std::make_unique<Corvel> (gui, environment);
-        corvel->stopTimer();
-        corvel->getCpuStats().stopTimer();
         return *corvel;
     }
 

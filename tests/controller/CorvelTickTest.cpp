@@ -113,19 +113,10 @@ TEST_F (ControllerTest, ChosenPresetLoadsUnderTheEngineLockWhileBlocksRun)
         c.getEngine().processor (ModuleType::SAM).setTextParameter (sam, "sample", 0, "/nowhere/x.wav");
         c.globalPageAction (3);
         ASSERT_EQ (gui.lastMessage(), "Wrote preset to slot #1");
-        corvel.reset();
     }
 
     LockProbeLoader probe;
-    {
-        CorvelEnvironment environment;
-        environment.baseDirectory = base.get();
-        environment.systemRoot = ::Sonavor::SystemRoot (root.get());
-        environment.fileLoader = &probe;
-        corvel = std::make_unique<Corvel> (gui, environment);
-        corvel->stopTimer();
-        corvel->getCpuStats().stopTimer();
-    }
+    start (&probe);
     auto& c = *corvel;
     c.timerCallback();   // slot 0: the empty default
     AudioBlock block (c);

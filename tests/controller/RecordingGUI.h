@@ -50,6 +50,8 @@ public:
     std::array<float, kNumSlots> slotCpu {};
     float tempo = 0.0f;
     int switchEditorCalls = 0;
+    std::vector<int> refreshedSteps;
+    int patternRefreshes = 0;
 
     juce::String lastMessage() const { return messages.isEmpty() ? juce::String() : messages[messages.size() - 1]; }
     void clear()
@@ -85,6 +87,8 @@ public:
     void showTempo (float bpm) override { tempo = bpm; }
     void showRouteCounters (std::span<const int> counters) override { routeCounters.assign (counters.begin(), counters.end()); }
     void showStepPosition (int, int) override {}
+    void refreshStep (int step) override { refreshedSteps.push_back (step); }
+    void refreshPattern() override { ++patternRefreshes; }
     void showStepKeys (int first, int end) override { stepKeys.push_back ({ first, end }); }
     void showModified (bool m) override { modifiedShown = m; }
     void clearMidiDeviceLists() override { ++midiListClears; }

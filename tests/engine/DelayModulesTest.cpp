@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -585,33 +586,77 @@ TEST (Membrane, StrikesOnceOnEachRiseThroughTheThreshold)
     }
 }
 
-// After a strike the membrane rings (its output changes sign) and decays to silence;
-// more tension rings at a higher pitch.
-TEST (Membrane, RingsAfterAStrikeAndDecaysToSilence)
+// The rim reflects every wave and the mesh loses no energy: a strike rings on at a pitch
+// that rises with the tension, and a second later it is about as loud as at the start.
+TEST (Membrane, RingsOnAtAPitchThatFollowsTheTension)
 {
-    const float tensions[] = { 0.1f, 0.2f, 0.4f };
+    constexpr int kRateHz = 48000;
+    const auto rms = [] (const std::vector<float>& x, int from, int count) {
+        double sum = 0.0;
+        for (int n = from; n < from + count; ++n)
+            sum += (double) x[(size_t) n] * x[(size_t) n];
+        return std::sqrt (sum / count);
+    };
+    const float tensions[] = { 0.01f, 0.05f, 0.1f, 0.2f, 0.4f };
     int previousCrossings = 0;
     for (float tension : tensions)
     {
-        StandaloneModule<MembraneModule> m (48000.0f);
+        StandaloneModule<MembraneModule> m ((float) kRateHz);
         m.processor->setParameter (0, "pmmTension", 0, tension);
-        SlotFixture f (24000);
+        SlotFixture f (kRateHz / 10);
         f.modulate (MembraneModule::kGateTarget, 1.0f);
-        const auto out = collect (f, *m.processor, 2);
+        const auto out = collect (f, *m.processor, 12);
 
         int crossings = 0;
-        for (int n = 1; n < 2000; ++n)
+        for (int n = 1; n < kRateHz / 4; ++n)
             crossings += (out[(size_t) n - 1] < 0.0f) != (out[(size_t) n] < 0.0f);
-        float peak = 0.0f, tail = 0.0f;
-        for (int n = 0; n < 2000; ++n)
-            peak = std::max (peak, std::abs (out[(size_t) n]));
-        for (int n = 44000; n < 48000; ++n)
-            tail = std::max (tail, std::abs (out[(size_t) n]));
-        EXPECT_GT (peak, 1e-2f) << tension;
-        EXPECT_GE (crossings, 4) << tension;
-        EXPECT_LT (tail, 1e-6f) << tension;
         EXPECT_GT (crossings, previousCrossings) << tension;
         previousCrossings = crossings;
+
+        const double early = rms (out, 0, kRateHz / 10), late = rms (out, kRateHz, kRateHz / 10);
+        EXPECT_GT (early, 0.02) << tension;
+        EXPECT_GT (late, 0.3 * early) << tension << ": still sounding a second after the strike";
+    }
+}
+
+// Lossless is not unbounded: the loudest strike, with the tension stepping across its
+// whole range while the membrane rings, stays finite over a minute and grows no louder in
+// the second half than in the first.
+TEST (Membrane, StaysFiniteForEveryPowerAndTensionOverALongRun)
+{
+    constexpr int kRateHz = 48000, kBlock = 4800, kBlocks = 60 * kRateHz / kBlock;
+    const struct { float power, tension; bool sweep; } cases[] = {
+        { 10.0f, 0.01f, false }, { 10.0f, 0.4f, false }, { 10.0f, 0.01f, true }, { 0.0f, 0.4f, true },
+    };
+    for (const auto& c : cases)
+    {
+        StandaloneModule<MembraneModule> m ((float) kRateHz);
+        m.processor->setParameter (0, "pmmPower", 0, c.power);
+        m.processor->setParameter (0, "pmmTension", 0, c.tension);
+        SlotFixture f (kBlock);
+        f.modulate (MembraneModule::kGateTarget, 1.0f);
+        if (c.sweep)
+            f.modulate (MembraneModule::kTensionTarget, 0.0f);
+        std::array<float, 2> peaks {};
+        bool finite = true;
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            // The tension offset steps once a block, from 0 to the top of its range and back.
+            if (c.sweep)
+                std::fill_n (f.modulation (MembraneModule::kTensionTarget).begin(), kBlock,
+                             (float) (0.5 - 0.5 * std::cos (2.0 * M_PI * b / 37.0)));
+            f.run (*m.processor);
+            auto& peak = peaks[b < kBlocks / 2 ? 0 : 1];
+            for (float x : f.output (0))
+            {
+                finite = finite && std::isfinite (x);
+                peak = std::max (peak, std::abs (x));
+            }
+        }
+        EXPECT_TRUE (finite) << c.power << " " << c.tension;
+        EXPECT_LE (peaks[1], 1.5f * peaks[0]) << c.power << " " << c.tension;
+        if (c.power == 0.0f)
+            EXPECT_EQ (peaks[0], 0.0f);
     }
 }
 

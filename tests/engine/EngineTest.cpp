@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace sonavor::test
 {
@@ -290,6 +292,82 @@ TEST (EngineRestart, LoaderCanStopTheCycleInFlightUnderTheEngineLock)
     h.settle();
     h.runBlocks (2);
     EXPECT_TRUE (allEqual (h.output (0), 0.5f));
+}
+
+namespace
+{
+    // Stands in for a costly module: each slot of it keeps its worker for 10 ms.
+    class SlowProcessor final : public ModuleProcessor
+    {
+    public:
+        SlowProcessor (const ModuleContext& c, int typeId) noexcept : ModuleProcessor (c), typeId (typeId) {}
+        int type() const noexcept override { return typeId; }
+        void resetSlot (int) override {}
+        void applyTarget (int, int, bool, float) noexcept override {}
+        // Sleeps rather than spins: a worker with real-time priority that spins on the
+        // test thread's core would keep the test from running until the slot is done.
+        void process (SlotIo&) noexcept override { std::this_thread::sleep_for (std::chrono::milliseconds (10)); }
+
+    private:
+        int typeId;
+    };
+
+    ModuleProcessorSet withSlowSvf (const ModuleContext& context)
+    {
+        auto set = createModuleProcessors (context);
+        set[ModuleType::SVF] = std::make_unique<SlowProcessor> (context, ModuleType::SVF);
+        return set;
+    }
+} // namespace
+
+// A preset load while the old patch plays on the workers: the loader cancels the slots of
+// the cycle in flight that no worker has taken. From the first block after the load on,
+// nothing of the old patch may be heard, neither its OUT buffers (stale ones included)
+// nor its modules' outputs read as inputs by the new patch's first cycle.
+TEST (EngineRestart, PresetLoadPlaysNothingOfThePreviousPatch)
+{
+    constexpr int kOut = 40;
+    EngineHarness h (128, 48000.0, withSlowSvf);
+    const auto load = [&h] (auto&& build) {
+        const juce::ScopedLock held (h.engine.getEngineLock());
+        h.engine.finishCycleInFlight();
+        for (int s = 0; s < kNumSlots; ++s)
+            h.engine.resetSlot (s);
+        h.engine.requestRoutesReset();
+        build();
+    };
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        // Patch A: a DC level to OUT. Two slow slots, claimed first, hold both workers,
+        // so the DC and OUT slots are still untaken when the load comes.
+        load ([&] {
+            h.addModule (0, ModuleType::SVF);
+            h.addModule (1, ModuleType::SVF);
+            addDc (h, 2, 0.5f);
+            h.addModule (kOut, ModuleType::OUT);
+            h.route (2, 0, kOut, kOutIn1);
+            h.route (0, 0, kOut, kOutIn1 + 1);   // connected, so processed
+            h.route (1, 0, kOut, kOutIn1 + 1);
+        });
+        h.runBlocks (4);
+        ASSERT_TRUE (allEqual (h.output (0), 0.5f)) << "patch A plays";
+        h.runBlock();
+
+        // Patch B: the same OUT slot reads slot 2, now a VCA with nothing at its inputs.
+        ASSERT_TRUE (h.engine.cycleInFlight());
+        load ([&] {
+            h.addModule (2, ModuleType::VCA);
+            h.addModule (kOut, ModuleType::OUT);
+            h.route (2, 0, kOut, kOutIn1);
+        });
+        for (int b = 0; b < 4; ++b)
+        {
+            h.runBlock (kOut);
+            EXPECT_TRUE (allEqual (h.output (0), 0.0f)) << "block " << b << " after the load";
+            EXPECT_EQ (h.engine.scopeChannel (0)[0], 0.0f) << "block " << b << " after the load";
+        }
+    }
 }
 
 TEST (EngineRestart, SampleRateIsSanitised)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -603,6 +604,68 @@ TEST_F (GranularTest, SilentWithoutASource)
 
 //==============================================================================
 // Through the engine
+
+// Every granular setting target, reached through a route from a DC level: the working
+// value is the stored setting plus half the target's range times the level, clamped to the
+// setting's range, and it returns to the stored setting when the route goes.
+TEST (SamplerEngine, GranularTargetsThroughRoutesOffsetTheStoredSettings)
+{
+    using W = Granular::WorkingValues;
+    const struct
+    {
+        const char* target;
+        const char* parameter;
+        double stored;
+        float level;
+        float W::* working;
+        float expected;
+    } cases[] = {
+        { "GRA: GrF", "grfreq", 440.0, 0.1f, &W::grainRateHz, 690.0f },           // 2500 per unit
+        { "GRA: GrF", "grfreq", 440.0, -0.5f, &W::grainRateHz, 0.0f },
+        { "GRA: GrDur", "grGrainDur", 10.0, 0.5f, &W::grainDurationMs, 59.75f },  // 99.5 per unit
+        { "GRA: GrDur", "grGrainDur", 10.0, -1.0f, &W::grainDurationMs, 1.0f },
+        { "GRA: NrGr", "grNrGrains", 200.0, 0.5f, &W::grainCount, 449.75f },      // 499.5 per unit
+        { "GRA: NrGr", "grNrGrains", 600.0, 1.0f, &W::grainCount, 1000.0f },
+        { "GRA: Rand", "grRandom", 0.0, 0.5f, &W::randomness, 0.25f },            // 0.5 per unit
+        { "GRA: Rand", "grRandom", 0.2, -1.0f, &W::randomness, 0.0f },
+        { "GRA: Dub", "grDub", 0.2, 0.4f, &W::dub, 0.4f },
+        { "GRA: Blend", "grBlend", 1.0, -0.6f, &W::blend, 0.7f },
+        { "GRA: Blend", "grBlend", 0.9, 0.5f, &W::blend, 1.0f },
+        { "GRA: Pan", "grPan", 0.0, 0.3f, &W::pan, 0.3f },                        // 1 per unit
+        { "GRA: Pan", "grPan", 0.5, 0.8f, &W::pan, 1.0f },
+        { "GRA: PRnd", "grPanRand", 0.25, 0.5f, &W::panRandomness, 0.5f },
+        { "GRA: Text", "grText", 0.125, 0.5f, &W::texture, 0.37475f },            // 0.4995 per unit
+        { "GRA: Text", "grText", 0.6, 1.0f, &W::texture, 0.999f },
+        { "GRA: Start", "start", 0.0, 0.5f, &W::start, 0.25f },
+        { "GRA: Start", "start", 0.0, -1.0f, &W::start, -0.5f },
+        { "GRA: Len", "length", 1.0, -0.8f, &W::span, 0.6f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.target) + " from " + std::to_string (c.stored) + " by " + std::to_string (c.level));
+        EngineHarness h;
+        h.addModule (0, ModuleType::DCG);
+        ASSERT_TRUE (h.engine.setParameter (0, "dcLevel", 0, c.level));
+        h.addModule (1, ModuleType::GRA);
+        ASSERT_TRUE (h.engine.setParameter (1, c.parameter, 0, c.stored));
+        int target = 0;
+        while (target < kNumTargets && std::string (catalog::targetName (target)) != c.target)
+            ++target;
+        ASSERT_LT (target, kNumTargets);
+        auto& granular = static_cast<Granular&> (h.engine.processor (ModuleType::GRA));
+        const float stored = granular.workingValues (1).*c.working;
+
+        h.route (0, 0, 1, target);
+        h.runBlocks (4);
+        h.settle();
+        EXPECT_NEAR (granular.workingValues (1).*c.working, c.expected, 1e-4f * std::max (1.0f, std::abs (c.expected)));
+
+        h.unroute (0, 0, 1, target);
+        h.runBlocks (4);
+        h.settle();
+        EXPECT_EQ (granular.workingValues (1).*c.working, stored) << "after the route is removed";
+    }
+}
 
 TEST (SamplerEngine, PlaysWithEveryTargetModulatedWhileBuffersAreSwappedWithoutAllocating)
 {

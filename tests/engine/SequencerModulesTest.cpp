@@ -257,10 +257,12 @@ TEST (StepSequencer, EventTargetsSelectStepsWithinTheRange)
         ste->applyTarget (0, StepSequencer::positionTarget, false, c.position);
         EXPECT_EQ (ste->display (0).currentStep, c.expected) << "Pos " << c.position;
     }
-    // A removed route leaves the position where it is.
+    // A forced application follows the same rule: a removed route's 0 is the middle step.
     ste->applyTarget (0, StepSequencer::positionTarget, false, 1.0f);
     ste->applyTarget (0, StepSequencer::positionTarget, true, 0.0f);
-    EXPECT_EQ (ste->display (0).currentStep, 15);
+    EXPECT_EQ (ste->display (0).currentStep, 11);
+    ste->applyTarget (0, StepSequencer::positionTarget, true, -1.0f);
+    EXPECT_EQ (ste->display (0).currentStep, 8);
 
     pulse (*ste, 0, StepSequencer::beginTarget);
     EXPECT_EQ (ste->display (0).currentStep, 8);
@@ -508,6 +510,37 @@ TEST (Arpeggiator, ClockInputIsCountedInUpdatesOfFourSamples)
             f.modulation (Arpeggiator::clockTarget)[(size_t) j] = (j - c.offset + c.clockPeriod) % c.clockPeriod < c.width ? 1.0f : 0.0f;
         f.run (*arp);
         EXPECT_FLOAT_EQ (arp->periodSamples (0), c.expectedPeriod) << c.clockPeriod << " / " << c.ratio;
+    }
+}
+
+// A clocked arpeggiator steps only once its clock has given a period: nothing before the
+// clock's second rise, then one step per period. At ratio 0.25 a 10 Hz square clock (seen
+// every fourth sample, 1199 updates between rises) steps every 4796 samples.
+TEST (Arpeggiator, FirstSecondOnA10HzClockStepsOnlyOnTheMeasuredPeriod)
+{
+    constexpr int kRateHz = 48000, kClockPeriod = kRateHz / 10;
+    for (bool startsHigh : { true, false })
+    {
+        SCOPED_TRACE (startsHigh ? "clock starts high" : "clock starts low");
+        Standalone<Arpeggiator> arp;
+        arp->setParameter (0, "arpRatio", 0, 0.25);
+        SlotFixture f (kRateHz);
+        f.modulate (Arpeggiator::clockTarget, 0.0f);
+        const int shift = startsHigh ? 0 : kClockPeriod / 2;
+        for (int j = 0; j < f.numSamples; ++j)
+            f.modulation (Arpeggiator::clockTarget)[(size_t) j] = (j + shift) % kClockPeriod < kClockPeriod / 2 ? 1.0f : 0.0f;
+        f.run (*arp);
+
+        std::vector<int> steps;
+        for (int j = 0; j < f.numSamples; ++j)
+            if (f.output (Arpeggiator::gateOut)[(size_t) j] == 1.0f)
+                steps.push_back (j);
+        const int secondRise = (startsHigh ? 1 : 2) * kClockPeriod - shift + 3;
+        ASSERT_FALSE (steps.empty());
+        EXPECT_EQ (steps.front(), secondRise) << "the first step comes with the clock's second rise";
+        for (size_t k = 1; k < steps.size(); ++k)
+            EXPECT_EQ (steps[k] - steps[k - 1], 4796) << "step " << k;
+        EXPECT_EQ ((int) steps.size(), 1 + (kRateHz - 1 - secondRise) / 4796);
     }
 }
 

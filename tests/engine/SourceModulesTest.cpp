@@ -531,6 +531,48 @@ TEST (Wavetable, OscillatorsRunAtMultiplesOfTheSpread)
     }
 }
 
+// "WTO: Spread" through a route from a DC level: the spread is the stored one plus a
+// quarter per unit of level (half its range times its target scale 0.5), limited to 1..2,
+// and the stored one again once the route goes.
+// Two oscillators on a one-wave ramp at 100 Hz rise at 100 * (1 + spread) / 2 per second.
+TEST (Wavetable, SpreadTargetThroughARouteOffsetsTheStoredSpread)
+{
+    constexpr int kSpreadTarget = WavetableOscillator::kSpreadTarget;
+    const struct { float stored, level, expected; } cases[] = {
+        { 1.01f, 0.6f, 1.16f }, { 1.5f, -1.0f, 1.25f }, { 2.0f, -0.5f, 1.875f }, { 1.9f, 1.0f, 2.0f }, { 1.1f, -1.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.stored) + " by " + std::to_string (c.level));
+        EngineHarness h (kBlock, kRate);
+        h.addModule (0, ModuleType::DCG);
+        ASSERT_TRUE (h.engine.setParameter (0, "dcLevel", 0, c.level));
+        h.addModule (1, ModuleType::WTO);
+        auto& wto = static_cast<WavetableOscillator&> (h.engine.processor (ModuleType::WTO));
+        for (const auto& [id, value] : { std::pair { "freq", 100.0 }, { "nrWaves", 1.0 }, { "wavetableNrOscs", 2.0 },
+                                         { "wavetableSpread", (double) c.stored } })
+            ASSERT_TRUE (h.engine.setParameter (1, id, 0, value)) << id;
+        wto.loadWavetable (1, makeTable (ramps (1, 4800)), kRate, 4800);
+
+        const auto measure = [&h] {
+            h.runBlocks (4);
+            std::vector<float> out;
+            for (int b = 0; b < 4; ++b)
+            {
+                h.runBlock();
+                h.settle();
+                const auto block = h.slotOutput (1, 0);
+                out.insert (out.end(), block.begin(), block.end());
+            }
+            return rampFrequency (out);
+        };
+        h.route (0, 0, 1, kSpreadTarget);
+        EXPECT_NEAR (measure(), 100.0f * (1.0f + c.expected) / 2.0f, 0.05f);
+        h.unroute (0, 0, 1, kSpreadTarget);
+        EXPECT_NEAR (measure(), 100.0f * (1.0f + c.stored) / 2.0f, 0.05f) << "after the route is removed";
+    }
+}
+
 TEST (Wavetable, WaveCountAndFrequencyInputsKeepThePitchRight)
 {
     // Two ramps of 4800 samples. As one wave of 9600 the table plays both ramps per
