@@ -403,6 +403,12 @@ void CorvelDesktop::buttonClicked (juce::Button* button)
             {
                 case SubEditorType::Network: listener->networkPageAction (action); break;
                 case SubEditorType::Depth: listener->depthPageAction (action); break;
+                case SubEditorType::Proc:
+                    if (legend.button (action).toggle)
+                        listener->modulePageToggle (action, button->getToggleState());
+                    else
+                        listener->modulePageAction (action);
+                    break;
                 case SubEditorType::FX:
                     if (legend.button (action).toggle)
                         listener->globalPageToggle (action, button->getToggleState());

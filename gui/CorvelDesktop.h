@@ -91,6 +91,10 @@ public:
     void showTempo (float bpm) override { tempo = bpm; }
     void showRouteCounters (std::span<const int>) override {}
     void showStepPosition (int, int) override {}
+    // The step sequencer's editor view is not built yet; its legend values come through
+    // refreshParameter.
+    void refreshStep (int) override {}
+    void refreshPattern() override {}
     void showStepKeys (int, int) override {}
     void showModified (bool nowModified) override { modified = nowModified; }
     void clearMidiDeviceLists() override;
