@@ -4,6 +4,8 @@
 
 #include "gui/ScreenFonts.h"
 
+#include <thread>
+
 namespace sonavor::test
 {
 namespace
@@ -376,6 +378,37 @@ TEST_F (ScreenTest, PresetPageShowsNameNumberAndToggles)
     EXPECT_EQ (desktop->getLegendZuna().paramNrToLabel (2).getText(), "-0.250");
     desktop->setPage (0);
     picture ("preset-page");
+}
+
+// The screen reads the patch and the modules' values without the engine's lock: while
+// another thread holds it (a block running, a preset loading), every update goes through.
+TEST_F (ScreenTest, UpdatesNeverWaitForTheEngineLock)
+{
+    const int comb = place (COM, 0, 0);
+    place (SVF, 1, 0);
+    cursorTo (0, 0);
+    juce::WaitableEvent held, release;
+    std::thread holder ([&] {
+        const juce::ScopedLock lock (engine().getEngineLock());
+        held.signal();
+        release.wait (10000);
+    });
+    held.wait();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    switchTo (SubEditorType::Proc);
+    desktop->refreshParameter (0, SubEditorType::Proc);
+    desktop->refreshParameter (1, SubEditorType::Proc);
+    desktop->setSlotModuleType (comb, COM);
+    desktop->showSlotColours (corvel->getSlotColours());
+    desktop->patchViewChanged();
+    cursorTo (1, 0);
+    switchTo (SubEditorType::Network);
+    desktop->saveScreenshotTo (folder.getChildFile ("locked.png"));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    release.signal();
+    holder.join();
+    EXPECT_LT (elapsed, 5000.0);
+    EXPECT_EQ (desktop->getProcInfo().getText(), "SVF");
 }
 
 TEST_F (ScreenTest, ScreenshotReplacesTheEarlierFile)
