@@ -3,8 +3,7 @@
 // the paint handed to the X server (without shared memory, so each frame goes out whole).
 #include "BenchmarkMain.h"
 #include "DensePatch.h"
-#include "controller/Corvel.h"
-#include "gui/CorvelDesktop.h"
+#include "gui/ScreenSession.h"
 #include "gui/XvfbDisplay.h"
 
 #include <memory>
@@ -13,67 +12,47 @@ namespace
 {
 using namespace sonavor;
 
-// The screen and the controller on a temporary store, the dense patch loaded, the window
-// on the private X server.
+// The dense patch in the screen, its window on the private X server.
 struct Screen
 {
     Screen()
     {
-        store.createDirectory();
-        store.getChildFile ("proc").createDirectory();
-        store.getChildFile ("proc/stat").replaceWithText ("cpu  0 0 0 0 0 0 0 0 0 0\n");
-        CorvelEnvironment environment;
-        environment.baseDirectory = store;
-        environment.systemRoot = ::Sonavor::SystemRoot (store);
-        corvel = std::make_unique<Corvel> (desktop, environment);
-        corvel->stopTimer();
-        corvel->getCpuStats().stopTimer();
-        corvel->timerCallback();   // the store's first load, out of the measured ticks
-
-        auto& engine = corvel->getEngine();
+        controller().timerCallback();   // the store's first load, out of the measured ticks
+        auto& engine = session.getEngine();
         bench::buildDensePatch (engine);
         for (int slot = 0; slot < kNumSlots; ++slot)
-            desktop.setSlotModuleType (slot, engine.getType (slot));
-        desktop.patchViewChanged();
-        desktop.addToDesktop (0);
-        desktop.setVisible (true);
+            desktop().setSlotModuleType (slot, engine.getType (slot));
+        desktop().patchViewChanged();
+        desktop().addToDesktop (0);
+        desktop().setVisible (true);
         paint();
     }
 
-    ~Screen()
-    {
-        corvel.reset();
-        store.deleteRecursively();
-    }
+    ~Screen() { desktop().removeFromDesktop(); }
+
+    CorvelDesktop& desktop() { return session.getDesktop(); }
+    Corvel& controller() { return session.getController(); }
 
     // Everything marked dirty reaches the X server now.
     void paint()
     {
-        if (auto* peer = desktop.getPeer())
+        if (auto* peer = desktop().getPeer())
             peer->performAnyPendingRepaintsNow();
     }
 
     void cursorOnSlot (int slot)
     {
-        auto& patch = corvel->getEngine().patch();
-        desktop.setGridCursor (patch.gridColumn (slot), patch.gridRow (slot));
-        corvel->selectSlotUnderCursor();
-        desktop.setSelectedModuleType (corvel->getCurrentSlotType());
-        desktop.refreshRoutingViews();
+        auto& patch = session.getEngine().patch();
+        session.cursorTo (patch.gridColumn (slot), patch.gridRow (slot));
     }
 
     void switchTo (SubEditorType page)
     {
-        std::array<int, kNumSlots> types {};
-        for (int s = 0; s < kNumSlots; ++s)
-            types[(size_t) s] = corvel->getEngine().getType (s);
-        desktop.switchEditor (corvel->getCurrentSlot(), types, page);
+        session.switchTo (page);
         paint();
     }
 
-    juce::File store { juce::File::createTempFile ("gui_bench") };
-    CorvelDesktop desktop;
-    std::unique_ptr<Corvel> corvel;
+    ScreenSession session;
 };
 
 std::unique_ptr<test::XvfbDisplay> display;
@@ -95,7 +74,7 @@ void BM_FullRepaint (benchmark::State& state)
     s.switchTo (SubEditorType::Network);
     for (auto _ : state)
     {
-        s.desktop.repaint();
+        s.desktop().repaint();
         s.paint();
     }
     state.SetLabel ("ms per frame = time / 1e6 ns");
@@ -109,13 +88,13 @@ void BM_NetworkTick (benchmark::State& state)
     auto& s = theScreen();
     s.cursorOnSlot (5);
     s.switchTo (SubEditorType::Network);
-    s.corvel->globalPageToggle (26, true);   // the selected slot blinks: a cell changes every few ticks
+    s.controller().globalPageToggle (26, true);   // the selected slot blinks: a cell changes every few ticks
     for (auto _ : state)
     {
-        s.corvel->timerCallback();
+        s.controller().timerCallback();
         s.paint();
     }
-    s.corvel->globalPageToggle (26, false);
+    s.controller().globalPageToggle (26, false);
 }
 BENCHMARK (BM_NetworkTick)->Unit (benchmark::kMillisecond);
 
@@ -130,9 +109,9 @@ void BM_EncoderTurnTick (benchmark::State& state)
     int step = 0;
     for (auto _ : state)
     {
-        s.corvel->getEngine().setParameter (bus, "buDest", 0, 1 + (step++ % 60));
-        s.corvel->markParameterChanged (0);
-        s.corvel->timerCallback();
+        s.session.getEngine().setParameter (bus, "buDest", 0, 1 + (step++ % 60));
+        s.controller().markParameterChanged (0);
+        s.controller().timerCallback();
         s.paint();
     }
 }

@@ -2,13 +2,10 @@
 // folders, and its pictures taken through the screenshot path.
 #pragma once
 
-#include "controller/Corvel.h"
-#include "gui/CorvelDesktop.h"
-#include "media/MediaFileLoader.h"
+#include "gui/ScreenSession.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace juce
 {
@@ -31,35 +28,14 @@ class ScreenTest : public ::testing::Test
 {
 protected:
     explicit ScreenTest (int hardwareVariant = 1)
-        : folder (juce::File::createTempFile ("screen")),
-          desktop (std::make_unique<CorvelDesktop> (hardwareVariant))
+        : session (hardwareVariant), desktop (&session.getDesktop()), corvel (&session.getController()),
+          folder (session.getFolder())
     {
-        folder.createDirectory();
-        base = folder.getChildFile ("base");
-        root = folder.getChildFile ("root");
-        for (auto dir : { base.getChildFile ("samples"), base.getChildFile ("scales"), root.getChildFile ("proc") })
-            dir.createDirectory();
-        root.getChildFile ("proc/stat").replaceWithText ("cpu  100 0 100 800 0 0 0 0 0 0\n");
-        loader = std::make_unique<MediaFileLoader> (base.getChildFile ("samples"), base.getChildFile ("scales"));
-
-        CorvelEnvironment environment;
-        environment.baseDirectory = base;
-        environment.systemRoot = ::Sonavor::SystemRoot (root);
-        environment.fileLoader = loader.get();
-        corvel = std::make_unique<Corvel> (*desktop, environment);
-        corvel->stopTimer();
-        corvel->getCpuStats().stopTimer();
-
         desktop->addToDesktop (0);
         desktop->setVisible (true);
     }
 
-    ~ScreenTest() override
-    {
-        corvel.reset();
-        desktop.reset();
-        folder.deleteRecursively();
-    }
+    ~ScreenTest() override { desktop->removeFromDesktop(); }
 
     // Places a module of the type at the grid cell through the type chooser's command;
     // returns its slot.
@@ -70,22 +46,8 @@ protected:
         return engine().patch().cell (column, row);
     }
 
-    // Moves the cursor onto the cell and makes its module the current one, as the panel does.
-    void cursorTo (int column, int row = 0)
-    {
-        desktop->setGridCursor (column, row);
-        corvel->selectSlotUnderCursor();
-        desktop->setSelectedModuleType (corvel->getCurrentSlotType());
-        desktop->refreshRoutingViews();
-    }
-
-    void switchTo (SubEditorType page)
-    {
-        std::array<int, kNumSlots> types {};
-        for (int s = 0; s < kNumSlots; ++s)
-            types[(size_t) s] = engine().getType (s);
-        desktop->switchEditor (corvel->getCurrentSlot(), types, page);
-    }
+    void cursorTo (int column, int row = 0) { session.cursorTo (column, row); }
+    void switchTo (SubEditorType page) { session.switchTo (page); }
 
     // The screen as saveScreenshot writes it, read back from the PNG file. The pictures
     // stay in SONAVOR_SCREEN_PICTURES when that names a folder.
@@ -101,7 +63,7 @@ protected:
         return image;
     }
 
-    Sonavor& engine() { return corvel->getEngine(); }
+    Sonavor& engine() { return session.getEngine(); }
 
     // A point of a child in desktop coordinates.
     juce::Point<int> onScreen (juce::Component& child, int x, int y)
@@ -109,10 +71,10 @@ protected:
         return desktop->getLocalPoint (&child, juce::Point<int> (x, y));
     }
 
-    juce::File folder, base, root;
-    std::unique_ptr<MediaFileLoader> loader;
-    std::unique_ptr<CorvelDesktop> desktop;
-    std::unique_ptr<Corvel> corvel;
+    ScreenSession session;
+    CorvelDesktop* desktop;
+    Corvel* corvel;
+    juce::File folder;
 };
 
 // Colour equality with a small tolerance for anti-aliasing and alpha blending.

@@ -2,9 +2,7 @@
 // preset loaded into it, and each page written through the screen's snapshot path.
 #include "tools/screenshots/ScreenshotCommand.h"
 
-#include "controller/Corvel.h"
-#include "gui/CorvelDesktop.h"
-#include "media/MediaFileLoader.h"
+#include "gui/ScreenSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -85,29 +83,7 @@ namespace
     class Session
     {
     public:
-        Session (const Options& o)
-            : options (o),
-              store (juce::File::createTempFile ("screenshots")),
-              loader (o.samples, o.scales),
-              desktop (o.variant)
-        {
-            store.createDirectory();
-            store.getChildFile ("proc").createDirectory();
-            store.getChildFile ("proc/stat").replaceWithText ("cpu  0 0 0 0 0 0 0 0 0 0\n");
-            CorvelEnvironment environment;
-            environment.baseDirectory = store;
-            environment.systemRoot = ::Sonavor::SystemRoot (store);
-            environment.fileLoader = &loader;
-            corvel = std::make_unique<Corvel> (desktop, environment);
-            corvel->stopTimer();
-            corvel->getCpuStats().stopTimer();
-        }
-
-        ~Session()
-        {
-            corvel.reset();
-            store.deleteRecursively();
-        }
+        explicit Session (const Options& o) : options (o), session (o.variant, o.samples, o.scales) {}
 
         int run (std::FILE* out, std::FILE* err)
         {
@@ -121,13 +97,14 @@ namespace
                 std::fprintf (err, "cannot create %s\n", options.output.getFullPathName().toRawUTF8());
                 return 2;
             }
-            auto& presets = corvel->getPresetStore();
+            auto& presets = session.getController().getPresetStore();
             juce::String name;
             if (! presets.loadPreset (options.preset, name))
             {
                 std::fprintf (err, "%s is not a preset this system reads\n", options.preset.getFullPathName().toRawUTF8());
                 return 2;
             }
+            auto& desktop = session.getDesktop();
             const int number = options.preset.getFileNameWithoutExtension().getIntValue();
             desktop.showPresetNumber (number);
             desktop.showPresetName (name);
@@ -139,8 +116,9 @@ namespace
             desktop.selectPresetRow (number);
 
             // The network page with the cursor on the first module in the grid.
-            auto& engine = corvel->getEngine();
-            cursorOn (firstPlacedCell());
+            auto& engine = session.getEngine();
+            const auto first = firstPlacedCell();
+            session.cursorTo (first.x, first.y);
             bool ok = write ("network", out, err);
 
             // One module page per type the preset holds, first slot of each.
@@ -152,21 +130,21 @@ namespace
                 if (! isModuleType (type) || shown.count (type) != 0 || row < 0 || row > 1 || column < 0 || column > 63)
                     continue;
                 shown.insert (type);
-                cursorOn ({ column, row });
-                switchTo (SubEditorType::Proc);
+                session.cursorTo (column, row);
+                session.switchTo (SubEditorType::Proc);
                 ok = write (juce::String::formatted ("module-%02d-", slot) + catalog::moduleShortName (type), out, err) && ok;
             }
 
-            cursorOn (firstPlacedCell());
+            session.cursorTo (first.x, first.y);
             for (auto [page, file] : { std::pair { SubEditorType::Depth, "depth" }, std::pair { SubEditorType::FX, "preset" },
                                        std::pair { SubEditorType::Rec, "rec" } })
             {
-                switchTo (page);
+                session.switchTo (page);
                 ok = write (file, out, err) && ok;
             }
 
-            switchTo (SubEditorType::Network);
-            desktop.selectChooserType (corvel->getCurrentSlotType());
+            session.switchTo (SubEditorType::Network);
+            desktop.selectChooserType (session.getController().getCurrentSlotType());
             desktop.showUgTypeEditor (true);
             ok = write ("chooser", out, err) && ok;
             desktop.showUgTypeEditor (false);
@@ -187,7 +165,7 @@ namespace
     private:
         juce::Point<int> firstPlacedCell()
         {
-            auto& patch = corvel->getEngine().patch();
+            auto& patch = session.getEngine().patch();
             for (int column = 0; column < 64; ++column)
                 for (int row = 0; row < 2; ++row)
                     if (isSlot (patch.cell (column, row)))
@@ -195,26 +173,10 @@ namespace
             return { 0, 0 };
         }
 
-        void cursorOn (juce::Point<int> cell)
-        {
-            desktop.setGridCursor (cell.x, cell.y);
-            corvel->selectSlotUnderCursor();
-            desktop.setSelectedModuleType (corvel->getCurrentSlotType());
-            desktop.refreshRoutingViews();
-        }
-
-        void switchTo (SubEditorType page)
-        {
-            std::array<int, kNumSlots> types {};
-            for (int s = 0; s < kNumSlots; ++s)
-                types[(size_t) s] = corvel->getEngine().getType (s);
-            desktop.switchEditor (corvel->getCurrentSlot(), types, page);
-        }
-
         bool write (const juce::String& name, std::FILE* out, std::FILE* err)
         {
             const auto file = options.output.getChildFile (name + ".png");
-            if (! desktop.saveScreenshotTo (file))
+            if (! session.getDesktop().saveScreenshotTo (file))
             {
                 std::fprintf (err, "cannot write %s\n", file.getFullPathName().toRawUTF8());
                 return false;
@@ -224,10 +186,7 @@ namespace
         }
 
         const Options& options;
-        juce::File store;
-        MediaFileLoader loader;
-        CorvelDesktop desktop;
-        std::unique_ptr<Corvel> corvel;
+        ScreenSession session;
     };
 } // namespace
 
