@@ -20,6 +20,7 @@
 
 namespace sonavor
 {
+// Message thread, like every component.
 class CorvelDesktop final : public juce::Component,
                             public CorvelGUI,
                             private juce::Button::Listener,

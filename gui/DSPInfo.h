@@ -8,6 +8,7 @@
 namespace sonavor
 {
 // A horizontal bar: a filled share of the width and a text over it.
+// Message thread, like every component.
 class HBar : public juce::Component
 {
 public:
@@ -23,6 +24,7 @@ private:
     juce::String text;
 };
 
+// Message thread, like every component.
 class DSPInfo : public juce::Component
 {
 public:

@@ -6,6 +6,7 @@
 
 namespace sonavor
 {
+// Message thread, like every component.
 class EncoderViz : public juce::Component
 {
 public:

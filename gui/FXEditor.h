@@ -8,6 +8,7 @@ namespace sonavor
 {
 // The preset name in large grey monospaced letters; while editing, the character under
 // the cursor sits on a red box.
+// Message thread, like every component.
 class PresetNameView : public juce::Component
 {
 public:
@@ -24,6 +25,7 @@ private:
     int cursor = -1;
 };
 
+// Message thread, like every component.
 class FXEditor : public juce::Component
 {
 public:

@@ -35,6 +35,7 @@ struct ButtonSpec
     int radioValue = 0;
 };
 
+// Constant tables, built once on first use; any thread.
 namespace LegendTables
 {
     inline constexpr int kColumns = 8;

@@ -9,6 +9,7 @@
 
 namespace sonavor
 {
+// Message thread, like every component.
 class LegendZuna : public juce::Component
 {
 public:
@@ -32,6 +33,7 @@ private:
 };
 
 // The strip of page buttons: preset and global, module, rec and network page.
+// Message thread, like every component.
 class MenuZuna : public juce::Component
 {
 public:
@@ -48,6 +50,7 @@ private:
 };
 
 // The six key captions in the bottom-right corner: S1, up, S2 above left, down, right.
+// Message thread, like every component.
 class KeyPad : public juce::Component
 {
 public:

@@ -8,6 +8,7 @@
 
 namespace sonavor
 {
+// Message thread.
 class MarkedListBoxModel : public juce::ListBoxModel
 {
 public:

@@ -8,6 +8,7 @@
 
 namespace sonavor
 {
+// Message thread, like every component.
 class NetworkEditor : public juce::Component
 {
 public:

@@ -9,6 +9,7 @@
 
 namespace sonavor
 {
+// Message thread, like every component.
 class ProcEditor : public juce::Component
 {
 public:

@@ -10,6 +10,7 @@
 
 namespace sonavor
 {
+// Message thread, like every component.
 class SonavorEditor : public juce::Component
 {
 public:

@@ -8,6 +8,7 @@
 
 namespace sonavor
 {
+// Message thread, like every component.
 class TogglePatcher : public juce::Component
 {
 public:

@@ -6,6 +6,7 @@
 
 namespace sonavor
 {
+// Message thread, like every component.
 class UgTableComp : public juce::Component
 {
 public:
@@ -41,6 +42,7 @@ private:
 };
 
 // The full-screen chooser holding the table.
+// Message thread, like every component.
 class UgTypeEditor : public juce::Component
 {
 public:
