@@ -421,12 +421,7 @@ void CorvelDesktop::buttonClicked (juce::Button* button)
         }
 }
 
-void CorvelDesktop::showButtonPress (int action)
-{
-    juce::ignoreUnused (action);
-    // A command's result replaces an earlier info text.
-    setOverlay (rightOverlay, {});
-}
+void CorvelDesktop::showButtonPress (int action) { juce::ignoreUnused (action); }
 
 void CorvelDesktop::showToggle (int action, bool state)
 {
@@ -709,16 +704,24 @@ void CorvelDesktop::setRightOverlayText (const juce::String& text)
 {
     rightOverlay.setFont (ScreenFonts::plain (50.0f));
     rightOverlay.setJustificationType (juce::Justification::centred);
+    rightOverlay.setAlpha (0.6f);
     setOverlay (rightOverlay, text);
 }
 
 void CorvelDesktop::showInfoText (const juce::String& text)
 {
     // The module's diagnostic dump is long: it takes the right overlay in a smaller face
-    // until the next command or page switch.
+    // until the next page switch; asking again for the same text puts it away.
+    const auto shown = text.trim();
+    if (rightOverlay.isVisible() && rightOverlay.getText() == shown)
+    {
+        setOverlay (rightOverlay, {});
+        return;
+    }
     rightOverlay.setFont (ScreenFonts::monospaced (16.0f));
     rightOverlay.setJustificationType (juce::Justification::topLeft);
-    setOverlay (rightOverlay, text.trim());
+    rightOverlay.setAlpha (1.0f);   // small text needs a solid ground to be read
+    setOverlay (rightOverlay, shown);
 }
 
 void CorvelDesktop::showUgTypeEditor (bool visible)

@@ -356,6 +356,16 @@ TEST_F (ScreenTest, PromptsStayUntilHiddenAndOverlaysCoverTheirHalf)
     image = picture ("overlay-right");
     EXPECT_FALSE (desktop->getLeftOverlay().isVisible());
     EXPECT_TRUE (near (image.getPixelAt (1515, 300), juce::Colour (153, 153, 153), 4));
+    desktop->setRightOverlayText ({});
+
+    // The "info" button's dump takes the right overlay; the button again puts it away.
+    place (LFO, 0, 0);
+    corvel->networkPageAction (8);
+    EXPECT_TRUE (desktop->getRightOverlay().isVisible());
+    EXPECT_TRUE (desktop->getRightOverlay().getText().contains ("selUnitGenType = 4"));
+    picture ("info");
+    corvel->networkPageAction (8);
+    EXPECT_FALSE (desktop->getRightOverlay().isVisible());
 }
 
 TEST_F (ScreenTest, PresetPageShowsNameNumberAndToggles)
