@@ -77,7 +77,6 @@ void BM_FullRepaint (benchmark::State& state)
         s.desktop().repaint();
         s.paint();
     }
-    state.SetLabel ("ms per frame = time / 1e6 ns");
 }
 BENCHMARK (BM_FullRepaint)->Unit (benchmark::kMillisecond);
 

@@ -36,6 +36,9 @@ public:
     explicit CorvelDesktop (int hardwareVariant = 1);
     ~CorvelDesktop() override;
 
+    // The codec found at start-up: 1 for "ak4458,ak5558,hardware", 0 for the other.
+    void setHardwareVariant (int variant) noexcept { hardwareVariant = variant == 0 ? 0 : 1; }
+
     // Children, for the application and for tests -----------------------------------
     juce::Label& getProcInfo() noexcept { return procInfo; }
     DSPInfo& getDSPInfo() noexcept { return dspInfo; }
@@ -166,7 +169,7 @@ private:
     const ParamSpec* specOf (SubEditorType page, int index) const;
 
     LumitraxLookAndFeel look;
-    const int hardwareVariant;
+    int hardwareVariant;
     CorvelGUIListener* listener = nullptr;
 
     juce::Label procInfo { "ProcInfo" };
