@@ -139,7 +139,7 @@ int CorvelDesktop::stepModuleType (int type, int direction)
 //==============================================================================
 // Legend
 
-float CorvelDesktop::valueOf (int index, const ParamSpec& spec)
+float CorvelDesktop::valueOf (int index, const ParamInfo& entry)
 {
     if (listener == nullptr)
         return 0.0f;
@@ -148,11 +148,11 @@ float CorvelDesktop::valueOf (int index, const ParamSpec& spec)
     {
         case SubEditorType::Proc:
         {
-            if (! isSlot (legendSlot) || spec.source.isEmpty())
+            if (! isSlot (legendSlot) || entry.source.isEmpty())
                 return 0.0f;
-            const auto id = spec.source.toStdString();
-            int sourceIndex = spec.sourceIndex;
-            if (spec.stepOfPattern)
+            const auto id = entry.source.toStdString();
+            int sourceIndex = entry.sourceIndex;
+            if (entry.stepOfPattern)
                 sourceIndex += 64 * (int) engine.getParameter (legendSlot, "velPatt", 0).value_or (0.0);
             return (float) engine.getParameter (legendSlot, id, sourceIndex).value_or (0.0);
         }
@@ -168,7 +168,7 @@ float CorvelDesktop::valueOf (int index, const ParamSpec& spec)
     }
 }
 
-bool CorvelDesktop::stateOf (int index, const ButtonSpec& spec)
+bool CorvelDesktop::stateOf (int index, const ButtonInfo& entry)
 {
     if (listener == nullptr)
         return false;
@@ -178,10 +178,10 @@ bool CorvelDesktop::stateOf (int index, const ButtonSpec& spec)
     {
         case SubEditorType::Proc:
         {
-            if (! isSlot (legendSlot) || spec.stateSource.isEmpty())
+            if (! isSlot (legendSlot) || entry.stateSource.isEmpty())
                 return false;
-            const double v = engine.getParameter (legendSlot, spec.stateSource.toStdString(), spec.stateIndex).value_or (0.0);
-            return spec.radioValue > 0 ? (int) v == spec.radioValue : v != 0.0;
+            const double v = engine.getParameter (legendSlot, entry.stateSource.toStdString(), entry.stateIndex).value_or (0.0);
+            return entry.radioValue > 0 ? (int) v == entry.radioValue : v != 0.0;
         }
         case SubEditorType::FX:
             switch (index)
@@ -201,8 +201,8 @@ bool CorvelDesktop::stateOf (int index, const ButtonSpec& spec)
 
 LegendModel::Sources CorvelDesktop::legendSources()
 {
-    return { [this] (int i, const ParamSpec& s) { return valueOf (i, s); },
-             [this] (int i, const ButtonSpec& s) { return stateOf (i, s); } };
+    return { [this] (int i, const ParamInfo& s) { return valueOf (i, s); },
+             [this] (int i, const ButtonInfo& s) { return stateOf (i, s); } };
 }
 
 void CorvelDesktop::fillLegend (int type)
@@ -256,21 +256,21 @@ void CorvelDesktop::previousPage()
     setPage (legend.getPage());
 }
 
-const ParamSpec* CorvelDesktop::specOf (SubEditorType page, int index) const
+const ParamInfo* CorvelDesktop::entryOf (SubEditorType page, int index) const
 {
-    const auto& specs = page == SubEditorType::Proc ? LegendTables::moduleParameters (legend.getModuleType())
+    const auto& entries = page == SubEditorType::Proc ? LegendTables::moduleParameters (legend.getModuleType())
                                                     : LegendTables::pageParameters (page);
-    return index >= 0 && index < (int) specs.size() ? &specs[(size_t) index] : nullptr;
+    return index >= 0 && index < (int) entries.size() ? &entries[(size_t) index] : nullptr;
 }
 
 void CorvelDesktop::refreshParameter (int index, SubEditorType page)
 {
     if (page != legend.getEditor() || index < 0 || index >= LegendModel::kSlots)
         return;
-    const auto* spec = specOf (page, index);
-    if (spec == nullptr)
+    const auto* entry = entryOf (page, index);
+    if (entry == nullptr)
         return;
-    const float value = valueOf (index, *spec);
+    const float value = valueOf (index, *entry);
     legend.param (index).value = value;
     const int column = index - legend.getPage() * LegendModel::kColumns;
     if (column < 0 || column >= LegendModel::kColumns)

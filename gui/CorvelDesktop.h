@@ -159,14 +159,14 @@ private:
 
     void showLegendPage();
     void showColumnValue (int column);
-    float valueOf (int index, const ParamSpec& spec);
-    bool stateOf (int index, const ButtonSpec& spec);
+    float valueOf (int index, const ParamInfo& entry);
+    bool stateOf (int index, const ButtonInfo& entry);
     LegendModel::Sources legendSources();
     void refreshGrid();
     void refreshSlotCell (int slot);
     void setOverlay (juce::Label& overlay, const juce::String& text);
     juce::AttributedString messageText (const juce::String& text) const;
-    const ParamSpec* specOf (SubEditorType page, int index) const;
+    const ParamInfo* entryOf (SubEditorType page, int index) const;
 
     LumitraxLookAndFeel look;
     int hardwareVariant;

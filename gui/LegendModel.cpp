@@ -42,28 +42,28 @@ void LegendModel::fill (SubEditorType pageType, int type, const Sources& sources
     editor = pageType;
     moduleType = type;
     const bool modulePage = pageType == SubEditorType::Proc;
-    const auto& paramSpecs = modulePage ? LegendTables::moduleParameters (type) : LegendTables::pageParameters (pageType);
-    const auto& buttonSpecs = modulePage ? LegendTables::moduleButtons (type) : LegendTables::pageButtons (pageType);
+    const auto& paramEntries = modulePage ? LegendTables::moduleParameters (type) : LegendTables::pageParameters (pageType);
+    const auto& buttonEntries = modulePage ? LegendTables::moduleButtons (type) : LegendTables::pageButtons (pageType);
 
-    for (int i = 0; i < (int) buttonSpecs.size() && i < kSlots; ++i)
+    for (int i = 0; i < (int) buttonEntries.size() && i < kSlots; ++i)
     {
-        const auto& spec = buttonSpecs[(size_t) i];
+        const auto& entry = buttonEntries[(size_t) i];
         auto& b = buttons[(size_t) i];
-        b.toggle = spec.toggle;
-        b.caption = spec.caption;
-        b.state = spec.toggle && sources.state ? sources.state (i, spec) : false;
+        b.toggle = entry.toggle;
+        b.caption = entry.caption;
+        b.state = entry.toggle && sources.state ? sources.state (i, entry) : false;
     }
-    for (int i = 0; i < (int) paramSpecs.size() && i < kSlots; ++i)
+    for (int i = 0; i < (int) paramEntries.size() && i < kSlots; ++i)
     {
-        const auto& spec = paramSpecs[(size_t) i];
+        const auto& entry = paramEntries[(size_t) i];
         auto& p = params[(size_t) i];
-        p.name = spec.name;
-        p.minimum = spec.minimum;
-        p.maximum = spec.maximum;
-        p.step = spec.step;
-        p.translated = spec.translated;
-        p.popup = spec.popup;
-        p.value = sources.value ? sources.value (i, spec) : 0.0f;
+        p.name = entry.name;
+        p.minimum = entry.minimum;
+        p.maximum = entry.maximum;
+        p.step = entry.step;
+        p.translated = entry.translated;
+        p.popup = entry.popup;
+        p.value = sources.value ? sources.value (i, entry) : 0.0f;
     }
 }
 
@@ -118,8 +118,8 @@ float LegendModel::stepOfIndex (int index) const
 {
     // The steps of the page's own table; past its end the column has no decimals.
     const bool modulePage = editor == SubEditorType::Proc;
-    const auto& specs = modulePage ? LegendTables::moduleParameters (moduleType) : LegendTables::pageParameters (editor);
-    if (index < 0 || index >= (int) specs.size())
+    const auto& entries = modulePage ? LegendTables::moduleParameters (moduleType) : LegendTables::pageParameters (editor);
+    if (index < 0 || index >= (int) entries.size())
         return 1.0f;
     return param (index).step;
 }

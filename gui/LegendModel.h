@@ -39,8 +39,8 @@ public:
     // the state of toggle button index. Either may be empty (0 and off then).
     struct Sources
     {
-        std::function<float (int index, const ParamSpec&)> value;
-        std::function<bool (int index, const ButtonSpec&)> state;
+        std::function<float (int index, const ParamInfo&)> value;
+        std::function<bool (int index, const ButtonInfo&)> state;
     };
 
     LegendModel() { reset(); }

@@ -9,14 +9,14 @@ namespace sonavor::LegendTables
 {
 namespace
 {
-    using Params = std::vector<ParamSpec>;
-    using Buttons = std::vector<ButtonSpec>;
+    using Params = std::vector<ParamInfo>;
+    using Buttons = std::vector<ButtonInfo>;
 
     // A numeric column, optionally with the module's stored parameter behind it.
-    ParamSpec num (juce::String name, float minimum, float maximum, float step, bool popup = false,
+    ParamInfo num (juce::String name, float minimum, float maximum, float step, bool popup = false,
                    juce::String source = {}, int sourceIndex = 0)
     {
-        ParamSpec p;
+        ParamInfo p;
         p.name = std::move (name);
         p.minimum = minimum;
         p.maximum = maximum;
@@ -28,7 +28,7 @@ namespace
     }
 
     // A column whose text comes from the text rule instead of the number.
-    ParamSpec txt (juce::String name, float minimum, float maximum, float step, bool popup = false,
+    ParamInfo txt (juce::String name, float minimum, float maximum, float step, bool popup = false,
                    juce::String source = {}, int sourceIndex = 0)
     {
         auto p = num (std::move (name), minimum, maximum, step, popup, std::move (source), sourceIndex);
@@ -36,9 +36,9 @@ namespace
         return p;
     }
 
-    ParamSpec empty (float maximum = 0.0f, float step = 0.0f) { return num ({}, 0.0f, maximum, step); }
+    ParamInfo empty (float maximum = 0.0f, float step = 0.0f) { return num ({}, 0.0f, maximum, step); }
 
-    ButtonSpec button (juce::String caption, bool toggle = false, juce::String stateSource = {}, int stateIndex = 0,
+    ButtonInfo button (juce::String caption, bool toggle = false, juce::String stateSource = {}, int stateIndex = 0,
                        int radioValue = 0)
     {
         return { std::move (caption), toggle, std::move (stateSource), stateIndex, radioValue };
@@ -383,8 +383,8 @@ namespace
     }
 } // namespace
 
-const std::vector<ParamSpec>& moduleParameters (int type) { return byType<ParamSpec> (type, buildModuleParameters); }
-const std::vector<ButtonSpec>& moduleButtons (int type) { return byType<ButtonSpec> (type, buildModuleButtons); }
+const std::vector<ParamInfo>& moduleParameters (int type) { return byType<ParamInfo> (type, buildModuleParameters); }
+const std::vector<ButtonInfo>& moduleButtons (int type) { return byType<ButtonInfo> (type, buildModuleButtons); }
 
 int modulePageCount (int type)
 {
@@ -403,8 +403,8 @@ int modulePageCount (int type)
     }
 }
 
-const std::vector<ParamSpec>& pageParameters (SubEditorType page) { return byPage<ParamSpec> (page, buildPageParameters); }
-const std::vector<ButtonSpec>& pageButtons (SubEditorType page) { return byPage<ButtonSpec> (page, buildPageButtons); }
+const std::vector<ParamInfo>& pageParameters (SubEditorType page) { return byPage<ParamInfo> (page, buildPageParameters); }
+const std::vector<ButtonInfo>& pageButtons (SubEditorType page) { return byPage<ButtonInfo> (page, buildPageButtons); }
 
 int pageCount (SubEditorType page, int hardwareVariant)
 {

@@ -13,7 +13,7 @@ namespace sonavor
 {
 // One parameter column of the legend. source names the stored parameter of the module
 // whose value the column shows (empty: the value comes from elsewhere or is 0).
-struct ParamSpec
+struct ParamInfo
 {
     juce::String name;
     float minimum = 0.0f, maximum = 1.0f, step = 0.01f;
@@ -26,7 +26,7 @@ struct ParamSpec
 
 // One soft button. A button whose state comes from the module names the stored flag in
 // stateSource; with radioValue > 0 it is on when that value equals radioValue.
-struct ButtonSpec
+struct ButtonInfo
 {
     juce::String caption;
     bool toggle = false;
@@ -42,13 +42,13 @@ namespace LegendTables
     inline constexpr int kMaxPages = 24;
 
     // Module page, by module type 0..27 (27, the empty slot, has nothing). Index = page x 8 + column.
-    const std::vector<ParamSpec>& moduleParameters (int type);
-    const std::vector<ButtonSpec>& moduleButtons (int type);
+    const std::vector<ParamInfo>& moduleParameters (int type);
+    const std::vector<ButtonInfo>& moduleButtons (int type);
     int modulePageCount (int type);
 
     // The other pages: preset and global, depth, rec and network. Any other page has none.
-    const std::vector<ParamSpec>& pageParameters (SubEditorType page);
-    const std::vector<ButtonSpec>& pageButtons (SubEditorType page);
+    const std::vector<ParamInfo>& pageParameters (SubEditorType page);
+    const std::vector<ButtonInfo>& pageButtons (SubEditorType page);
     // Pages the legend pages through on a page that is not the module page.
     int pageCount (SubEditorType page, int hardwareVariant);
 

@@ -190,9 +190,9 @@ TEST (LegendTables, ButtonStatesComeFromTheModule)
 {
     LegendModel model;
     LegendModel::Sources sources;
-    sources.state = [] (int, const ButtonSpec& spec) {
+    sources.state = [] (int, const ButtonInfo& entry) {
         const double group = 2;   // the module's group value
-        return spec.radioValue > 0 ? (int) group == spec.radioValue : spec.stateSource == "loop";
+        return entry.radioValue > 0 ? (int) group == entry.radioValue : entry.stateSource == "loop";
     };
     model.fill (SubEditorType::Proc, ENV, sources);
     EXPECT_TRUE (model.button (0).state);    // Loop
