@@ -3,6 +3,7 @@
 
 #include "engine/modules/MicrotonalQuantizer.h"
 #include "media/ScaleFileParser.h"
+#include "presets/RegularFile.h"
 
 namespace sonavor
 {
@@ -11,16 +12,14 @@ namespace
     // The file's lines, or a reason it cannot be read.
     juce::String readLines (const juce::File& file, std::vector<std::string>& lines)
     {
-        if (! file.existsAsFile())
-            return "no such file";
-        if (file.getSize() > kMaxScaleFileBytes)
-            return "larger than " + juce::String (kMaxScaleFileBytes) + " bytes";
-        juce::FileInputStream stream (file);
-        if (! stream.openedOk())
-            return "cannot open: " + stream.getStatus().getErrorMessage();
+        // A regular file of bounded size only: "/dev/zero" or a FIFO would never end.
+        juce::MemoryBlock data;
+        juce::String refusal;
+        if (! readRegularFile (file, kMaxScaleFileBytes, data, refusal))
+            return refusal;
 
         juce::StringArray text;
-        text.addLines (stream.readEntireStreamAsString());
+        text.addLines (juce::MemoryInputStream (data, false).readEntireStreamAsString());
         lines.reserve ((size_t) text.size());
         for (const auto& line : text)
             lines.push_back (line.toStdString());

@@ -1,6 +1,8 @@
 // Reads a whole WAV file into memory as the sample holders of the module slots take it.
 #include "media/WavFileReader.h"
 
+#include "presets/RegularFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -36,12 +38,13 @@ namespace
 
 WavFileContents readWavFile (const juce::File& file, WavChannels channels)
 {
-    if (! file.existsAsFile())
-        return refused ("no such file");
-
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    // Only a regular file is read: a FIFO would block, a device never end. Everything
+    // below reads the descriptor checked here, never the path again.
+    auto stream = std::make_unique<RegularFileInputStream> (file);
     if (! stream->openedOk())
-        return refused ("cannot open: " + stream->getStatus().getErrorMessage());
+        return refused (stream->refusal());
+    const juce::int64 fileBytes = stream->getTotalLength();
+    const auto checkedFile = stream->descriptorPath();
 
     juce::WavAudioFormat format;
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
@@ -62,11 +65,10 @@ WavFileContents readWavFile (const juce::File& file, WavChannels channels)
 
     // The header's frame count is not trusted: its audio has to fit into the file. Every
     // frame takes a byte at least, which also keeps the product from overflowing.
-    const juce::int64 fileBytes = file.getSize();
     if (frames > fileBytes || frames * fileChannels * ((bits + 7) / 8) + kMinimumHeaderBytes > fileBytes)
         return refused ("declares " + juce::String (frames) + " frames, more than the "
                         + juce::String (fileBytes) + "-byte file holds (truncated?)");
-    if (! dataChunkComplete (format, file, frames))
+    if (! dataChunkComplete (format, checkedFile, frames))
         return refused ("truncated: the file ends before its last frame");
 
     const int bufferChannels = channels == WavChannels::leftOnly ? 1 : fileChannels;

@@ -6,6 +6,7 @@
 #include "presets/ChunkLayout.h"
 #include "presets/PresetFileLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,31 @@ namespace sonavor
 namespace
 {
     std::uint8_t asFlag (double value) noexcept { return value != 0.0 ? 1 : 0; }
+
+    // Fields whose value is limited as it is read: the patch holds the limited value, a
+    // route offsets from it and a save writes it back. (The other limited fields are
+    // limited by their modules' setters; duration and bcrBits keep the stored value and
+    // are limited where they take effect.) NaN is left to the setter.
+    struct ReadRange
+    {
+        int id;
+        double low, high;
+    };
+    constexpr ReadRange kLimitedOnRead[] = {
+        { ChunkId::damp, 0.0, 1.0 },          { ChunkId::feedback, -1.0, 1.0 },   { ChunkId::delay, 0.0, 1.0 },
+        { ChunkId::wsMode, 0.0, 1.0 },        { ChunkId::reso, 0.0, 1.0 },        { ChunkId::svfMode, 0.0, 1.0 },
+        { ChunkId::noiseWaveform, 0.0, 1.0 }, { ChunkId::lfoWaveform, 0.0, 1.0 }, { ChunkId::length, -1.0, 1.0 },
+        { ChunkId::start, -1.0, 1.0 },        { ChunkId::dcLevel, -1.0, 1.0 },    { ChunkId::bcrRate, 0.0, 1.0 },
+        { ChunkId::efThresh, -1.0, 1.0 },
+    };
+
+    double limitedOnRead (int id, double value) noexcept
+    {
+        for (const auto& range : kLimitedOnRead)
+            if (range.id == id)
+                return std::isnan (value) ? value : std::clamp (value, range.low, range.high);
+        return value;
+    }
 
     constexpr int kInToggleChannels = 16;
     constexpr int kRoutesPerInput = 2;   // "inRouteTo" entries A and B of each input channel
@@ -199,9 +225,11 @@ void ChunkApplier::applyModuleParameter (const ChunkFields& c)
             engine.setParameter (c.slot, format.parameter, index, asFlag (c.number));
             break;
         case ChunkValue::real:
-            engine.setParameter (c.slot, format.parameter, index,
-                                 format.keepsDouble ? c.number : (double) narrowToFloat (c.number));
+        {
+            const double value = limitedOnRead (c.id, c.number);
+            engine.setParameter (c.slot, format.parameter, index, format.keepsDouble ? value : (double) narrowToFloat (value));
             break;
+        }
         default:
             engine.setParameter (c.slot, format.parameter, index, c.number);
             break;

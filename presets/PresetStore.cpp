@@ -5,6 +5,7 @@
 #include "presets/DirectoryReplace.h"
 #include "presets/PatchReset.h"
 #include "presets/PresetException.h"
+#include "presets/RegularFile.h"
 
 #include <cmath>
 
@@ -112,7 +113,9 @@ void PresetStore::scanPresets()
         // A slot is named only when its file is there, so the table never lists a preset
         // that cannot be loaded.
         juce::MemoryBlock image;
-        if (defaultFile.loadFileAsData (image) && fileWriter.write (presetFiles[0], image.getData(), image.getSize()))
+        juce::String refusal;
+        if (readRegularFile (defaultFile, kMaxPresetFileBytes, image, refusal)
+            && fileWriter.write (presetFiles[0], image.getData(), image.getSize()))
             presetNames[0] = blankName;
         else
             juce::Logger::writeToLog ("scanPresets: could not copy the default preset to [" + presetFiles[0].getFullPathName() + "]");
@@ -125,9 +128,8 @@ void PresetStore::scanPresets()
 
 bool PresetStore::readPresetHeader (const juce::File& file, juce::String& name)
 {
-    if (! file.existsAsFile())
-        return false;
-    juce::FileInputStream fileStream (file);
+    // A FIFO or device in the store's place is no preset: opening it must not hang the scan.
+    RegularFileInputStream fileStream (file);
     if (! fileStream.openedOk())
         return false;
     // The readers take the header byte by byte; a foreign file without zero bytes would
@@ -138,12 +140,14 @@ bool PresetStore::readPresetHeader (const juce::File& file, juce::String& name)
 
 bool PresetStore::loadPreset (const juce::File& file, juce::String& name)
 {
-    if (! file.existsAsFile())
-        return false;
     // The whole file first, so the engine lock is never held across file reads.
     juce::MemoryBlock image;
-    if (! file.loadFileAsData (image))
+    juce::String refusal;
+    if (! readRegularFile (file, kMaxPresetFileBytes, image, refusal))
+    {
+        juce::Logger::writeToLog ("loadPreset: [" + file.getFullPathName() + "] " + refusal);
         return false;
+    }
     return loadPresetImage (image, file.getFullPathName(), name);
 }
 

@@ -201,9 +201,16 @@ namespace
                     writer.out.writeInt (parameter (format, index, 0.0) != 0.0 ? 1 : 0);
                     break;
                 default:
+                {
                     // No plug-in program without an instance.
-                    writer.out.writeInt (toInt32 (parameter (format, index, id == ChunkId::vstProgramNum ? -1.0 : 0.0)));
+                    double value = parameter (format, index, id == ChunkId::vstProgramNum ? -1.0 : 0.0);
+                    // An input's route is held as a float and stored as the nearest
+                    // destination number: add 0.5, then truncate.
+                    if (id == ChunkId::inRouteTo)
+                        value += 0.5;
+                    writer.out.writeInt (toInt32 (value));
                     break;
+                }
             }
             writer.end();
         }

@@ -1,10 +1,14 @@
 // The settings document: one element, attributes only, written atomically.
 #include "presets/SettingsFile.h"
 
+#include "presets/RegularFile.h"
+
 namespace sonavor
 {
 namespace
 {
+    // Far above any settings file this system writes (a few hundred bytes).
+    constexpr juce::int64 kMaxSettingsFileBytes = 1 << 20;
     constexpr const char* kElementName = "CorvelSettings";
 } // namespace
 
@@ -25,7 +29,12 @@ juce::File SettingsFile::settingsFileBelow (const juce::File& baseDirectory)
 bool SettingsFile::loadSettings()
 {
     // The element's name is not checked: any document's attributes are taken.
-    const auto document = juce::XmlDocument::parse (file);
+    // Read as a regular file of bounded size: a FIFO or device here must not hang the start.
+    juce::MemoryBlock text;
+    juce::String refusal;
+    const auto document = readRegularFile (file, kMaxSettingsFileBytes, text, refusal)
+                              ? juce::XmlDocument::parse (juce::MemoryInputStream (text, false).readEntireStreamAsString())
+                              : nullptr;
     if (document == nullptr)
     {
         juce::Logger::writeToLog ("loadSettings: no settings read from [" + file.getFullPathName() + "], keeping the defaults");

@@ -3,6 +3,7 @@
 
 #include "engine/Sonavor.h"
 #include "presets/ChunkApplier.h"
+#include "presets/RegularFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -327,7 +328,8 @@ bool readXmlPresetText (Sonavor& engine, std::string_view text, PresetFileLoader
 void readXmlPreset (Sonavor& engine, const juce::File& file, PresetFileLoader& loader)
 {
     juce::MemoryBlock data;
-    if (file.existsAsFile() && file.loadFileAsData (data))
+    juce::String refusal;
+    if (readRegularFile (file, kMaxPresetFileBytes, data, refusal))
         readXmlPresetText (engine, std::string_view (static_cast<const char*> (data.getData()), data.getSize()), loader);
 }
 } // namespace sonavor

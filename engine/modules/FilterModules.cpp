@@ -524,9 +524,11 @@ bool Bitcrusher::setParameter (int slot, std::string_view id, int, double value)
     auto& r = records[(size_t) slot];
     if (id == "bcrBits")
     {
-        const int bits = (int) std::clamp ((double) storedFloat (value), 1.0, 32.0);
-        r.bcrBits = bits;
-        r.bits = bits;
+        // The integer part is kept as given (a save writes it back); the working bit
+        // depth is limited to 1..32.
+        const double whole = std::isnan (value) ? 1.0 : std::trunc (std::clamp (value, (double) INT_MIN, (double) INT_MAX));
+        r.bcrBits = (int) whole;
+        r.bits = (int) std::clamp (whole, 1.0, 32.0);
     }
     else if (id == "bcrRate")
     {

@@ -208,7 +208,8 @@ public:
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
 
-    // bcrBits 1..32 (integer part, limited), bcrRate (working rate limited to 0..1).
+    // bcrBits (its integer part is stored as given, the working bits are limited to
+    // 1..32), bcrRate (working rate limited to 0..1).
     bool setParameter (int slot, std::string_view id, int index, double value) override;
     std::optional<double> getParameter (int slot, std::string_view id, int index) const override;
 

@@ -353,8 +353,9 @@ bool StepSequencer::setParameter (int slot, std::string_view id, int index, doub
     }
     else if (id == "duration")
     {
-        // Takes effect at the next recomputation of the timing, like "STE: StLen".
-        r.storedDuration = durationOf (value);
+        // Takes effect at the next recomputation of the timing, like "STE: StLen". The
+        // value is kept as given (a save writes it back); only the gates use min(|v|, 1).
+        r.storedDuration = (float) value;
         r.duration = durationOf (value);
     }
     else if (id == "velPatt")

@@ -406,6 +406,7 @@ TEST (Bitcrusher, QuantizesTowardZeroOnAGridOfTwoToTheBitsMinusOne)
         { 2, 0.0f, -0.49f, 0.0f },  { 2, 0.0f, -0.5f, -0.5f },  { 2, 0.0f, -0.99f, -0.5f },
         { 8, 0.0f, 0.3f, 0.296875f },
         { 32, 0.0f, 1.0f, 1.0f },   { 32, 0.0f, -1.0f, -1.0f },  // 2^31 saturates to the integer range
+        { 40, 0.0f, 1.0f, 1.0f },   // a stored 40 works as 32 bits
         { 8, -0.4f, 0.9f, 0.0f },   // 8 - 15.5 * 0.4 = 1.8: 1 bit
         { 8, -1.0f, 0.9f, 0.0f },   // 8 - 15.5 below 1: 1 bit
         { 8, 0.4f, 0.3f, 2457.0f / 8192.0f },  // 14.2: 14 bits, 0.3 * 8192 = 2457.6
@@ -479,7 +480,7 @@ TEST (FilterModules, ParametersStoreAndLimitTheirWorkingValues)
         { COM, "delay", nan, 0.0 },    { WS, "drive", 4.5, 4.5 },         { WS, "wet", 0.2, 0.2 },
         { WS, "wsMode", 1.0, 1.0 },    { SVF, "freq", 1234.0, 1234.0 },   { SVF, "freqFine", -12.5, -12.5 },
         { SVF, "reso", 0.99, 0.99 },   { SVF, "svfMode", 2.0, 2.0 },      { SVF, "freq", nan, 0.0 },
-        { BCR, "bcrBits", 7.9, 7.0 },  { BCR, "bcrBits", 40.0, 32.0 },    { BCR, "bcrBits", -3.0, 1.0 },
+        { BCR, "bcrBits", 7.9, 7.0 },  { BCR, "bcrBits", 40.0, 40.0 },    { BCR, "bcrBits", -3.0, -3.0 },
         { BCR, "bcrBits", nan, 1.0 },  { BCR, "bcrRate", 0.125, 0.125 },
     };
     for (const auto& c : cases)

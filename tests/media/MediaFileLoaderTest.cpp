@@ -5,6 +5,14 @@
 #include "media/MediaFileLoader.h"
 #include "tests/engine/EngineHarness.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace sonavor::test
 {
 namespace
@@ -35,6 +43,43 @@ namespace
         {
             return h.engine.processor (type).getTextParameter (slot, id, index).value_or ("<none>");
         }
+    };
+    // Should a load block in opening or reading the FIFO, this opens and closes its other
+    // end every few seconds: the load then ends, and the test fails instead of hanging.
+    class FifoWatchdog
+    {
+    public:
+        explicit FifoWatchdog (juce::File f) : fifo (std::move (f)), thread ([this] { watch(); }) {}
+        ~FifoWatchdog()
+        {
+            {
+                const std::lock_guard<std::mutex> held (lock);
+                done = true;
+            }
+            wake.notify_one();
+            thread.join();
+        }
+        bool fired() const { return hasFired; }
+
+    private:
+        void watch()
+        {
+            std::unique_lock<std::mutex> held (lock);
+            while (! wake.wait_for (held, std::chrono::seconds (5), [this] { return done; }))
+            {
+                hasFired = true;
+                const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close (fd);
+            }
+        }
+
+        juce::File fifo;
+        std::mutex lock;
+        std::condition_variable wake;
+        bool done = false;
+        std::atomic<bool> hasFired { false };
+        std::thread thread;
     };
 } // namespace
 
@@ -100,5 +145,34 @@ TEST (MediaDirectoriesTest, DefaultsAreBesideTheExecutable)
     const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     EXPECT_EQ (defaultSamplesDirectory(), executable.getSiblingFile ("samples"));
     EXPECT_EQ (defaultScalesDirectory(), executable.getSiblingFile ("scales"));
+}
+TEST_F (MediaFileLoaderTest, FifosDevicesAndDirectoriesAreRefusedWithoutBlockingOrEndlessReads)
+{
+    // "pipe" and "kits" under both media directories.
+    for (const auto& fifo : { temp.file ("samples/pipe"), temp.file ("scales/pipe") })
+        ASSERT_EQ (0, ::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644));
+    ASSERT_TRUE (temp.file ("scales/kits").createDirectory());
+    FifoWatchdog sampleWatchdog (temp.file ("samples/pipe")), scaleWatchdog (temp.file ("scales/pipe"));
+
+    const struct { const char* path; const char* reason; } paths[] = {
+        { "pipe", "FIFO" }, { "/dev/zero", "device" }, { "/dev/null", "device" }, { "kits", "directory" },
+    };
+    const struct { int slot, type; const char* parameter; } parameters[] = {
+        { sam, ModuleType::SAM, "sample" }, { wto, ModuleType::WTO, "waveTable" }, { mtq, ModuleType::MTQ, "mtqScale" },
+    };
+
+    for (const auto& p : parameters)
+        for (const auto& c : paths)
+        {
+            SCOPED_TRACE (juce::String (p.parameter) + " = " + c.path);
+            CapturingLogger log;
+            loader.loadFile (h.engine, p.slot, p.parameter, 0, c.path);
+            EXPECT_EQ (text (p.slot, p.type, p.parameter), c.path) << "the reference stays for the next save";
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].contains (c.reason)) << log.lines[0];
+        }
+    EXPECT_EQ (sampler.layerLength (sam, 0), 0);
+    EXPECT_TRUE (quantizer.frequencyTable (mtq).empty());
+    EXPECT_FALSE (sampleWatchdog.fired() || scaleWatchdog.fired()) << "a load blocked on the FIFO";
 }
 } // namespace sonavor::test

@@ -112,6 +112,6 @@ TEST (ScaleFileLoaderTest, LoadsIntoTheSlotAndAFailureEmptiesIt)
 
     CapturingLogger log;
     EXPECT_FALSE (loadScale (quantizer, 5, temp.directory));   // a directory is no scale file
-    EXPECT_TRUE (log.lines[0].contains ("no such file")) << log.lines[0];
+    EXPECT_TRUE (log.lines[0].contains ("is a directory")) << log.lines[0];
 }
 } // namespace sonavor::test

@@ -1,6 +1,7 @@
 // The two-step factory reset: armed by the first command, performed by the second, and
 // never leaving the store without presets.
 #include "StoreTestSupport.h"
+#include "WriteFailureShim.h"
 
 #include <unistd.h>
 
@@ -72,5 +73,25 @@ TEST_F (FactoryResetTest, FailedCopyKeepsTheUserStore)
     store.factoryReset();
     EXPECT_EQ (PresetStore::FactoryResetStep::failed, store.factoryReset()) << "no factory set at all";
     EXPECT_EQ (userStore, fileNamesIn (presets()));
+}
+TEST_F (FactoryResetTest, FullDiskDuringTheCopyKeepsTheUserStore)
+{
+    const auto userFive = readBytes (slotFile (5));
+    const std::vector<std::string> reset { "reset", base.get().getFullPathName().toStdString() };
+    // The copy goes to a hidden sibling of the store before it is swapped in.
+    const auto copy = base.get().getChildFile (".presets_new");
+    for (const auto failure : { DiskFailure::nospace, DiskFailure::shortThenNoSpace })
+    {
+        SCOPED_TRACE (modeName (failure));
+        EXPECT_EQ (1, runStoreProbe (reset, copy, failure)) << "the reset reports the failure";
+        EXPECT_EQ (userStore, fileNamesIn (presets()));
+        EXPECT_EQ (userFive, readBytes (slotFile (5)));
+        EXPECT_EQ (juce::StringArray ({ "factory", "presets" }), fileNamesIn (base.get())) << "the partial copy is removed";
+    }
+
+    // With the failures aimed elsewhere the same reset completes.
+    EXPECT_EQ (0, runStoreProbe (reset, base.get().getChildFile ("elsewhere"), DiskFailure::nospace));
+    EXPECT_EQ (juce::StringArray ({ "001.lcp", "default.lcp", "extras" }), fileNamesIn (presets()));
+    EXPECT_EQ (readBytes (factory().getChildFile ("001.lcp")), readBytes (slotFile (1)));
 }
 } // namespace sonavor::test

@@ -1,7 +1,9 @@
 // The preset table, loading by slot and by selection, saving, new slots and stepping.
 #include "StoreTestSupport.h"
 
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace sonavor::test
 {
@@ -67,6 +69,9 @@ TEST_F (StoreTest, OnlyReadablePresetsHaveNames)
     for (const auto& c : cases)
         writeBytes (slotFile (c.slot), c.file);
     slotFile (9).createDirectory();
+    // Neither may hang the scan: a FIFO without a writer, a device without end.
+    ASSERT_EQ (0, ::mkfifo (slotFile (10).getFullPathName().toRawUTF8(), 0644));
+    ASSERT_EQ (0, ::symlink ("/dev/zero", slotFile (11).getFullPathName().toRawUTF8()));
     const auto ownDefault = version5Header ("my default");
     writeBytes (presets().getChildFile ("default.lcp"), ownDefault);
 
@@ -75,6 +80,11 @@ TEST_F (StoreTest, OnlyReadablePresetsHaveNames)
     for (const auto& c : cases)
         EXPECT_EQ (c.expectedName, store.getPresetNames()[(size_t) c.slot]) << "slot " << c.slot;
     EXPECT_TRUE (store.getPresetNames()[9].isEmpty()) << "a directory is no preset";
+    EXPECT_TRUE (store.getPresetNames()[10].isEmpty()) << "a FIFO is no preset";
+    EXPECT_TRUE (store.getPresetNames()[11].isEmpty()) << "a device is no preset";
+    juce::String name;
+    EXPECT_FALSE (store.loadPreset (slotFile (10), name));
+    EXPECT_FALSE (store.loadPreset (slotFile (11), name));
     EXPECT_TRUE (store.getPresetNames()[0].isEmpty()) << "readable presets exist: no copy to slot 0";
     EXPECT_FALSE (slotFile (0).exists());
     EXPECT_EQ (ownDefault, readBytes (presets().getChildFile ("default.lcp"))) << "a readable default is kept";

@@ -4,6 +4,7 @@
 #include "presets/SettingsFile.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace sonavor::test
 {
@@ -141,6 +142,13 @@ TEST_F (SettingsFileTest, MissingOrCorruptFileKeepsTheDefaults)
         EXPECT_TRUE (logger.contains ("loadSettings: no settings read from [" + settingsPath().getFullPathName()
                                       + "], keeping the defaults"));
     }
+
+    // A FIFO in the file's place is refused at once rather than waited on.
+    settingsPath().deleteFile();
+    ASSERT_EQ (0, ::mkfifo (settingsPath().getFullPathName().toRawUTF8(), 0644));
+    SettingsFile settings (base.get(), nullptr, nullptr);
+    EXPECT_FALSE (settings.loadSettings());
+    expectDefaults (settings.settings());
 }
 
 TEST_F (SettingsFileTest, FailedWriteKeepsTheOldFile)

@@ -6,6 +6,7 @@
 #include "presets/PresetReaderV4.h"
 #include "presets/PresetReaderV5.h"
 #include "presets/PresetWriter.h"
+#include "presets/RegularFile.h"
 #include "presets/XmlPresetReader.h"
 
 #include <cstring>
@@ -17,10 +18,12 @@ namespace
 {
     PresetReadResult refused (std::string reason) { return { false, std::move (reason) }; }
 
-    // A file cut inside the version 5 header still starts with (part of) the magic.
+    // A file cut inside the version 5 header still starts with (part of) the magic. The
+    // magic ends with its zero byte, so a text preset that merely begins with the same
+    // letters is not taken for a damaged binary one.
     bool startsLikeVersion5 (const juce::MemoryBlock& image)
     {
-        const std::string_view magic (PresetWriterV5::kMagic);
+        const std::string_view magic (PresetWriterV5::kMagic, std::strlen (PresetWriterV5::kMagic) + 1);
         const size_t n = std::min (image.getSize(), magic.size());
         return n > 0 && std::memcmp (image.getData(), magic.data(), n) == 0;
     }
@@ -46,11 +49,14 @@ namespace
 
 PresetReadResult readPresetFile (Sonavor& engine, const juce::File& file, PresetFileLoader& loader)
 {
-    if (! file.existsAsFile())
-        return refused (file.isDirectory() ? "is a directory, not a preset" : "no such file");
+    if (file.isDirectory())
+        return refused ("is a directory, not a preset");
+    // A FIFO or device given as the preset is refused at once instead of blocking the
+    // open or reading without end.
     juce::MemoryBlock image;
-    if (! file.loadFileAsData (image))
-        return refused ("cannot be read");
+    juce::String refusal;
+    if (! readRegularFile (file, kMaxPresetFileBytes, image, refusal))
+        return refused (refusal.toStdString());
     if (image.getSize() == 0)
         return refused ("empty file, not a preset");
 
