@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-namespace Sonavor
+namespace sonavor
 {
 namespace
 {
@@ -63,4 +63,4 @@ bool SystemRoot::contains (const juce::File& file) const
     return path == rootPath || path.startsWith (rootPath + "/");
 }
 
-} // namespace Sonavor
+} // namespace sonavor

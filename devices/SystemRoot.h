@@ -5,7 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace Sonavor
+namespace sonavor
 {
 
 class SystemRoot
@@ -37,4 +37,4 @@ private:
     juce::File root;
 };
 
-} // namespace Sonavor
+} // namespace sonavor

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Sonavor
+namespace sonavor
 {
 namespace
 {
@@ -37,4 +37,4 @@ TEST (SystemRoot, MapsSystemPathsBelowTheRootAndRefusesWhatLeadsOutside)
     EXPECT_TRUE (root.contains (root.map ("/inner")));
 }
 } // namespace
-} // namespace Sonavor
+} // namespace sonavor
