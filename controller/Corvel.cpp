@@ -81,6 +81,9 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     store.initialise();
     if (auto image = encodePatch())
         history.reset (std::move (*image));
+
+    juce::Logger::writeToLog ("Corvel: creating EncoderButtonDataZuna");
+    frontPanel = std::make_unique<FrontPanel> (environment.systemRoot);
 }
 
 Corvel::~Corvel()
@@ -97,20 +100,29 @@ Corvel::~Corvel()
 
 PresetFileLoader& Corvel::mediaLoader() noexcept { return loaderOf (environment); }
 
-void Corvel::setPanelKeys (PanelKeySource* source, PanelKeyHandler* handler) noexcept
+void Corvel::setPanelKeys (PanelKeySource* keys, PanelKeyHandler* handler) noexcept
 {
-    keySource = source;
+    keySource = keys;
     keyHandler = handler;
 }
 
-//==============================================================================
-// The tick
-
-void Corvel::timerCallback()
+void Corvel::processEncoders() noexcept
 {
-    ++tickCount;
+    if (frontPanel != nullptr)
+        frontPanel->processEncoders (*this);
+}
 
-    // Step 1: at most one event of each key group.
+void Corvel::encoderMoved (int encoder, float increment, bool isFinal)
+{
+    const int exclusive = exclusiveEncoder.load (std::memory_order_relaxed);
+    if (exclusive >= 0 && encoder != exclusive)
+        return;
+    if (auto* dispatch = encoderDispatch.load (std::memory_order_acquire))
+        dispatch->encoderMoved (encoder, increment, isFinal);
+}
+
+void Corvel::readPanelKeys()
+{
     if (keySource != nullptr)
     {
         std::uint64_t mask = 0;
@@ -124,7 +136,31 @@ void Corvel::timerCallback()
             newPushKeyMask = mask;
             pushKeysChanged = true;
         }
+        return;
     }
+    if (frontPanel == nullptr)
+        return;
+    frontPanel->readKeys();
+    for (auto* keys : { &frontPanel->getKeyMatrix(), &frontPanel->getPushKeys() })
+    {
+        if (! keys->hasChanged())
+            continue;
+        const bool matrix = keys == &frontPanel->getKeyMatrix();
+        (matrix ? newKeyMatrixMask : newPushKeyMask) = keys->getNewMask();
+        (matrix ? keyMatrixChanged : pushKeysChanged) = true;
+        keys->commit();
+    }
+}
+
+//==============================================================================
+// The tick
+
+void Corvel::timerCallback()
+{
+    ++tickCount;
+
+    // Step 1: at most one event of each key group.
+    readPanelKeys();
 
     // Step 2: a newly chosen preset; the load is one undo step.
     if (store.updateLoadedPreset())

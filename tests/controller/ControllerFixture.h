@@ -69,7 +69,7 @@ protected:
     {
         CorvelEnvironment environment;
         environment.baseDirectory = base.get();
-        environment.systemRoot = ::Sonavor::SystemRoot (root.get());
+        environment.systemRoot = SystemRoot (root.get());
         environment.fileLoader = fileLoader != nullptr ? fileLoader : &loader;
         environment.fileWriter = &writer;
         corvel.reset();
