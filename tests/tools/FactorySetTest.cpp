@@ -30,7 +30,8 @@ namespace
         return files;
     }
 
-    // Runs sonavor-preset in-process; the message on failure.
+    // Runs sonavor-preset in-process; what it said on standard error (a failure or a
+    // warning: the factory patches compile without either), "failed" for a silent failure.
     std::string runPresetTool (const std::vector<std::string>& arguments)
     {
         char* text = nullptr;
@@ -40,7 +41,7 @@ namespace
         std::fclose (err);
         std::string message (text, size);
         std::free (text);
-        return code == presettool::ExitCode::ok ? std::string() : message.empty() ? "failed" : message;
+        return code != presettool::ExitCode::ok && message.empty() ? "failed" : message;
     }
 
     juce::MemoryBlock bytesOf (const juce::File& file)

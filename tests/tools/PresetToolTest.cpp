@@ -3,11 +3,14 @@
 #include "engine/Catalog.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tools/preset/PresetCommand.h"
+#include "presets/PatchReset.h"
+#include "tools/preset/PresetJson.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 
 namespace sonavor::presettool
 {
@@ -251,9 +254,8 @@ TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
         { patchWith (module.replace ("\"slot\": 2", "\"slot\": 64")), "slot 64 outside 0..63" },
         { patchWith (module.replace ("\"typeCode\": 8", "\"typeCode\": 27")), "type code 27 outside" },
         { patchWith (module.replace ("\"type\": \"DCG\"", "\"type\": \"OUT\"")), "does not match type code" },
-        { patchWith (module + "," + module), "slot 2: described twice" },
+        { patchWith (module + "," + module), "modules[1].slot: slot 2 described twice" },
         { patchWith (module.replace ("[-1, -1]", "[128, 0]")), "outside the grid" },
-        { patchWith (module.replace ("\"parameters\": {}", "\"parameters\": {\"nope\": 1}")), "not a parameter of DCG" },
         { patchWith (module.replace ("\"receives\": []", "\"receives\": [{\"target\": \"No Such\", \"scaling\": \"1\"}]")),
           "unknown target \"No Such\"" },
         { patchWith (module.replace ("\"sends\": []", "\"sends\": [{\"output\": 24, \"target\": \"" + juce::String (catalog::targetName (37))
@@ -261,7 +263,21 @@ TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
           "output 24 outside" },
         { patchWith (module.replace ("\"depth\": {}", "\"depth\": {\"3\": \"1.5x\"}")), "\"1.5x\" is not a number" },
         { patchWith (module.replace ("\"follow\": \"0", "\"follow\": \"2")), "expected 64 digits" },
-        { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8", "\"kind\": 8")), "missing \"type\" or \"typeCode\"" },
+        { patchWith (module.replace ("\"depth\": {}", "\"depth\": {\"3\": 1e39}")), "modules[0].legacy.depth.3: 1e+39 is beyond the range of a 32-bit real" },
+        { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8, ", "")), "modules[0]: missing \"type\" or \"typeCode\"" },
+        // Misspelt or foreign keys at every level are refused by their JSON path, not ignored.
+        { patchWith (module.replace ("\"parameters\"", "\"parmeters\"")), "modules[0].parmeters: unknown key \"parmeters\"" },
+        { patchWith (module).replace ("\"name\": \"x\"", "\"name\": \"x\", \"nmae\": 1"), "nmae: unknown key" },
+        { patchWith (module).replace ("\"flashEn\"", "\"flash\""), "globals.flash: unknown key" },
+        { patchWith (module.replace ("\"isLeader\"", "\"leader\"")), "modules[0].legacy.leader: unknown key" },
+        { patchWith (module.replace ("\"sends\": []", "\"sends\": [{\"output\": \"Out\", \"target\": \"OUT: In1\", \"scale\": 2}]")),
+          "modules[0].sends[0].scale: unknown key" },
+        { patchWith (module.replace ("\"parameters\": {}", "\"parameters\": {\"dcLevel\": \"0.5\", \"level\": 1}")),
+          "modules[0].parameters.level: \"level\" is not a parameter of DCG" },
+        // A receive names a target of the module's own type; another type's target never
+        // carries anything.
+        { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8", "\"type\": \"SVF\"").replace ("\"receives\": []", "\"receives\": [{\"target\": \"SVF: Input\"}, {\"target\": \"COM: Input\"}]")),
+          "modules[0].receives[1].target: \"COM: Input\" belongs to COM, not to SVF" },
         { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8", "\"type\": \"XYZ\"")), "unknown type \"XYZ\"" },
     };
     for (const auto& c : cases)
@@ -282,6 +298,11 @@ TEST_F (PresetTool, CheckReportsDamagedChunks)
     const auto ok = run ({ "check", writeFile ("small.lcp", smallFile().bytes()) });
     EXPECT_EQ (ExitCode::ok, ok.code);
     EXPECT_NE (std::string::npos, ok.out.find ("ok, 8 chunks"));
+    // Ids of older products' settings are part of the format: readers skip them, and a file
+    // holding them conforms.
+    const auto reserved = run ({ "check", writeFile ("reserved.lcp", smallFile().ints (12, 3, { 1 }).ints (151, 3, { 2 }).bytes()) });
+    EXPECT_EQ (ExitCode::ok, reserved.code) << reserved.err;
+    EXPECT_EQ ("", reserved.err);
 
     auto cut = smallFile().bytes();
     cut.resize (cut.size() - 2);
@@ -293,7 +314,7 @@ TEST_F (PresetTool, CheckReportsDamagedChunks)
         Bytes file;
         const char* problem;
     } cases[] = {
-        { "unknown id", smallFile().ints (12, 3, { 1 }).bytes(), "unknown chunk id 12" },
+        { "unknown id", smallFile().ints (250, 3, { 1 }).bytes(), "unknown chunk id 250" },
         { "size below 8", smallFile().chunk (200, {}, 4).bytes(), "size 4, below 8" },
         { "past the end", smallFile().chunk (12, { 1, 2, 3, 4 }, 400).bytes(), "runs past the end" },
         { "slot 64", smallFile().ints (ChunkId::soloMode, 64, { 1 }).bytes(), "for slot 64, outside 0..63" },
@@ -362,5 +383,223 @@ TEST_F (PresetTool, BinaryRunsAndReportsItsExitCode)
     EXPECT_EQ ("sonavor-preset: " + path ("missing.lcp") + ": no such file\n", bad.readAllProcessOutput().toStdString());
     bad.waitForProcessToFinish (60000);
     EXPECT_EQ (1u, bad.getExitCode());
+}
+
+// Values the engine will clamp, and a patch that cannot be heard, compile with a warning
+// that names the JSON path (and the range); a patch that is heard compiles silently.
+TEST_F (PresetTool, WarnsOfClampedValuesAndPartsThatCannotBeHeard)
+{
+    const juce::String dcg = R"({"slot": 0, "type": "DCG", "parameters": {"dcLevel": 0.5}, "connections": [1],
+        "sends": [{"output": "Out", "target": "OUT: In1"}]})";
+    const juce::String out = R"({"slot": 1, "type": "OUT", "receives": [{"target": "OUT: In1"}]})";
+    const auto patch = [] (const juce::String& modules) { return R"({"format": "sonavor-patch", "name": "w", "modules": [)" + modules + "]}"; };
+    const struct
+    {
+        juce::String json;
+        std::vector<const char*> warnings;
+    } cases[] = {
+        { patch (dcg + "," + out), {} },
+        { patch (dcg.replace ("0.5", "1.5") + "," + out), { "modules[0].parameters.dcLevel: 1.5 is outside the range -1..1" } },
+        { patch (dcg.replace ("\"DCG\", \"parameters\": {\"dcLevel\": 0.5}", "\"BCR\", \"parameters\": {\"bcrBits\": 64}") + "," + out),
+          { "modules[0].parameters.bcrBits: 64 is outside the range 1..32" } },
+        { patch (dcg.replace ("\"connections\": [1],", "") + "," + out),
+          { "modules[0].sends[0]: nothing receives \"OUT: In1\"", "modules[1]: nothing reaches this OUT" } },
+        { patch (dcg + "," + out.replace ("In1", "In2")), { "modules[0].sends[0]: nothing receives", "modules[1]: nothing reaches this OUT" } },
+        { patch (dcg), { "modules[0].sends[0]: nothing receives", "modules: no OUT module" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json.toStdString());
+        const auto r = run ({ "from-json", writeText ("w.json", c.json), path ("w.lcp") });
+        EXPECT_EQ (ExitCode::ok, r.code) << r.err;
+        EXPECT_TRUE (juce::File (path ("w.lcp")).existsAsFile());
+        EXPECT_EQ ((long) c.warnings.size(), std::count (r.err.begin(), r.err.end(), '\n')) << r.err;
+        for (const char* warning : c.warnings)
+            EXPECT_NE (std::string::npos, r.err.find ("sonavor-preset: " + path ("w.json") + ": warning: " + warning)) << r.err;
+    }
+}
+
+// The short form leaves out what a fresh slot already has and writes plain numbers; it
+// reads back to the same preset.
+TEST_F (PresetTool, ShortFormLeavesOutDefaultsAndReadsBackToTheSamePatch)
+{
+    const auto original = fullPreset();
+    const auto brief = run ({ "to-json", "--short", writeFile ("full.lcp", original), "-" });
+    ASSERT_EQ (ExitCode::ok, brief.code) << brief.err;
+    EXPECT_EQ (std::string::npos, brief.out.find ("typeCode"));
+    EXPECT_NE (std::string::npos, brief.out.find ("\"unused\": true")) << "the stored receive of another type's target";
+    writeText ("brief.json", brief.out);
+    ASSERT_EQ (ExitCode::ok, run ({ "from-json", path ("brief.json"), path ("brief.lcp") }).code);
+    EXPECT_TRUE (readFile ("brief.lcp") == original);
+
+    auto engine = test::makeEngine();
+    engine->setType (4, ModuleType::DCG);
+    engine->setParameter (4, "dcLevel", 0, 0.25);
+    writeFile ("dcg.lcp", test::writePreset (*engine, "dcg"));
+    const auto small = run ({ "to-json", path ("dcg.lcp"), "--short" });
+    const auto json = juce::JSON::parse (juce::String (small.out));
+    ASSERT_EQ (1, json["modules"].size()) << small.out;
+    const auto module = json["modules"][0];
+    EXPECT_EQ (3, module.getDynamicObject()->getProperties().size()) << small.out;  // slot, type, parameters
+    EXPECT_TRUE (module["parameters"]["dcLevel"].isDouble());
+    EXPECT_EQ (0.25, (double) module["parameters"]["dcLevel"]);
+}
+
+// Characters beyond the first 65536 are written as \u surrogate pairs and must come back
+// as the same UTF-8; half a pair is refused rather than turned into invalid text.
+TEST_F (PresetTool, CharactersBeyondTheBasicPlaneRoundTripExactly)
+{
+    auto engine = test::makeEngine();
+    engine->setType (2, ModuleType::SAM);
+    engine->processor (ModuleType::SAM).setTextParameter (2, "sample", 0, "/samples/\xF0\x9F\xA5\x81 kick.wav");
+    const auto original = test::writePreset (*engine, juce::String::fromUTF8 ("\xF0\x9F\x8E\xB9 Keys"));
+    ASSERT_EQ (ExitCode::ok, run ({ "to-json", writeFile ("emoji.lcp", original), path ("emoji.json") }).code);
+    EXPECT_TRUE (readText ("emoji.json").containsIgnoreCase ("\\ud83c\\udfb9"));
+    const auto back = run ({ "from-json", path ("emoji.json"), path ("back.lcp") });
+    ASSERT_EQ (ExitCode::ok, back.code) << back.err;
+    EXPECT_TRUE (readFile ("back.lcp") == original);
+
+    const auto lone = run ({ "from-json", writeText ("lone.json", R"({"format": "sonavor-patch", "name": "\ud83c x", "modules": []})"),
+                             path ("lone.lcp") });
+    EXPECT_EQ (ExitCode::badInput, lone.code);
+    EXPECT_NE (std::string::npos, lone.err.find ("half of a surrogate pair")) << lone.err;
+    // An escaped backslash before "u" is text, not the start of an escape.
+    const auto escaped = run ({ "from-json", writeText ("esc.json", R"({"format": "sonavor-patch", "name": "a\\ud83c", "modules": []})"),
+                                path ("esc.lcp") });
+    EXPECT_EQ (ExitCode::ok, escaped.code) << escaped.err;
+}
+
+// An output path that is a folder, even an empty one, or the input itself is refused and
+// left as it was.
+TEST_F (PresetTool, OutputThatIsAFolderOrTheInputIsRefused)
+{
+    const auto json = writeText ("p.json", R"({"format": "sonavor-patch", "name": "p", "modules": []})");
+    const auto before = readText ("p.json");
+    const auto folder = dir.getChildFile ("empty");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto preset = writeFile ("small.lcp", smallFile().bytes());
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* reason;
+    } cases[] = {
+        { { "from-json", json, folder.getFullPathName().toStdString() }, "is a directory" },
+        { { "to-json", preset, folder.getFullPathName().toStdString() }, "is a directory" },
+        { { "from-json", json, json }, "is the JSON file itself" },
+        { { "to-json", preset, preset }, "is the preset itself" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = run (c.arguments);
+        EXPECT_EQ (ExitCode::badInput, r.code) << c.arguments[0];
+        EXPECT_NE (std::string::npos, r.err.find (c.reason)) << r.err;
+        EXPECT_TRUE (folder.isDirectory());
+        EXPECT_EQ (0, folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles));
+        EXPECT_EQ (before, readText ("p.json"));
+        EXPECT_TRUE (readFile ("small.lcp") == smallFile().bytes());
+    }
+}
+
+TEST_F (PresetTool, CommandLineConventions)
+{
+    const auto preset = writeFile ("small.lcp", smallFile().bytes());
+    const struct
+    {
+        std::vector<std::string> arguments;
+        ExitCode code;
+        bool onStandardOutput;
+        std::string text;
+    } cases[] = {
+        { { "--help" }, ExitCode::ok, true, "usage: sonavor-preset COMMAND" },
+        { { "-h" }, ExitCode::ok, true, "sonavor-preset params TYPE" },
+        { { "dump", "--help" }, ExitCode::ok, true, "usage: sonavor-preset dump PRESET\n" },
+        { { "from-json", "-h" }, ExitCode::ok, true, "usage: sonavor-preset from-json FILE.json OUT.lcp\n" },
+        { { "to-json", preset, "--help" }, ExitCode::ok, true, "--short writes the form" },
+        { { "--version" }, ExitCode::ok, true, std::string ("sonavor-preset ") + SONAVOR_VERSION + "\n" },
+        { { "frobnicate" }, ExitCode::usage, false, "unknown command \"frobnicate\"" },
+        { { "--frobnicate" }, ExitCode::usage, false, "unknown option \"--frobnicate\"" },
+        { { "to-json", preset, "--bogus" }, ExitCode::usage, false, "unknown option --bogus" },
+        { { "to-json", "--short=yes", preset }, ExitCode::usage, false, "option --short takes no value" },
+        { { "check", preset, preset }, ExitCode::usage, false, "usage: sonavor-preset check PRESET" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        const auto r = run (c.arguments);
+        EXPECT_EQ (c.code, r.code);
+        EXPECT_NE (std::string::npos, (c.onStandardOutput ? r.out : r.err).find (c.text)) << r.out << r.err;
+        EXPECT_EQ ("", c.onStandardOutput ? r.err : r.out);
+    }
+    // "-" is standard output, the same text as with no output file.
+    EXPECT_EQ (run ({ "to-json", preset }).out, run ({ "to-json", preset, "-" }).out);
+}
+
+// The reference is generated from the catalog: every type, target and stored parameter
+// appears, with ranges, defaults and the meaning of enumerated values.
+TEST_F (PresetTool, ReferenceCoversTheWholeCatalog)
+{
+    const auto lines = [] (const std::string& text) { return (long) std::count (text.begin(), text.end(), '\n'); };
+    const auto types = run ({ "types" });
+    EXPECT_EQ (1 + kNumModuleTypes, lines (types.out));
+    const auto markdown = run ({ "reference", "-" }).out;
+    for (int type = 0; type < kNumModuleTypes; ++type)
+    {
+        const std::string name = catalog::moduleShortName (type);
+        SCOPED_TRACE (name);
+        EXPECT_NE (std::string::npos, types.out.find ("\t" + name + "\t"));
+        EXPECT_NE (std::string::npos, markdown.find ("\n## " + name + "\n"));
+        const auto targets = run ({ "targets", name }).out;
+        EXPECT_EQ (1 + (long) catalog::targetsOfType (type).size(), lines (targets));
+        for (const int t : catalog::targetsOfType (type))
+            EXPECT_NE (std::string::npos, markdown.find (catalog::targetName (t)));
+        const auto params = run ({ "params", juce::String (name).toLowerCase().toStdString() }).out;
+        EXPECT_EQ (1 + (long) catalog::storedParameters (type).size(), lines (params));
+        for (const auto& p : catalog::storedParameters (type))
+            EXPECT_NE (std::string::npos, markdown.find (std::string ("`") + p.id + "`"));
+    }
+    EXPECT_NE (std::string::npos, run ({ "params", "DCG" }).out.find ("dcLevel\treal\t1\t-1..1\t0.5\t"));
+    EXPECT_NE (std::string::npos, run ({ "params", "NOI" }).out.find ("from 0.5: white noise"));
+    EXPECT_NE (std::string::npos, run ({ "params", "8" }).out.find ("dcLevel"));
+    const auto unknown = run ({ "targets", "XYZ" });
+    EXPECT_EQ (ExitCode::badInput, unknown.code);
+    EXPECT_NE (std::string::npos, unknown.err.find ("XYZ: not a module type"));
+
+    ASSERT_EQ (ExitCode::ok, run ({ "reference", path ("reference.md") }).code);
+    EXPECT_EQ (markdown, readText ("reference.md").toStdString());
+}
+
+// Damaged JSON, cut anywhere or with bytes changed, is either read or refused with the
+// one error type the commands report; nothing else escapes and nothing crashes.
+TEST (PresetJsonDamage, CutOrChangedPatchesAreReadOrRefusedCleanly)
+{
+    const auto source = juce::File (SONAVOR_FACTORY_JSON_DIR).getChildFile ("010-sample-kit.json").loadFileAsString().toStdString();
+    ASSERT_FALSE (source.empty());
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < source.size(); cut += 41)
+        damaged.push_back (source.substr (0, cut));
+    std::mt19937 random (7);
+    const std::string replacements = "{}[]\":,-.e9\\u0 x";
+    for (int i = 0; i < 200; ++i)
+    {
+        auto text = source;
+        for (int k = 0; k < 3; ++k)
+            text[random() % text.size()] = replacements[random() % replacements.size()];
+        damaged.push_back (text);
+    }
+    int refused = 0;
+    auto engine = test::makeEngine();
+    for (const auto& text : damaged)
+    {
+        resetPatchForLoad (*engine);
+        try
+        {
+            patchFromJson (*engine, juce::String::fromUTF8 (text.data(), (int) text.size()));
+        }
+        catch (const JsonPatchError&)
+        {
+            ++refused;
+        }
+    }
+    EXPECT_GT (refused, (int) damaged.size() / 2);
 }
 } // namespace sonavor::presettool

@@ -4,12 +4,21 @@
 #include "engine/Sonavor.h"
 #include "presets/PresetWriter.h"
 #include "tests/presets/LegacyV4Writer.h"
+#include "tools/preset/PresetCommand.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,7 +288,11 @@ namespace
         const auto legacy = file ("legacy.lcp");
         ASSERT_TRUE (legacy.replaceWithData (legacyImage.data(), legacyImage.size()));
 
-        for (const auto& preset : { xml, legacy })
+        // Text before the element is allowed, even text that begins like the binary magic.
+        const auto named = file ("named.qdp");
+        ASSERT_TRUE (named.replaceWithText ("sonavor export\n<Corvel><Sonavor0 ugType0=\"8\" dcLevel0=\"0.5\"/></Corvel>"));
+
+        for (const auto& preset : { xml, legacy, named })
         {
             SCOPED_TRACE (preset.getFileName());
             const auto wav = file ("old.wav");
@@ -396,6 +409,208 @@ namespace
             EXPECT_NE (run.output.find ("usage: sonavor-render"), std::string::npos) << run.output;
             EXPECT_FALSE (file ("out.wav").exists());
         }
+    }
+
+    // A DCG at the given level into OUT: In1, written as a hand-made JSON patch.
+    juce::String dcPatchJson (const juce::String& level)
+    {
+        return R"({"format": "sonavor-patch", "name": "Level", "description": "A steady level on the left.", "modules": [
+            {"slot": 0, "type": "DCG", "parameters": {"dcLevel": )" + level + R"(}, "connections": [1],
+             "sends": [{"output": "Out", "target": "OUT: In1"}]},
+            {"slot": 1, "type": "OUT", "receives": [{"target": "OUT: In1"}]}]})";
+    }
+
+    // A JSON patch renders directly: its description first, then the summary; warnings say
+    // what the engine clamps, and full scale and silence are reported.
+    TEST_F (RenderToolTest, JsonPatchRendersDirectlyAndSaysWhatItHears)
+    {
+        const struct
+        {
+            const char* level;
+            std::vector<std::string> said;
+            std::vector<std::string> notSaid;
+        } cases[] = {
+            { "0.5", { "Level: A steady level on the left.\n", "rendered 0.100 s" }, { "clipped", "silent", "warning" } },
+            // Reaches the output from the third block: 4800 - 256 samples at full scale.
+            { "1", { "out.wav: 4544 samples clipped\n" }, { "silent" } },
+            { "1.5", { "warning: ", "dcLevel: 1.5 is outside the range -1..1", "samples clipped" }, {} },
+            { "0", { "out.wav: output silent (every channel below -90 dBFS)\n" }, { "clipped" } },
+        };
+        const auto wav = file ("out.wav");
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.level);
+            const auto patch = file ("level.json");
+            ASSERT_TRUE (patch.replaceWithText (dcPatchJson (c.level)));
+            const auto run = runTool ({ "--seconds", "0.1", patch.getFullPathName(), wav.getFullPathName() });
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            for (const auto& text : c.said)
+                EXPECT_NE (run.output.find (text), std::string::npos) << text << "\n" << run.output;
+            for (const auto& text : c.notSaid)
+                EXPECT_EQ (run.output.find (text), std::string::npos) << text << "\n" << run.output;
+            EXPECT_EQ (readWav (wav).audio.getNumSamples(), 4800);
+        }
+
+        // The same checks as sonavor-preset from-json: a misspelt key is an error by its path.
+        const auto typo = file ("typo.json");
+        ASSERT_TRUE (typo.replaceWithText (dcPatchJson ("0.5").replace ("\"parameters\"", "\"parmeters\"")));
+        wav.deleteFile();
+        const auto refused = runTool ({ typo.getFullPathName(), wav.getFullPathName() });
+        EXPECT_EQ (refused.exitCode, 1);
+        EXPECT_NE (refused.output.find ("typo.json: modules[0].parmeters: unknown key"), std::string::npos) << refused.output;
+        EXPECT_FALSE (wav.exists());
+    }
+
+    // A compiled preset shows the description kept beside it, but only while the notes
+    // belong to its bytes; factory patch 008 says it needs audio input.
+    TEST_F (RenderToolTest, CompiledPresetShowsItsDescription)
+    {
+        const auto json = file ("level.json");
+        ASSERT_TRUE (json.replaceWithText (dcPatchJson ("0.5")));
+        const auto preset = file ("level.lcp");
+        std::FILE* sink = std::tmpfile();
+        ASSERT_EQ (presettool::ExitCode::ok, presettool::presetCommand ({ "from-json", json.getFullPathName().toStdString(),
+                                                                           preset.getFullPathName().toStdString() }, sink, sink));
+        std::fclose (sink);
+        const auto wav = file ("out.wav").getFullPathName();
+        EXPECT_NE (runTool ({ "--seconds", "0.01", preset.getFullPathName(), wav }).output.find ("Level: A steady level on the left.\n"),
+                   std::string::npos);
+
+        // Saved over by something else: the old notes no longer describe it.
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (preset.loadFileAsData (bytes));
+        bytes[bytes.getSize() - 1] ^= 1;
+        ASSERT_TRUE (preset.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_EQ (runTool ({ "--seconds", "0.01", preset.getFullPathName(), wav }).output.find ("A steady level"), std::string::npos);
+
+        const auto echo = juce::File (SONAVOR_DEVICE_DIR).getChildFile ("factory/008.lcp");
+        const auto run = runTool ({ "--seconds", "0.01", echo.getFullPathName(), wav });
+        EXPECT_NE (run.output.find ("Echo Space: Needs audio input"), std::string::npos) << run.output;
+        EXPECT_NE (run.output.find ("output silent"), std::string::npos) << run.output;
+    }
+
+    // The output may not be the patch or the input audio under any name: the render would
+    // destroy what it reads.
+    TEST_F (RenderToolTest, OutputThatIsItsOwnInputIsRefused)
+    {
+        const auto json = file ("level.json");
+        ASSERT_TRUE (json.replaceWithText (dcPatchJson ("0.5")));
+        const auto preset = writePreset ("good.lcp", dcIntoOut);
+        const auto audio = file ("in.wav");
+        ASSERT_EQ (runTool ({ "--seconds", "0.01", preset.getFullPathName(), audio.getFullPathName() }).exitCode, 0);
+        const auto link = file ("link.json");
+        ASSERT_TRUE (json.createSymbolicLink (link, true));
+        const auto hard = file ("hard.lcp");
+        ASSERT_EQ (::link (preset.getFullPathName().toRawUTF8(), hard.getFullPathName().toRawUTF8()), 0);
+
+        const struct
+        {
+            juce::StringArray arguments;
+            const char* reason;
+        } cases[] = {
+            { { json.getFullPathName(), json.getFullPathName() }, "is the patch itself" },
+            { { json.getFullPathName(), link.getFullPathName() }, "is the patch itself" },
+            { { preset.getFullPathName(), hard.getFullPathName() }, "is the patch itself" },
+            { { "--input", audio.getFullPathName(), preset.getFullPathName(), audio.getFullPathName() }, "is the input file itself" },
+        };
+        const auto jsonBefore = json.loadFileAsString();
+        const auto presetSize = preset.getSize(), audioSize = audio.getSize();
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.arguments.joinIntoString (" "));
+            const auto run = runTool (c.arguments);
+            EXPECT_EQ (run.exitCode, 1);
+            EXPECT_NE (run.output.find (c.reason), std::string::npos) << run.output;
+        }
+        EXPECT_EQ (json.loadFileAsString(), jsonBefore);
+        EXPECT_EQ (preset.getSize(), presetSize);
+        EXPECT_EQ (audio.getSize(), audioSize);
+    }
+
+    // Ctrl-C in the middle of a render: the process stops, says so, and leaves neither a
+    // temporary file nor a changed output behind.
+    TEST_F (RenderToolTest, InterruptedRenderLeavesNoTemporaryFile)
+    {
+        const auto preset = writePreset ("good.lcp", dcIntoOut);
+        const auto wav = file ("out.wav");
+        ASSERT_TRUE (wav.replaceWithText ("old"));
+        const std::string binary = SONAVOR_RENDER_BINARY, presetPath = preset.getFullPathName().toStdString(),
+                          wavPath = wav.getFullPathName().toStdString();
+        std::vector<char*> argv { const_cast<char*> (binary.c_str()), const_cast<char*> ("--seconds"), const_cast<char*> ("86400"),
+                                  const_cast<char*> (presetPath.c_str()), const_cast<char*> (wavPath.c_str()), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, file ("stderr.txt").getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawn (&child, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+
+        // Wait until the render is writing its hidden temporary file.
+        const auto hiddenFiles = [this] { return directory.getNumberOfChildFiles (juce::File::findFiles, ".*"); };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (hiddenFiles() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        EXPECT_EQ (hiddenFiles(), 1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        ASSERT_EQ (::kill (child, SIGINT), 0);
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+
+        ASSERT_TRUE (WIFEXITED (status)) << "ended by signal " << WTERMSIG (status);
+        EXPECT_EQ (WEXITSTATUS (status), 130);
+        EXPECT_EQ (hiddenFiles(), 0);
+        EXPECT_EQ (wav.loadFileAsString(), "old");
+        EXPECT_TRUE (file ("stderr.txt").loadFileAsString().contains ("interrupted; " + wav.getFullPathName() + " was not written"));
+    }
+
+    TEST_F (RenderToolTest, CommandLineConventions)
+    {
+        const auto preset = writePreset ("good.lcp", dcIntoOut);
+        const auto wav = file ("out.wav");
+        const struct
+        {
+            juce::StringArray arguments;
+            int exitCode;
+            std::string text;
+        } cases[] = {
+            { { "--help" }, 0, "usage: sonavor-render" },
+            { { "-h" }, 0, "--input FILE.wav" },
+            { { preset.getFullPathName(), "--help" }, 0, "Ctrl-C stops the render" },
+            { { "--version" }, 0, std::string ("sonavor-render ") + SONAVOR_VERSION + "\n" },
+            { { "--seconds=0.02", "--channels=1", preset.getFullPathName(), wav.getFullPathName() }, 0, "960 samples at 48000 Hz" },
+            { { preset.getFullPathName(), wav.getFullPathName(), "--seconds", "0.02", "--rate=96000" }, 0, "1920 samples at 96000 Hz" },
+            { { "--quiet=1", preset.getFullPathName(), wav.getFullPathName() }, 2, "option --quiet takes no value" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.arguments.joinIntoString (" "));
+            const auto run = runTool (c.arguments);
+            EXPECT_EQ (run.exitCode, c.exitCode);
+            EXPECT_NE (run.output.find (c.text), std::string::npos) << run.output;
+        }
+        EXPECT_EQ (readWav (wav).audio.getNumChannels(), 2);
+    }
+
+    // The patch the README teaches with renders as it says: sound, no warning, no clipping.
+    TEST_F (RenderToolTest, ReadmeFirstPatchIsHeard)
+    {
+        const auto readme = juce::File (SONAVOR_FACTORY_JSON_DIR).getParentDirectory().getParentDirectory().getChildFile ("README.md");
+        const auto text = readme.loadFileAsString();
+        const auto json = text.fromFirstOccurrenceOf ("```json\n", false, false).upToFirstOccurrenceOf ("```", false, false);
+        ASSERT_TRUE (json.contains ("\"sonavor-patch\"")) << readme.getFullPathName();
+        const auto patch = file ("first.json");
+        ASSERT_TRUE (patch.replaceWithText (json));
+        const auto wav = file ("first.wav");
+        const auto run = runTool ({ "--seconds", "1", patch.getFullPathName(), wav.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0);
+        EXPECT_EQ (run.output.find ("warning"), std::string::npos) << run.output;
+        EXPECT_EQ (run.output.find ("clipped"), std::string::npos) << run.output;
+        EXPECT_EQ (run.output.find ("silent"), std::string::npos) << run.output;
+        const auto audio = readWav (wav).audio;
+        EXPECT_GT (audio.getRMSLevel (0, 0, audio.getNumSamples()), 0.05f);
+        EXPECT_GT (audio.getRMSLevel (1, 0, audio.getNumSamples()), 0.05f);
     }
 } // namespace
 } // namespace sonavor::render

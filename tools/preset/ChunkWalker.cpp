@@ -2,6 +2,7 @@
 #include "tools/preset/ChunkWalker.h"
 
 #include "engine/EngineConstants.h"
+#include "presets/ChunkIds.h"
 #include "presets/ChunkLayout.h"
 #include "presets/PresetWriter.h"
 
@@ -164,7 +165,11 @@ namespace
         const auto& format = chunkFormat (chunk.id);
         if (! format.isKnown())
         {
-            result.problems.push_back (at (chunk.offset) + "unknown chunk id " + std::to_string (chunk.id));
+            // Ids inside the name table that this system does not use are names of older
+            // products' settings: a conforming file may hold them and readers skip them.
+            // Only ids outside the table are faults.
+            if (chunk.id < 0 || chunk.id >= kNumChunkIds)
+                result.problems.push_back (at (chunk.offset) + "unknown chunk id " + std::to_string (chunk.id));
             result.chunks.push_back (chunk);
             in.seek (chunkEnd);
             return sizeFollowable;

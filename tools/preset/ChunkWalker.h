@@ -38,7 +38,8 @@ struct WalkResult
 
 // Reads the header and every chunk of the image. A chunk of an unknown id is skipped by
 // its size; the walk stops at the first chunk whose size or fields cannot be followed.
-// Reports unknown ids, sizes below 8 or past the end, sizes that disagree with the id's
+// Reports ids outside the name table (ids inside it that nothing reads are skipped
+// quietly, as every reader skips them), sizes below 8 or past the end, sizes that disagree with the id's
 // layout, slots outside 0..63, index fields outside the parameter's shape and files cut
 // inside the header or a chunk. Any thread.
 WalkResult walkPreset (const std::vector<std::uint8_t>& image);

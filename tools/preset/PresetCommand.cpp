@@ -2,26 +2,30 @@
 #include "tools/preset/PresetCommand.h"
 
 #include "engine/Sonavor.h"
+#include "presets/AtomicFileWriter.h"
 #include "presets/ChunkIds.h"
 #include "presets/PresetException.h"
 #include "presets/PresetReaderV4.h"
 #include "presets/PresetReaderV5.h"
 #include "presets/PresetWriter.h"
+#include "tools/preset/CatalogReference.h"
 #include "tools/preset/ChunkWalker.h"
 #include "tools/preset/PresetJson.h"
+#include "tools/render/CommandLine.h"
+#include "tools/render/PatchNotes.h"
 #include "tools/render/PresetFileReader.h"
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace sonavor::presettool
 {
 namespace
 {
-    constexpr const char* kUsage =
-        "usage: sonavor-preset dump PRESET | check PRESET | to-json PRESET [OUT.json] | from-json FILE.json OUT.lcp";
-
     ExitCode error (std::FILE* err, const std::string& file, const std::string& reason)
     {
         std::fprintf (err, "sonavor-preset: %s: %s\n", file.c_str(), reason.c_str());
@@ -118,23 +122,43 @@ namespace
         return file.getFileNameWithoutExtension();
     }
 
-    ExitCode toJson (const std::string& path, const std::string* outPath, std::FILE* out, std::FILE* err)
+    // Writes text to a file through a temporary file renamed into place; never over a folder.
+    ExitCode writeOutput (std::FILE* err, const std::string& path, const void* data, size_t size)
     {
         const auto file = fileOf (path);
+        if (file.isDirectory())
+            return error (err, path, "is a directory; give a file name");
+        if (! file.getParentDirectory().isDirectory())
+            return error (err, path, "its directory does not exist");
+        AtomicFileWriter writer;
+        if (! writer.write (file, data, size))
+            return error (err, path, "cannot be written");
+        return ExitCode::ok;
+    }
+
+    ExitCode toJson (const std::string& path, const std::string* outPath, JsonForm form, std::FILE* out, std::FILE* err)
+    {
+        const auto file = fileOf (path);
+        if (outPath != nullptr && *outPath != "-" && fileOf (*outPath) == file)
+            return error (err, *outPath, "is the preset itself; give another output file");
         auto engine = std::make_unique<Sonavor>();
         const auto read = render::readPresetFile (*engine, file, pathRecordingLoader());
         if (! read.ok)
             return error (err, path, read.reason);
-        const auto json = patchToJson (*engine, presetName (file));
-        if (outPath == nullptr)
+        // A description kept beside a compiled preset comes back into its JSON.
+        juce::MemoryBlock bytes;
+        std::optional<render::PatchNotes> notes;
+        if (file.loadFileAsData (bytes))
+            notes = render::readPatchNotes (file, bytes.getData(), bytes.getSize());
+        const auto utf8 = patchToJson (*engine, presetName (file), form, notes ? notes->description : juce::String(),
+                                       notes ? notes->purpose : juce::String())
+                              .toStdString();
+        if (outPath == nullptr || *outPath == "-")
         {
-            const auto utf8 = json.toStdString();
-            std::fwrite (utf8.data(), 1, utf8.size(), out);
-            return ExitCode::ok;
+            const bool written = std::fwrite (utf8.data(), 1, utf8.size(), out) == utf8.size() && std::fflush (out) == 0;
+            return written ? ExitCode::ok : error (err, "standard output", "cannot be written");
         }
-        if (! fileOf (*outPath).replaceWithText (json, false, false, "\n"))
-            return error (err, *outPath, "cannot be written");
-        return ExitCode::ok;
+        return writeOutput (err, *outPath, utf8.data(), utf8.size());
     }
 
     ExitCode fromJson (const std::string& jsonPath, const std::string& outPath, std::FILE* err)
@@ -142,13 +166,19 @@ namespace
         const auto jsonFile = fileOf (jsonPath);
         if (! jsonFile.existsAsFile())
             return error (err, jsonPath, jsonFile.isDirectory() ? "is a directory, not a JSON file" : "no such file");
+        if (fileOf (outPath) == jsonFile)
+            return error (err, outPath, "is the JSON file itself; give another output file");
         auto engine = std::make_unique<Sonavor>();
         juce::MemoryOutputStream stream (4096);
+        render::PatchNotes notes;
         try
         {
-            const auto name = patchFromJson (*engine, jsonFile.loadFileAsString());
+            const auto patch = patchFromJson (*engine, jsonFile.loadFileAsString());
+            notes = { patch.name, patch.description, patch.purpose };
+            for (const auto& warning : patch.warnings)
+                std::fprintf (err, "sonavor-preset: %s: warning: %s\n", jsonPath.c_str(), warning.c_str());
             PresetWriterV5 writer;
-            writer.writeHeader (stream, name);
+            writer.writeHeader (stream, patch.name);
             writer.writeBody (*engine, stream);
         }
         catch (const JsonPatchError& e)
@@ -159,32 +189,166 @@ namespace
         {
             return error (err, outPath, "the preset could not be written");
         }
-        if (! fileOf (outPath).replaceWithData (stream.getData(), stream.getDataSize()))
-            return error (err, outPath, "cannot be written");
+        if (const auto written = writeOutput (err, outPath, stream.getData(), stream.getDataSize()); written != ExitCode::ok)
+            return written;
+        // The description and purpose stay beside the preset, for the renderer to show.
+        if (! render::writePatchNotes (fileOf (outPath), stream.getData(), stream.getDataSize(), notes))
+            std::fprintf (err, "sonavor-preset: %s: warning: cannot be written\n",
+                          render::notesFileFor (fileOf (outPath)).getFullPathName().toRawUTF8());
         return ExitCode::ok;
     }
 
-    ExitCode usage (std::FILE* err)
+    ExitCode printText (std::FILE* out, const std::string& text)
     {
-        std::fprintf (err, "%s\n", kUsage);
-        return ExitCode::usage;
+        std::fwrite (text.data(), 1, text.size(), out);
+        return ExitCode::ok;
+    }
+
+    // What one sub-command was given, and where its results and messages go.
+    struct Invocation
+    {
+        tools::CommandLine line;
+        std::FILE* out;
+        std::FILE* err;
+    };
+
+    struct SubCommand
+    {
+        const char* name;
+        const char* arguments;
+        const char* summary;
+        const char* details;
+        int minFiles, maxFiles;
+        std::vector<const char*> flags;
+        std::function<ExitCode (const Invocation&)> run;
+    };
+
+    ExitCode typeCommand (const Invocation& in, std::string (*list) (int))
+    {
+        const auto name = in.line.files()[0].toStdString();
+        const int type = typeFromName (name);
+        if (type < 0)
+            return error (in.err, name, "not a module type (sonavor-preset types lists them)");
+        return printText (in.out, list (type));
+    }
+
+    const std::vector<SubCommand>& subCommands()
+    {
+        static const std::vector<SubCommand> commands {
+            { "dump", "PRESET", "lists the header and every chunk of a preset file",
+              "One line per chunk: id, name, slot, index fields and value. Problems go to standard error; the exit status is 1 when there are any.",
+              1, 1, {}, [] (const Invocation& in) { return dump (in.line.files()[0].toStdString(), in.out, in.err); } },
+            { "check", "PRESET", "checks that a preset file is well formed",
+              "Prints \"PRESET: ok, N chunks\" or one line per problem on standard error (exit status 1).",
+              1, 1, {}, [] (const Invocation& in) { return check (in.line.files()[0].toStdString(), in.out, in.err); } },
+            { "to-json", "PRESET [OUT.json|-] [--short]", "writes a preset (version 5, 4 or XML) as a JSON patch",
+              "Without OUT.json, or with -, the JSON goes to standard output. The full form keeps every stored value exactly; "
+              "--short writes the form a patch is written in by hand: defaults left out, numbers as numbers.",
+              1, 2, { "--short" }, [] (const Invocation& in) {
+                  const auto out = in.line.files().size() > 1 ? in.line.files()[1].toStdString() : std::string();
+                  return toJson (in.line.files()[0].toStdString(), in.line.files().size() > 1 ? &out : nullptr,
+                                 in.line.has ("--short") ? JsonForm::brief : JsonForm::full, in.out, in.err);
+              } },
+            { "from-json", "FILE.json OUT.lcp", "compiles a JSON patch into a preset file",
+              "Unknown keys, unknown names and targets a module does not own are errors, named by their JSON path. "
+              "Values the engine will clamp and parts of the patch that cannot be heard are warnings.",
+              2, 2, {}, [] (const Invocation& in) {
+                  return fromJson (in.line.files()[0].toStdString(), in.line.files()[1].toStdString(), in.err);
+              } },
+            { "types", "", "lists the module types: code, name and outputs", "", 0, 0, {},
+              [] (const Invocation& in) { return printText (in.out, typesText()); } },
+            { "targets", "TYPE", "lists the targets a module type receives, with range and rule",
+              "TYPE is a short name such as SVF or a type code.", 1, 1, {},
+              [] (const Invocation& in) { return typeCommand (in, targetsText); } },
+            { "params", "TYPE", "lists the parameters a module type stores: range, default, meaning",
+              "TYPE is a short name such as SVF or a type code.", 1, 1, {},
+              [] (const Invocation& in) { return typeCommand (in, paramsText); } },
+            { "reference", "[OUT.md|-]", "writes the whole reference as one Markdown page", "", 0, 1, {},
+              [] (const Invocation& in) {
+                  const auto md = referenceMarkdown();
+                  if (in.line.files().isEmpty() || in.line.files()[0] == "-")
+                      return printText (in.out, md);
+                  return writeOutput (in.err, in.line.files()[0].toStdString(), md.data(), md.size());
+              } },
+        };
+        return commands;
+    }
+
+    std::string usageLine (const SubCommand& sub)
+    {
+        return std::string ("sonavor-preset ") + sub.name + (*sub.arguments != 0 ? " " : "") + sub.arguments;
+    }
+
+    void printOverview (std::FILE* out, const juce::ConsoleApplication& app)
+    {
+        std::fprintf (out, "usage: sonavor-preset COMMAND [ARGUMENTS]  (COMMAND --help for more)\n\n");
+        for (const auto& command : app.getCommands())
+            std::fprintf (out, "  %-42s %s\n", command.argumentDescription.toRawUTF8(), command.shortDescription.toRawUTF8());
+        std::fprintf (out, "  %-42s %s\n  %-42s %s\n", "sonavor-preset --help", "prints this list",
+                      "sonavor-preset --version", "prints the version");
     }
 } // namespace
 
 ExitCode presetCommand (const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err)
 {
-    if (arguments.empty())
-        return usage (err);
-    const auto& command = arguments[0];
-    const auto n = arguments.size();
-    if (command == "dump" && n == 2)
-        return dump (arguments[1], out, err);
-    if (command == "check" && n == 2)
-        return check (arguments[1], out, err);
-    if (command == "to-json" && (n == 2 || n == 3))
-        return toJson (arguments[1], n == 3 ? &arguments[2] : nullptr, out, err);
-    if (command == "from-json" && n == 3)
-        return fromJson (arguments[1], arguments[2], err);
-    return usage (err);
+    const auto args = tools::argumentList ("sonavor-preset", arguments);
+    juce::ConsoleApplication app;
+    ExitCode code = ExitCode::ok;
+    for (const auto& sub : subCommands())
+    {
+        const auto run = [&code, &sub, out, err] (const juce::ArgumentList& list) {
+            if (tools::CommandLine::asksForHelp (list, 1))
+            {
+                std::fprintf (out, "usage: %s\n\n%s\n", usageLine (sub).c_str(), sub.summary);
+                if (*sub.details != 0)
+                    std::fprintf (out, "\n%s\n", sub.details);
+                return;
+            }
+            Invocation in { {}, out, err };
+            std::string problem;
+            if (! in.line.parse (list, 1, {}, sub.flags, problem))
+            {
+                std::fprintf (err, "sonavor-preset %s: %s\nusage: %s\n", sub.name, problem.c_str(), usageLine (sub).c_str());
+                code = ExitCode::usage;
+                return;
+            }
+            const int files = in.line.files().size();
+            if (files < sub.minFiles || files > sub.maxFiles)
+            {
+                std::fprintf (err, "sonavor-preset %s: wrong number of arguments\nusage: %s\n", sub.name,
+                              usageLine (sub).c_str());
+                code = ExitCode::usage;
+                return;
+            }
+            code = sub.run (in);
+        };
+        app.addCommand ({ sub.name, usageLine (sub), sub.summary, sub.details, run });
+    }
+
+    if (args.size() == 0)
+    {
+        printOverview (err, app);
+        return ExitCode::usage;
+    }
+    const auto first = args[0];
+    if (first == "--help|-h")
+    {
+        printOverview (out, app);
+        return ExitCode::ok;
+    }
+    if (first == "--version")
+    {
+        std::fprintf (out, "sonavor-preset %s\n", SONAVOR_VERSION);
+        return ExitCode::ok;
+    }
+    const auto* command = app.findCommand (args, true);
+    if (command == nullptr)
+    {
+        std::fprintf (err, "sonavor-preset: unknown %s \"%s\" (sonavor-preset --help lists the commands)\n",
+                      first.isOption() ? "option" : "command", first.text.toRawUTF8());
+        return ExitCode::usage;
+    }
+    command->command (args);
+    return code;
 }
 } // namespace sonavor::presettool

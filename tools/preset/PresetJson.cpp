@@ -3,10 +3,14 @@
 
 #include "engine/Catalog.h"
 #include "engine/Sonavor.h"
+#include "tools/preset/ParameterRules.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <memory>
 #include <string>
 
 namespace sonavor::presettool
@@ -45,13 +49,23 @@ namespace
 
     // Reads what realText or doubleText wrote: for a 32-bit value a float's shortest text as
     // that float, any other text as the nearest double.
-    double realFrom (const juce::var& v, const juce::String& where, Width width = Width::float32)
+    double realFrom (const juce::var& v, const juce::String& where, Width width = Width::float32);
+
+    // A value held in 32 bits must fit in a float: converting a larger one is undefined.
+    double checkedWidth (double value, const juce::String& where, Width width)
+    {
+        if (width == Width::float32 && std::isfinite (value) && std::abs (value) > (double) std::numeric_limits<float>::max())
+            fail (where + ": " + juce::String (shortestText (value)) + " is beyond the range of a 32-bit real");
+        return value;
+    }
+
+    double realFrom (const juce::var& v, const juce::String& where, Width width)
     {
         if (v.isInt() || v.isInt64())
             return (double) (juce::int64) v;
         // Hand-written patches may give plain JSON numbers; the tool itself writes strings.
         if (v.isDouble())
-            return (double) v;
+            return checkedWidth ((double) v, where, width);
         if (! v.isString())
             fail (where + ": expected a number as a string");
         const auto text = v.toString().toStdString();
@@ -66,7 +80,7 @@ namespace
         const auto narrowResult = std::from_chars (text.data(), end, narrow);
         if (narrowResult.ec == std::errc() && narrowResult.ptr == end && shortestText (narrow) == text)
             return (double) narrow;
-        return value;
+        return checkedWidth (value, where, width);
     }
 
     int intFrom (const juce::var& v, const juce::String& where)
@@ -138,8 +152,26 @@ namespace
         return -1;
     }
 
+    // A number as a person writes it: whole numbers without a fraction, others by their
+    // shortest text. What a JSON number cannot hold exactly (NaN, infinities, -0, some
+    // 64-bit values) stays text, which the reader takes as well.
+    juce::var plainNumber (const juce::var& text)
+    {
+        double value = 0.0;
+        const auto utf8 = text.toString().toStdString();
+        std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+        if (! std::isfinite (value) || (value == 0.0 && std::signbit (value)))
+            return text;
+        if (std::abs (value) < 1.0e9 && value == std::floor (value))
+            return (int) value;
+        // The JSON writer keeps about 16 digits; a value that needs all 17 stays text.
+        const juce::var number (value);
+        return (double) juce::JSON::fromString (juce::JSON::toString (number, true)) == value ? number : text;
+    }
+
     // JSON view of one stored parameter value; void when the processor does not answer.
-    juce::var parameterValue (Sonavor& engine, int slot, const StoredParameter& p, int index)
+    // The brief form writes reals as plain numbers of their shortest text.
+    juce::var parameterValue (Sonavor& engine, int slot, const StoredParameter& p, int index, JsonForm form)
     {
         if (p.kind == ValueKind::text)
         {
@@ -151,46 +183,67 @@ namespace
             return {};
         if (p.kind == ValueKind::intValue || p.kind == ValueKind::flag)
             return (int) *value;
-        return p.kind == ValueKind::doubleValue ? doubleText (*value) : realText (*value);
+        const auto text = p.kind == ValueKind::doubleValue ? doubleText (*value) : realText (*value);
+        return form == JsonForm::full ? text : plainNumber (text);
     }
 
-    juce::var slotToJson (Sonavor& engine, int slot)
+    // A 32-bit real (a scaling or a depth) in the form's notation.
+    juce::var realValue (float value, JsonForm form)
     {
+        return form == JsonForm::full ? realText (value) : plainNumber (realText (value));
+    }
+
+    // The brief form leaves out what equals the default: `defaults` holds a fresh slot of
+    // the same type in the same slot number.
+    juce::var slotToJson (Sonavor& engine, int slot, JsonForm form, Sonavor& defaults)
+    {
+        const bool brief = form == JsonForm::brief;
         const auto& patch = engine.patch();
         const int type = engine.getType (slot);
+        defaults.setType (slot, type);
+        const auto& fresh = defaults.patch();
         auto* object = new juce::DynamicObject();
         object->setProperty ("slot", slot);
         object->setProperty ("type", juce::String (catalog::moduleShortName (type)));
-        object->setProperty ("typeCode", type);
-        juce::Array<juce::var> grid { patch.gridColumn (slot), patch.gridRow (slot) };
-        object->setProperty ("grid", grid);
+        if (! brief)
+            object->setProperty ("typeCode", type);
+        if (! brief || patch.gridColumn (slot) >= 0)
+            object->setProperty ("grid", juce::Array<juce::var> { patch.gridColumn (slot), patch.gridRow (slot) });
 
         auto* parameters = new juce::DynamicObject();
         for (const auto& p : catalog::storedParameters (type))
         {
             const int count = p.count1 * p.count2;
-            if (count == 1)
-            {
-                if (auto v = parameterValue (engine, slot, p, 0); ! v.isVoid())
-                    parameters->setProperty (p.id, v);
-                continue;
-            }
             juce::Array<juce::var> values;
+            bool differs = false;
             for (int i = 0; i < count; ++i)
-                values.add (parameterValue (engine, slot, p, i));
-            parameters->setProperty (p.id, values);
+            {
+                values.add (parameterValue (engine, slot, p, i, form));
+                differs = differs || values.getLast() != parameterValue (defaults, slot, p, i, form);
+            }
+            if (brief && ! differs)
+                continue;
+            if (count > 1)
+                parameters->setProperty (p.id, values);
+            else if (! values[0].isVoid())
+                parameters->setProperty (p.id, values[0]);
         }
-        object->setProperty ("parameters", juce::var (parameters));
+        if (! brief || parameters->getProperties().size() > 0)
+            object->setProperty ("parameters", juce::var (parameters));
+        else
+            delete parameters;
 
         juce::Array<juce::var> connections;
         juce::String follow;  // one digit per slot, 0 or 1
         for (int i = 0; i < kNumSlots; ++i)
         {
-            if (patch.ovrr[slot][i] != 0)
+            // Connections are symmetric; the brief form lists each pair once, on its lower slot.
+            if (patch.ovrr[slot][i] != 0 && (! brief || i > slot || patch.ovrr[i][slot] == 0))
                 connections.add (i);
             follow << (patch.follow[slot][i] != 0 ? "1" : "0");
         }
-        object->setProperty ("connections", connections);
+        if (! brief || ! connections.isEmpty())
+            object->setProperty ("connections", connections);
 
         juce::Array<juce::var> receives, sends;
         for (int t = 0; t < kNumTargets; ++t)
@@ -198,7 +251,11 @@ namespace
             {
                 auto* route = new juce::DynamicObject();
                 route->setProperty ("target", targetText (t));
-                route->setProperty ("scaling", realText (patch.scalingModParam[slot][t]));
+                if (! brief || patch.scalingModParam[slot][t] != 1.0f)
+                    route->setProperty ("scaling", realValue (patch.scalingModParam[slot][t], form));
+                // Stored, but a module only ever receives the targets of its own type.
+                if (catalog::targetOwner (t) != type)
+                    route->setProperty ("unused", true);
                 receives.add (juce::var (route));
             }
         for (int m = 0; m < kMaxOutputs; ++m)
@@ -208,27 +265,69 @@ namespace
                     auto* route = new juce::DynamicObject();
                     route->setProperty ("output", outputText (type, m));
                     route->setProperty ("target", targetText (t));
-                    route->setProperty ("scaling", realText (patch.scalingModTarget[slot][m][t]));
+                    if (! brief || patch.scalingModTarget[slot][m][t] != 1.0f)
+                        route->setProperty ("scaling", realValue (patch.scalingModTarget[slot][m][t], form));
                     sends.add (juce::var (route));
                 }
-        object->setProperty ("receives", receives);
-        object->setProperty ("sends", sends);
+        if (! brief || ! receives.isEmpty())
+            object->setProperty ("receives", receives);
+        if (! brief || ! sends.isEmpty())
+            object->setProperty ("sends", sends);
 
         // Fields kept for older products; stored, never applied.
         auto* legacy = new juce::DynamicObject();
-        legacy->setProperty ("isLeader", (int) patch.isLeader[slot].get());
-        legacy->setProperty ("modBrightness", (int) patch.modBrightness[slot].get());
-        legacy->setProperty ("soloMode", (int) patch.soloMode[slot].get());
-        legacy->setProperty ("wantMidiNote", (int) patch.wantMidiNote[slot].get());
-        legacy->setProperty ("follow", follow);
+        const std::pair<const char*, int> flags[] = { { "isLeader", 0 }, { "modBrightness", 1 }, { "soloMode", 2 }, { "wantMidiNote", 3 } };
+        for (const auto& [name, which] : flags)
+        {
+            const auto flagOf = [slot, which = which] (const PatchModel& p) {
+                const PatchModel::Flag* all[] = { &p.isLeader[slot], &p.modBrightness[slot], &p.soloMode[slot], &p.wantMidiNote[slot] };
+                return (int) all[which]->get();
+            };
+            if (! brief || flagOf (patch) != flagOf (fresh))
+                legacy->setProperty (name, flagOf (patch));
+        }
+        bool followDiffers = false;
+        for (int i = 0; i < kNumSlots; ++i)
+            followDiffers = followDiffers || patch.follow[slot][i] != fresh.follow[slot][i];
+        if (! brief || followDiffers)
+            legacy->setProperty ("follow", follow);
         auto* depth = new juce::DynamicObject();
         // Only the depths that differ from the default 1 (bit for bit, so -0 and NaN stay).
         for (int i = 0; i < kNumSlots; ++i)
             if (const float d = patch.depth[slot][i]; ! isDefaultDepth (d))
-                depth->setProperty (juce::String (i), realText (d));
-        legacy->setProperty ("depth", juce::var (depth));
-        object->setProperty ("legacy", juce::var (legacy));
+                depth->setProperty (juce::String (i), realValue (d, form));
+        if (! brief || depth->getProperties().size() > 0)
+            legacy->setProperty ("depth", juce::var (depth));
+        else
+            delete depth;
+        if (! brief || legacy->getProperties().size() > 0)
+            object->setProperty ("legacy", juce::var (legacy));
+        else
+            delete legacy;
         return juce::var (object);
+    }
+
+    // JSON paths of the members named in messages: "modules[2].parameters.damp".
+    juce::String child (const juce::String& path, const juce::String& key) { return path.isEmpty() ? key : path + "." + key; }
+    juce::String item (const juce::String& path, int index) { return path + "[" + juce::String (index) + "]"; }
+
+    // Refuses members a patch does not have: a misspelt key would otherwise leave its
+    // part of the patch at the defaults without a word.
+    void checkKeys (const juce::var& object, std::initializer_list<const char*> allowed, const juce::String& path)
+    {
+        if (! object.isObject())
+            fail (path + ": expected an object");
+        for (const auto& property : object.getDynamicObject()->getProperties())
+        {
+            const auto key = property.name.toString();
+            if (std::none_of (allowed.begin(), allowed.end(), [&] (const char* a) { return key == a; }))
+            {
+                juce::StringArray names;
+                for (const char* a : allowed)
+                    names.add (a);
+                fail (child (path, key) + ": unknown key \"" + key + "\" (expected one of " + names.joinIntoString (", ") + ")");
+            }
+        }
     }
 
     constexpr const char* kGlobalNames[] = { "flashEn", "globalDelayEn", "globalReverbEn", "rotMinMax", "loadEn", "rateEn" };
@@ -263,192 +362,336 @@ namespace
         return v.isVoid() ? none : arrayFrom (object[name], where);
     }
 
-    void setParameterFromJson (Sonavor& engine, int slot, const StoredParameter& p, int index, const juce::var& v,
-                               const juce::String& where)
+    // A send as read, for the check that something receives it.
+    struct SendRead
     {
-        if (v.isVoid())
-            return;
-        if (p.kind == ValueKind::text)
-        {
-            if (! v.isString())
-                fail (where + ": expected a string");
-            engine.processor (engine.getType (slot)).setTextParameter (slot, p.id, index, v.toString().toStdString());
-            return;
-        }
-        const double value = (p.kind == ValueKind::intValue || p.kind == ValueKind::flag) ? (double) intFrom (v, where)
-                             : p.kind == ValueKind::doubleValue                           ? realFrom (v, where, Width::float64)
-                                                                                          : realFrom (v, where);
-        engine.setParameter (slot, p.id, index, value);
-    }
+        int slot, output, target;
+        juce::String path;
+    };
 
-    int typeFrom (const juce::var& object, const juce::String& where)
+    // Reads one patch; collects warnings and the sends for the audibility check.
+    class PatchReader
     {
-        // The tool writes both; a hand-written patch may give either.
-        const auto name = optionalMember (object, "type");
-        const auto code = optionalMember (object, "typeCode");
-        if (code.isVoid())
+    public:
+        PatchReader (Sonavor& engine, PresetFileLoader& loader) : engine (engine), loader (loader) {}
+
+        void slotFromJson (const juce::var& object, const juce::String& path)
         {
-            if (name.isVoid())
-                fail (where + ": missing \"type\" or \"typeCode\"");
-            const int type = typeByName (name.toString());
-            if (type < 0)
-                fail (where + ": unknown type \"" + name.toString() + "\"");
+            checkKeys (object, { "slot", "type", "typeCode", "grid", "parameters", "connections", "receives", "sends", "legacy" }, path);
+            const int slot = slotIndexFrom (member (object, "slot", path), child (path, "slot"));
+            if (seen[(size_t) slot])
+                fail (child (path, "slot") + ": slot " + juce::String (slot) + " described twice");
+            seen[(size_t) slot] = true;
+
+            const int type = typeFrom (object, path);
+            engine.setType (slot, type);
+            gridFromJson (engine.patch(), slot, object, path);
+            parametersFromJson (slot, type, object, path);
+            routesFromJson (engine.patch(), slot, type, object, path);
+            legacyFromJson (engine.patch(), slot, object, path);
+            slotPaths[(size_t) slot] = path;
+        }
+
+        // Warnings for what cannot be heard: no OUT, an OUT nothing reaches, a send that no
+        // connected module receives.
+        void checkAudible()
+        {
+            const auto& patch = engine.patch();
+            const auto reaches = [&patch] (int source, int target) {
+                const int owner = catalog::targetOwner (target);
+                for (int i = 0; i < kNumSlots; ++i)
+                    if (i != source && patch.ugType[i] == owner && patch.modParam[i][target] != 0 && patch.ovrr[source][i] != 0)
+                        return true;
+                return false;
+            };
+            for (const auto& send : sends)
+                if (! reaches (send.slot, send.target))
+                    warn (send.path + ": nothing receives \"" + catalog::targetName (send.target) + "\": no "
+                          + catalog::moduleShortName (catalog::targetOwner (send.target)) + " module connected to slot "
+                          + juce::String (send.slot) + " has a receive of it");
+
+            bool anyOut = false;
+            for (int i = 0; i < kNumSlots; ++i)
+            {
+                if (patch.ugType[i] != ModuleType::OUT)
+                    continue;
+                anyOut = true;
+                bool reached = false;
+                for (const auto& send : sends)
+                    reached = reached || (send.slot != i && catalog::targetOwner (send.target) == ModuleType::OUT
+                                          && patch.modParam[i][send.target] != 0 && patch.ovrr[send.slot][i] != 0);
+                if (! reached)
+                    warn (slotPaths[(size_t) i] + ": nothing reaches this OUT, so the patch is silent there");
+            }
+            if (! anyOut)
+                warn ("modules: no OUT module, so nothing is heard");
+        }
+
+        std::vector<std::string> warnings;
+
+    private:
+        void warn (const juce::String& text) { warnings.push_back (text.toStdString()); }
+
+        void setParameterFromJson (int slot, int type, const StoredParameter& p, int index, const juce::var& v,
+                                   const juce::String& where)
+        {
+            if (v.isVoid())
+                return;
+            if (p.kind == ValueKind::text)
+            {
+                if (! v.isString())
+                    fail (where + ": expected a string");
+                const auto path = v.toString().toStdString();
+                if (path.empty())
+                    engine.processor (type).setTextParameter (slot, p.id, index, path);
+                else
+                    loader.loadFile (engine, slot, p.id, index, path);
+                return;
+            }
+            const double value = (p.kind == ValueKind::intValue || p.kind == ValueKind::flag) ? (double) intFrom (v, where)
+                                 : p.kind == ValueKind::doubleValue                           ? realFrom (v, where, Width::float64)
+                                                                                              : realFrom (v, where);
+            if (const auto range = clampRange (type, p.id); range && ! (value >= range->min && value <= range->max))
+                warn (where + ": " + juce::String (shortestText (value)) + " is outside the range "
+                      + juce::String (shortestText (range->min)) + ".." + juce::String (shortestText (range->max))
+                      + " the engine holds " + p.id + " to");
+            engine.setParameter (slot, p.id, index, value);
+        }
+
+        int typeFrom (const juce::var& object, const juce::String& path)
+        {
+            // The tool writes both; a hand-written patch may give either.
+            const auto name = optionalMember (object, "type");
+            const auto code = optionalMember (object, "typeCode");
+            if (code.isVoid())
+            {
+                if (name.isVoid())
+                    fail (path + ": missing \"type\" or \"typeCode\"");
+                const int type = typeByName (name.toString());
+                if (type < 0)
+                    fail (child (path, "type") + ": unknown type \"" + name.toString() + "\"");
+                return type;
+            }
+            const int type = intFrom (code, child (path, "typeCode"));
+            if (! isModuleType (type))
+                fail (child (path, "typeCode") + ": type code " + juce::String (type) + " outside 0.."
+                      + juce::String (kNumModuleTypes - 1));
+            if (! name.isVoid() && typeByName (name.toString()) != type)
+                fail (child (path, "type") + ": type \"" + name.toString() + "\" does not match type code " + juce::String (type));
             return type;
         }
-        const int type = intFrom (code, where + " typeCode");
-        if (! isModuleType (type))
-            fail (where + ": type code " + juce::String (type) + " outside 0.." + juce::String (kNumModuleTypes - 1));
-        if (! name.isVoid() && typeByName (name.toString()) != type)
-            fail (where + ": type \"" + name.toString() + "\" does not match type code " + juce::String (type));
-        return type;
-    }
 
-    void gridFromJson (PatchModel& patch, int slot, const juce::var& object, const juce::String& where)
-    {
-        const auto value = optionalMember (object, "grid");
-        if (value.isVoid())
-            return;
-        const auto& grid = arrayFrom (value, where + " grid");
-        if (grid.size() != 2)
-            fail (where + " grid: expected [column, row]");
-        const int column = intFrom (grid[0], where + " grid"), row = intFrom (grid[1], where + " grid");
-        if (column == -1 && row == -1)
-            return;
-        if (column < 0 || column >= kGridColumns || row < 0 || row >= kGridRows)
-            fail (where + " grid: cell " + juce::String (column) + "," + juce::String (row) + " outside the grid");
-        patch.place (slot, column, row);
-    }
-
-    void parametersFromJson (Sonavor& engine, int slot, int type, const juce::var& object, const juce::String& where)
-    {
-        const auto parameters = optionalMember (object, "parameters");
-        if (parameters.isVoid())
-            return;
-        if (! parameters.isObject())
-            fail (where + " parameters: expected an object");
-        for (const auto& property : parameters.getDynamicObject()->getProperties())
+        void gridFromJson (PatchModel& patch, int slot, const juce::var& object, const juce::String& path)
         {
-            const auto id = property.name.toString();
-            const juce::String at = where + " parameter " + id;
-            const StoredParameter* found = nullptr;
-            for (const auto& p : catalog::storedParameters (type))
-                if (id == p.id)
-                    found = &p;
-            if (found == nullptr)
-                fail (at + ": not a parameter of " + catalog::moduleShortName (type));
-            const int count = found->count1 * found->count2;
-            if (count == 1)
+            const auto value = optionalMember (object, "grid");
+            if (value.isVoid())
+                return;
+            const auto at = child (path, "grid");
+            const auto& grid = arrayFrom (value, at);
+            if (grid.size() != 2)
+                fail (at + ": expected [column, row]");
+            const int column = intFrom (grid[0], item (at, 0)), row = intFrom (grid[1], item (at, 1));
+            if (column == -1 && row == -1)
+                return;
+            if (column < 0 || column >= kGridColumns || row < 0 || row >= kGridRows)
+                fail (at + ": cell " + juce::String (column) + "," + juce::String (row) + " outside the grid");
+            patch.place (slot, column, row);
+        }
+
+        void parametersFromJson (int slot, int type, const juce::var& object, const juce::String& path)
+        {
+            const auto parameters = optionalMember (object, "parameters");
+            if (parameters.isVoid())
+                return;
+            const auto where = child (path, "parameters");
+            if (! parameters.isObject())
+                fail (where + ": expected an object");
+            for (const auto& property : parameters.getDynamicObject()->getProperties())
             {
-                setParameterFromJson (engine, slot, *found, 0, property.value, at);
+                const auto id = property.name.toString();
+                const auto at = child (where, id);
+                const StoredParameter* found = nullptr;
+                for (const auto& p : catalog::storedParameters (type))
+                    if (id == p.id)
+                        found = &p;
+                if (found == nullptr)
+                    fail (at + ": \"" + id + "\" is not a parameter of " + catalog::moduleShortName (type)
+                          + " (sonavor-preset params " + catalog::moduleShortName (type) + " lists them)");
+                const int count = found->count1 * found->count2;
+                if (count == 1)
+                {
+                    setParameterFromJson (slot, type, *found, 0, property.value, at);
+                    continue;
+                }
+                const auto& values = arrayFrom (property.value, at);
+                if (values.size() != count)
+                    fail (at + ": expected " + juce::String (count) + " values, found " + juce::String (values.size()));
+                for (int i = 0; i < count; ++i)
+                    setParameterFromJson (slot, type, *found, i, values[i], item (at, i));
+            }
+        }
+
+        // A route's scaling; 1 when a hand-written route leaves it out.
+        static float scalingFrom (const juce::var& route, const juce::String& path)
+        {
+            const auto v = optionalMember (route, "scaling");
+            return v.isVoid() ? 1.0f : (float) realFrom (v, child (path, "scaling"));
+        }
+
+        void routesFromJson (PatchModel& patch, int slot, int type, const juce::var& object, const juce::String& path)
+        {
+            // Connections are symmetric; a hand-written patch may list a pair on one side only.
+            const auto connections = child (path, "connections");
+            int index = 0;
+            for (const auto& other : listMember (object, "connections", connections))
+            {
+                const auto peer = (size_t) slotIndexFrom (other, item (connections, index++));
+                patch.ovrr[slot][peer] = 1;
+                patch.ovrr[peer][(size_t) slot] = 1;
+            }
+            const auto receives = child (path, "receives");
+            index = 0;
+            for (const auto& route : listMember (object, "receives", receives))
+            {
+                const auto at = item (receives, index++);
+                checkKeys (route, { "target", "scaling", "unused" }, at);
+                const int t = targetByName (member (route, "target", at).toString(), child (at, "target"));
+                // A receive of another type's target never carries anything. Files may hold
+                // such routes (to-json marks them "unused"); written by hand it is a mistake.
+                const bool markedUnused = (bool) optionalMember (route, "unused");
+                if (catalog::targetOwner (t) != type && ! markedUnused)
+                    fail (child (at, "target") + ": \"" + catalog::targetName (t) + "\" belongs to "
+                          + catalog::moduleShortName (catalog::targetOwner (t)) + ", not to " + catalog::moduleShortName (type)
+                          + " (sonavor-preset targets " + catalog::moduleShortName (type) + " lists its targets)");
+                patch.modParam[slot][t] = 1;
+                patch.scalingModParam[slot][t] = scalingFrom (route, at);
+            }
+            const auto sendsAt = child (path, "sends");
+            index = 0;
+            for (const auto& route : listMember (object, "sends", sendsAt))
+            {
+                const auto at = item (sendsAt, index++);
+                checkKeys (route, { "output", "target", "scaling" }, at);
+                const int m = outputFrom (type, member (route, "output", at), child (at, "output"));
+                const int t = targetByName (member (route, "target", at).toString(), child (at, "target"));
+                patch.modTarget[slot][m][t] = 1;
+                patch.scalingModTarget[slot][m][t] = scalingFrom (route, at);
+                sends.push_back ({ slot, m, t, at });
+            }
+        }
+
+        // Fields kept for older products; each one may be left out and keeps its default.
+        static void legacyFromJson (PatchModel& patch, int slot, const juce::var& object, const juce::String& path)
+        {
+            const auto legacy = optionalMember (object, "legacy");
+            if (legacy.isVoid())
+                return;
+            const auto at = child (path, "legacy");
+            checkKeys (legacy, { "isLeader", "modBrightness", "soloMode", "wantMidiNote", "follow", "depth" }, at);
+            const std::pair<const char*, PatchModel::Flag*> flags[] = { { "isLeader", &patch.isLeader[slot] },
+                                                                         { "modBrightness", &patch.modBrightness[slot] },
+                                                                         { "soloMode", &patch.soloMode[slot] },
+                                                                         { "wantMidiNote", &patch.wantMidiNote[slot] } };
+            for (const auto& [name, flag] : flags)
+                if (const auto v = optionalMember (legacy, name); ! v.isVoid())
+                    *flag = flagFrom (v, child (at, name));
+            if (const auto value = optionalMember (legacy, "follow"); ! value.isVoid())
+            {
+                const auto follow = value.toString();
+                if (follow.length() != kNumSlots || ! follow.containsOnly ("01"))
+                    fail (child (at, "follow") + ": expected " + juce::String (kNumSlots) + " digits 0 or 1");
+                for (int i = 0; i < kNumSlots; ++i)
+                    patch.follow[slot][(size_t) i] = (std::uint8_t) (follow[i] == '1');
+            }
+            const auto depth = optionalMember (legacy, "depth");
+            if (depth.isVoid())
+                return;
+            const auto depthAt = child (at, "depth");
+            if (! depth.isObject())
+                fail (depthAt + ": expected an object");
+            for (const auto& property : depth.getDynamicObject()->getProperties())
+            {
+                const auto key = property.name.toString();
+                const int other = slotIndexFrom (key.getIntValue(), child (depthAt, key));
+                if (key != juce::String (other))
+                    fail (child (depthAt, key) + ": \"" + key + "\" is not a slot number");
+                patch.depth[slot][other] = (float) realFrom (property.value, child (depthAt, key));
+            }
+        }
+
+        Sonavor& engine;
+        PresetFileLoader& loader;
+        std::array<bool, kNumSlots> seen {};
+        std::array<juce::String, kNumSlots> slotPaths;
+        std::vector<SendRead> sends;
+    };
+
+    // The JSON parser decodes each half of a \u escaped surrogate pair on its own, which
+    // makes invalid UTF-8 of any character beyond the first 65536 (emoji, many CJK
+    // characters). Pairs are joined into the character before parsing; a half without its
+    // partner is refused.
+    std::string joinSurrogatePairs (const std::string& text)
+    {
+        const auto hexAt = [&text] (size_t at, unsigned& value) {
+            if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+                return false;
+            const auto result = std::from_chars (text.data() + at + 2, text.data() + at + 6, value, 16);
+            return result.ec == std::errc() && result.ptr == text.data() + at + 6;
+        };
+        std::string out;
+        out.reserve (text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (text[i] != '\\')
+            {
+                out += text[i];
                 continue;
             }
-            const auto& values = arrayFrom (property.value, at);
-            if (values.size() != count)
-                fail (at + ": expected " + juce::String (count) + " values, found " + juce::String (values.size()));
-            for (int i = 0; i < count; ++i)
-                setParameterFromJson (engine, slot, *found, i, values[i], at + "[" + juce::String (i) + "]");
+            unsigned high = 0, low = 0;
+            if (! hexAt (i, high) || high < 0xd800 || high > 0xdfff)
+            {
+                // Any other escape is copied whole, so an escaped backslash never starts one.
+                out += text[i];
+                if (i + 1 < text.size())
+                    out += text[++i];
+                continue;
+            }
+            if (high > 0xdbff || ! hexAt (i + 6, low) || low < 0xdc00 || low > 0xdfff)
+                fail ("not valid JSON: \\u" + juce::String::toHexString ((int) high) + " is half of a surrogate pair without its other half");
+            const auto c = (juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+            out += juce::String::charToString (c).toStdString();
+            i += 11;
         }
-    }
-
-    // A route's scaling; 1 when a hand-written route leaves it out.
-    float scalingFrom (const juce::var& route, const juce::String& where)
-    {
-        const auto v = optionalMember (route, "scaling");
-        return v.isVoid() ? 1.0f : (float) realFrom (v, where + " scaling");
-    }
-
-    void routesFromJson (PatchModel& patch, int slot, int type, const juce::var& object, const juce::String& where)
-    {
-        // Connections are symmetric; a hand-written patch may list a pair on one side only.
-        for (const auto& other : listMember (object, "connections", where + " connections"))
-        {
-            const auto peer = (size_t) slotIndexFrom (other, where + " connections");
-            patch.ovrr[slot][peer] = 1;
-            patch.ovrr[peer][(size_t) slot] = 1;
-        }
-        for (const auto& route : listMember (object, "receives", where + " receives"))
-        {
-            const int t = targetByName (member (route, "target", where + " receive").toString(), where + " receive");
-            patch.modParam[slot][t] = 1;
-            patch.scalingModParam[slot][t] = scalingFrom (route, where + " receive");
-        }
-        for (const auto& route : listMember (object, "sends", where + " sends"))
-        {
-            const int m = outputFrom (type, member (route, "output", where + " send"), where + " send");
-            const int t = targetByName (member (route, "target", where + " send").toString(), where + " send");
-            patch.modTarget[slot][m][t] = 1;
-            patch.scalingModTarget[slot][m][t] = scalingFrom (route, where + " send");
-        }
-    }
-
-    // Fields kept for older products; each one may be left out and keeps its default.
-    void legacyFromJson (PatchModel& patch, int slot, const juce::var& object, const juce::String& where)
-    {
-        const auto legacy = optionalMember (object, "legacy");
-        if (legacy.isVoid())
-            return;
-        const juce::String at = where + " legacy";
-        if (! legacy.isObject())
-            fail (at + ": expected an object");
-        const std::pair<const char*, PatchModel::Flag*> flags[] = { { "isLeader", &patch.isLeader[slot] },
-                                                                     { "modBrightness", &patch.modBrightness[slot] },
-                                                                     { "soloMode", &patch.soloMode[slot] },
-                                                                     { "wantMidiNote", &patch.wantMidiNote[slot] } };
-        for (const auto& [name, flag] : flags)
-            if (const auto v = optionalMember (legacy, name); ! v.isVoid())
-                *flag = flagFrom (v, at + " " + name);
-        if (const auto value = optionalMember (legacy, "follow"); ! value.isVoid())
-        {
-            const auto follow = value.toString();
-            if (follow.length() != kNumSlots || ! follow.containsOnly ("01"))
-                fail (at + " follow: expected " + juce::String (kNumSlots) + " digits 0 or 1");
-            for (int i = 0; i < kNumSlots; ++i)
-                patch.follow[slot][(size_t) i] = (std::uint8_t) (follow[i] == '1');
-        }
-        const auto depth = optionalMember (legacy, "depth");
-        if (depth.isVoid())
-            return;
-        if (! depth.isObject())
-            fail (at + " depth: expected an object");
-        for (const auto& property : depth.getDynamicObject()->getProperties())
-        {
-            const int other = slotIndexFrom (property.name.toString().getIntValue(), at + " depth");
-            if (property.name.toString() != juce::String (other))
-                fail (at + " depth: \"" + property.name.toString() + "\" is not a slot number");
-            patch.depth[slot][other] = (float) realFrom (property.value, at + " depth");
-        }
-    }
-
-    void slotFromJson (Sonavor& engine, const juce::var& object, std::array<bool, kNumSlots>& seen)
-    {
-        const int slot = slotIndexFrom (member (object, "slot", "module"), "module");
-        const juce::String where = "slot " + juce::String (slot);
-        if (seen[(size_t) slot])
-            fail (where + ": described twice");
-        seen[(size_t) slot] = true;
-
-        const int type = typeFrom (object, where);
-        engine.setType (slot, type);
-        gridFromJson (engine.patch(), slot, object, where);
-        parametersFromJson (engine, slot, type, object, where);
-        routesFromJson (engine.patch(), slot, type, object, where);
-        legacyFromJson (engine.patch(), slot, object, where);
+        return out;
     }
 } // namespace
 
-juce::String patchToJson (Sonavor& engine, const juce::String& presetName)
+juce::String patchToJson (Sonavor& engine, const juce::String& presetName, JsonForm form, const juce::String& description,
+                          const juce::String& purpose)
 {
+    auto defaults = std::make_unique<Sonavor>();
     auto* root = new juce::DynamicObject();
     root->setProperty ("format", "sonavor-patch");
     root->setProperty ("name", presetName);
+    if (description.isNotEmpty())
+        root->setProperty ("description", description);
+    if (purpose.isNotEmpty())
+        root->setProperty ("purpose", purpose);
     auto* globals = new juce::DynamicObject();
     for (int g = 0; g < (int) std::size (kGlobalNames); ++g)
-        globals->setProperty (kGlobalNames[g], (int) globalFlag (engine.patch(), g)->get());
-    root->setProperty ("globals", juce::var (globals));
+    {
+        const int value = globalFlag (engine.patch(), g)->get();
+        if (form == JsonForm::full || value != globalFlag (defaults->patch(), g)->get())
+            globals->setProperty (kGlobalNames[g], value);
+    }
+    if (form == JsonForm::full || globals->getProperties().size() > 0)
+        root->setProperty ("globals", juce::var (globals));
+    else
+        delete globals;
     juce::Array<juce::var> modules;
     for (int slot = 0; slot < kNumSlots; ++slot)
         if (engine.getType (slot) != kNoModule)
-            modules.add (slotToJson (engine, slot));
+            modules.add (slotToJson (engine, slot, form, *defaults));
     root->setProperty ("modules", modules);
     // The JSON writer ends its lines with CR LF; the file form uses LF alone.
     auto text = juce::JSON::toString (juce::var (root)).toStdString();
@@ -456,28 +699,49 @@ juce::String patchToJson (Sonavor& engine, const juce::String& presetName)
     return juce::String::fromUTF8 (text.c_str(), (int) text.size()) + "\n";
 }
 
-juce::String patchFromJson (Sonavor& engine, const juce::String& jsonText)
+JsonPatch patchFromJson (Sonavor& engine, const juce::String& jsonText, PresetFileLoader& loader)
 {
     juce::var root;
-    const auto parsed = juce::JSON::parse (jsonText, root);
+    const auto joined = joinSurrogatePairs (jsonText.toStdString());
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (joined.c_str(), (int) joined.size()), root);
     if (parsed.failed())
         fail ("not valid JSON: " + parsed.getErrorMessage().upToFirstOccurrenceOf ("\n", false, false));
     if (! root.isObject() || root["format"].toString() != "sonavor-patch")
-        fail ("not a patch: \"format\" is not \"sonavor-patch\"");
-    const auto name = member (root, "name", "patch");
+        fail ("format: not a patch: \"format\" is not \"sonavor-patch\"");
+    checkKeys (root, { "format", "name", "description", "purpose", "globals", "modules" }, "");
+
+    JsonPatch result;
+    const auto name = member (root, "name", "name");
     if (! name.isString())
-        fail ("patch: \"name\" is not a string");
+        fail ("name: expected a string");
+    result.name = name.toString();
+    for (auto [key, text] : { std::pair { "description", &result.description }, std::pair { "purpose", &result.purpose } })
+        if (const auto v = optionalMember (root, key); ! v.isVoid())
+        {
+            if (! v.isString())
+                fail (juce::String (key) + ": expected a string");
+            *text = v.toString();
+        }
 
     // Globals left out keep their defaults.
-    const auto globals = optionalMember (root, "globals");
-    for (int g = 0; g < (int) std::size (kGlobalNames); ++g)
-        if (const auto v = optionalMember (globals, kGlobalNames[g]); ! v.isVoid())
-            *globalFlag (engine.patch(), g) = flagFrom (v, juce::String ("globals ") + kGlobalNames[g]);
+    if (const auto globals = optionalMember (root, "globals"); ! globals.isVoid())
+    {
+        checkKeys (globals, { "flashEn", "globalDelayEn", "globalReverbEn", "rotMinMax", "loadEn", "rateEn" }, "globals");
+        for (int g = 0; g < (int) std::size (kGlobalNames); ++g)
+            if (const auto v = optionalMember (globals, kGlobalNames[g]); ! v.isVoid())
+                *globalFlag (engine.patch(), g) = flagFrom (v, child ("globals", kGlobalNames[g]));
+    }
 
-    std::array<bool, kNumSlots> seen {};
-    for (const auto& module : arrayFrom (member (root, "modules", "patch"), "modules"))
-        slotFromJson (engine, module, seen);
+    PatchReader reader (engine, loader);
+    int index = 0;
+    for (const auto& module : arrayFrom (member (root, "modules", "modules"), "modules"))
+    {
+        reader.slotFromJson (module, item ("modules", index));
+        ++index;
+    }
     engine.patch().recomputeActive();
-    return name.toString();
+    reader.checkAudible();
+    result.warnings = std::move (reader.warnings);
+    return result;
 }
 } // namespace sonavor::presettool

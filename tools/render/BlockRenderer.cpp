@@ -35,7 +35,14 @@ void BlockRenderer::measure (int numSamples) noexcept
         const float* samples = outputPointers[(size_t) c];
         float& channelPeak = peaks[(size_t) c];
         for (int j = 0; j < numSamples; ++j)
-            channelPeak = std::max (channelPeak, std::abs (samples[j]));
+        {
+            const float magnitude = std::abs (samples[j]);
+            channelPeak = std::max (channelPeak, magnitude);
+            // A float WAV keeps values beyond full scale, but a player or a converter to
+            // integers clips them; NaN counts too.
+            if (! (magnitude < 1.0f))
+                ++clipped;
+        }
     }
 }
 } // namespace sonavor::render

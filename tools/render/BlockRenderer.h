@@ -34,6 +34,8 @@ public:
     void measure (int numSamples) noexcept;
     // Largest absolute sample written so far on an output channel (0..1).
     float peak (int channel) const noexcept { return peaks[(std::size_t) channel]; }
+    // Samples measured so far, over all measured channels, that reached full scale (|x| >= 1).
+    long long clippedSamples() const noexcept { return clipped; }
 
 private:
     Sonavor& engine;
@@ -42,5 +44,6 @@ private:
     std::array<std::vector<float>, kNumIoChannels> outputStorage;
     std::array<float*, kNumIoChannels> outputPointers {};
     std::array<float, kNumIoChannels> peaks {};
+    long long clipped = 0;
 };
 } // namespace sonavor::render

@@ -17,10 +17,12 @@ namespace
 {
     PresetReadResult refused (std::string reason) { return { false, std::move (reason) }; }
 
-    // A file cut inside the version 5 header still starts with (part of) the magic.
+    // A file cut inside the version 5 header still starts with (part of) the magic. The
+    // magic ends with its zero byte, so a text preset that merely begins with the same
+    // letters is not taken for a damaged binary one.
     bool startsLikeVersion5 (const juce::MemoryBlock& image)
     {
-        const std::string_view magic (PresetWriterV5::kMagic);
+        const std::string_view magic (PresetWriterV5::kMagic, std::strlen (PresetWriterV5::kMagic) + 1);
         const size_t n = std::min (image.getSize(), magic.size());
         return n > 0 && std::memcmp (image.getData(), magic.data(), n) == 0;
     }

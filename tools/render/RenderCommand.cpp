@@ -3,16 +3,22 @@
 
 #include "engine/Sonavor.h"
 #include "tools/render/BlockRenderer.h"
+#include "tools/render/CommandLine.h"
 #include "tools/render/InputFeed.h"
+#include "tools/render/JsonPatchFile.h"
+#include "tools/render/PatchNotes.h"
 #include "tools/render/PresetFileReader.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/SampleDirectoryLoader.h"
 #include "tools/render/WavFileOutput.h"
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <ctime>
 #include <thread>
@@ -84,6 +90,107 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
     }
 
+    // Set by SIGINT or SIGTERM; the render loop stops at the next block and the output's
+    // temporary file is removed on the way out.
+    volatile std::sig_atomic_t interruptRequested = 0;
+
+    void requestInterrupt (int) { interruptRequested = 1; }
+
+    // Catches Ctrl-C and termination for the length of a render, then restores what was there.
+    class InterruptCatcher
+    {
+    public:
+        InterruptCatcher()
+        {
+            interruptRequested = 0;
+            struct sigaction action {};
+            action.sa_handler = requestInterrupt;
+            sigemptyset (&action.sa_mask);
+            sigaction (SIGINT, &action, &previousInt);
+            sigaction (SIGTERM, &action, &previousTerm);
+        }
+        ~InterruptCatcher()
+        {
+            sigaction (SIGINT, &previousInt, nullptr);
+            sigaction (SIGTERM, &previousTerm, nullptr);
+        }
+        bool interrupted() const noexcept { return interruptRequested != 0; }
+
+    private:
+        struct sigaction previousInt {}, previousTerm {};
+    };
+
+    // The same file under two names (equal paths, a link or a hard link)?
+    bool sameFile (const juce::File& a, const juce::File& b)
+    {
+        if (a == b)
+            return true;
+        struct stat sa {}, sb {};
+        return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+               && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+
+    RenderExit interruptedExit (std::FILE* err, const RenderOptions& options)
+    {
+        std::fprintf (err, "sonavor-render: interrupted; %s was not written\n", options.outputPath.c_str());
+        return RenderExit::interrupted;
+    }
+
+    // Loads the patch, JSON or preset file; prints its description and the load's warnings.
+    bool loadPatch (Sonavor& engine, const RenderOptions& options, PresetFileLoader& loader, RenderLogger& logger,
+                    std::FILE* out, std::FILE* err)
+    {
+        const auto file = fileFromArgument (options.presetPath);
+        juce::String name, description;
+        std::vector<std::string> warnings;
+        logger.startCollecting();
+        if (isJsonPatchFile (file))
+        {
+            auto read = readJsonPatchFile (engine, file, loader);
+            const auto loadMessages = logger.takeCollected();
+            if (! read.ok)
+            {
+                fail (err, options.presetPath, read.reason);
+                return false;
+            }
+            name = read.name;
+            description = read.description;
+            for (const auto& warning : read.warnings)
+                warnings.push_back (options.presetPath + ": " + warning);
+            for (const auto& message : loadMessages)
+                warnings.push_back (message.toStdString());
+        }
+        else
+        {
+            const auto read = readPresetFile (engine, file, loader);
+            const auto loadMessages = logger.takeCollected();
+            if (! read.ok)
+            {
+                fail (err, options.presetPath, read.reason);
+                return false;
+            }
+            for (const auto& message : loadMessages)
+                warnings.push_back (message.toStdString());
+            juce::MemoryBlock bytes;
+            if (file.loadFileAsData (bytes))
+                if (const auto notes = readPatchNotes (file, bytes.getData(), bytes.getSize()))
+                {
+                    name = notes->name;
+                    description = notes->description;
+                }
+        }
+        if (options.quiet)
+            return true;
+        if (description.isNotEmpty())
+            std::fprintf (out, "%s: %s\n", name.isNotEmpty() ? name.toRawUTF8() : options.presetPath.c_str(), description.toRawUTF8());
+        for (const auto& warning : warnings)
+            std::fprintf (err, "sonavor-render: warning: %s\n", warning.c_str());
+        return true;
+    }
+
+    // Below -90 dBFS on every written channel counts as silence.
+    constexpr float kSilenceLevel = 3.1622777e-5f;
+
     void printSummary (std::FILE* out, const RenderOptions& options, juce::int64 numSamples, double cpuSeconds,
                        const BlockRenderer& renderer)
     {
@@ -100,6 +207,13 @@ namespace
 RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* err)
 {
     RenderLogger logger;
+    InterruptCatcher catcher;
+
+    const auto outputFile = fileFromArgument (options.outputPath);
+    if (sameFile (outputFile, fileFromArgument (options.presetPath)))
+        return fail (err, options.outputPath, "is the patch itself; give another output file");
+    if (! options.inputPath.empty() && sameFile (outputFile, fileFromArgument (options.inputPath)))
+        return fail (err, options.outputPath, "is the input file itself; give another output file");
 
     InputFeed input (options.blockSize);
     if (! options.inputPath.empty())
@@ -127,16 +241,10 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
     while (! engine.workersReady())
         std::this_thread::yield();
 
-    logger.startCollecting();
-    const auto loaded = readPresetFile (engine, fileFromArgument (options.presetPath), loader);
-    const auto loadMessages = logger.takeCollected();
-    if (! loaded.ok)
-        return fail (err, options.presetPath, loaded.reason);
-    if (! options.quiet)
-        for (const auto& message : loadMessages)
-            std::fprintf (err, "sonavor-render: warning: %s\n", message.toRawUTF8());
+    if (catcher.interrupted() || ! loadPatch (engine, options, loader, logger, out, err))
+        return catcher.interrupted() ? interruptedExit (err, options) : RenderExit::failure;
 
-    WavFileOutput output (fileFromArgument (options.outputPath), options.sampleRateHz, options.channels);
+    WavFileOutput output (outputFile, options.sampleRateHz, options.channels);
     std::string reason;
     if (! output.open (reason))
         return fail (err, options.outputPath, reason);
@@ -148,6 +256,11 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
     const std::clock_t cpuStart = std::clock();
     for (juce::int64 done = 0; done < totalSamples;)
     {
+        if (catcher.interrupted())
+        {
+            progress.finish();
+            return interruptedExit (err, options);
+        }
         const int count = (int) std::min<juce::int64> (options.blockSize, totalSamples - done);
         input.readNextBlock();
         renderer.renderBlock (input.channels());
@@ -163,15 +276,36 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
     const double cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
     progress.finish();
 
+    if (catcher.interrupted())
+        return interruptedExit (err, options);
     if (! output.commit (reason))
         return fail (err, options.outputPath, reason);
     if (! options.quiet)
+    {
         printSummary (out, options, totalSamples, cpuSeconds, renderer);
+        if (renderer.clippedSamples() > 0)
+            std::fprintf (err, "sonavor-render: %s: %lld samples clipped\n", options.outputPath.c_str(), renderer.clippedSamples());
+        bool silent = true;
+        for (int c = 0; c < options.channels; ++c)
+            silent = silent && renderer.peak (c) < kSilenceLevel;
+        if (silent)
+            std::fprintf (err, "sonavor-render: %s: output silent (every channel below -90 dBFS)\n", options.outputPath.c_str());
+    }
     return RenderExit::success;
 }
 
 RenderExit renderCommand (const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err)
 {
+    if (tools::CommandLine::asksForHelp (tools::argumentList ("sonavor-render", arguments), 0))
+    {
+        std::fprintf (out, "%s\n%s", renderUsage(), renderHelp());
+        return RenderExit::success;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version")
+    {
+        std::fprintf (out, "sonavor-render %s\n", SONAVOR_VERSION);
+        return RenderExit::success;
+    }
     const auto parsed = parseRenderOptions (arguments);
     if (! parsed.options)
     {

@@ -2,6 +2,7 @@
 #include "tools/render/RenderOptions.h"
 
 #include "engine/EngineConstants.h"
+#include "tools/render/CommandLine.h"
 
 #include <array>
 #include <cerrno>
@@ -58,87 +59,87 @@ int tableBlockSize (int sampleRateHz) noexcept
 const char* renderUsage() noexcept
 {
     return "usage: sonavor-render [--seconds S] [--rate 48000|96000|192000] [--block N] [--channels K]\n"
-           "                      [--input FILE.wav] [--samples DIR] [--quiet] PRESET OUTPUT.wav\n";
+           "                      [--input FILE.wav] [--samples DIR] [--quiet] PATCH OUTPUT.wav\n"
+           "       sonavor-render --help | --version\n";
+}
+
+const char* renderHelp() noexcept
+{
+    return "Renders a patch offline into a 32-bit float WAV file.\n"
+           "\n"
+           "PATCH is a JSON patch (as written by hand or by sonavor-preset to-json) or a preset file\n"
+           "(version 5, version 4 or XML). Options take their value as --name value or --name=value.\n"
+           "\n"
+           "  --seconds S        duration to render, above 0 and at most 86400 (default 10)\n"
+           "  --rate R           sample rate: 48000, 96000 or 192000 (default 48000)\n"
+           "  --block N          block size 1..8192 (default: 128 at 48 and 192 kHz, 256 at 96 kHz)\n"
+           "  --channels K       write the first K of the 24 outputs, 1..24 (default 2)\n"
+           "  --input FILE.wav   feed the file's channels to inputs 1, 2, ... (default: silence)\n"
+           "  --samples DIR      find the patch's relative sample, wavetable and scale names here\n"
+           "  --quiet            print only errors\n"
+           "\n"
+           "Prints the patch's description, then a summary with each channel's peak; warns when\n"
+           "samples reached full scale and when the output is silent. Ctrl-C stops the render and\n"
+           "leaves OUTPUT.wav as it was.\n";
 }
 
 ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
 {
     RenderOptions options;
-    std::vector<std::string> positional;
-    std::optional<int> explicitBlock;
+    tools::CommandLine line;
+    std::string error;
+    if (! line.parse (tools::argumentList ("sonavor-render", arguments), 0,
+                      { "--seconds", "--rate", "--block", "--channels", "--input", "--samples" }, { "--quiet" }, error))
+        return failure (error);
+    options.quiet = line.has ("--quiet");
 
-    for (size_t i = 0; i < arguments.size(); ++i)
+    if (const auto value = line.value ("--seconds"))
     {
-        const std::string& arg = arguments[i];
-        if (arg == "--quiet")
-        {
-            options.quiet = true;
-            continue;
-        }
-        if (arg == "--")
-        {
-            positional.insert (positional.end(), arguments.begin() + (long) i + 1, arguments.end());
-            break;
-        }
-        if (arg.size() < 2 || arg[0] != '-' || arg[1] != '-')
-        {
-            positional.push_back (arg);
-            continue;
-        }
-        if (i + 1 >= arguments.size())
-            return failure ("option " + arg + " needs a value");
-        const std::string& value = arguments[++i];
-
-        if (arg == "--seconds")
-        {
-            const auto seconds = parseNumber (value);
-            if (! seconds || *seconds <= 0.0 || *seconds > kMaxSeconds)
-                return failure ("--seconds wants a duration above 0 and at most 86400, not '" + value + "'");
-            options.seconds = *seconds;
-        }
-        else if (arg == "--rate")
-        {
-            const auto rate = parseInteger (value);
-            if (! rate || tableBlockSize (*rate) == 0)
-                return failure ("--rate wants 48000, 96000 or 192000, not '" + value + "'");
-            options.sampleRateHz = *rate;
-        }
-        else if (arg == "--block")
-        {
-            const auto block = parseInteger (value);
-            if (! block || *block < 1 || *block > kMaxBlockSize)
-                return failure ("--block wants a block size from 1 to 8192, not '" + value + "'");
-            explicitBlock = *block;
-        }
-        else if (arg == "--channels")
-        {
-            const auto channels = parseInteger (value);
-            if (! channels || *channels < 1 || *channels > kNumIoChannels)
-                return failure ("--channels wants a count from 1 to 24, not '" + value + "'");
-            options.channels = *channels;
-        }
-        else if (arg == "--input")
-        {
-            if (value.empty())
-                return failure ("--input wants a file name");
-            options.inputPath = value;
-        }
-        else if (arg == "--samples")
-        {
-            if (value.empty())
-                return failure ("--samples wants a directory");
-            options.samplesDirectory = value;
-        }
-        else
-        {
-            return failure ("unknown option " + arg);
-        }
+        const auto seconds = parseNumber (*value);
+        if (! seconds || *seconds <= 0.0 || *seconds > kMaxSeconds)
+            return failure ("--seconds wants a duration above 0 and at most 86400, not '" + *value + "'");
+        options.seconds = *seconds;
+    }
+    if (const auto value = line.value ("--rate"))
+    {
+        const auto rate = parseInteger (*value);
+        if (! rate || tableBlockSize (*rate) == 0)
+            return failure ("--rate wants 48000, 96000 or 192000, not '" + *value + "'");
+        options.sampleRateHz = *rate;
+    }
+    std::optional<int> explicitBlock;
+    if (const auto value = line.value ("--block"))
+    {
+        const auto block = parseInteger (*value);
+        if (! block || *block < 1 || *block > kMaxBlockSize)
+            return failure ("--block wants a block size from 1 to 8192, not '" + *value + "'");
+        explicitBlock = *block;
+    }
+    if (const auto value = line.value ("--channels"))
+    {
+        const auto channels = parseInteger (*value);
+        if (! channels || *channels < 1 || *channels > kNumIoChannels)
+            return failure ("--channels wants a count from 1 to 24, not '" + *value + "'");
+        options.channels = *channels;
+    }
+    if (const auto value = line.value ("--input"))
+    {
+        if (value->empty())
+            return failure ("--input wants a file name");
+        options.inputPath = *value;
+    }
+    if (const auto value = line.value ("--samples"))
+    {
+        if (value->empty())
+            return failure ("--samples wants a directory");
+        options.samplesDirectory = *value;
     }
 
-    if (positional.size() != 2)
-        return failure ("expected a preset and an output file, got " + std::to_string (positional.size()) + " file argument(s)");
-    options.presetPath = positional[0];
-    options.outputPath = positional[1];
+    const auto& files = line.files();
+    if (files.size() != 2)
+        return failure ("expected a patch and an output file, got " + std::to_string (files.size()) + " file argument(s)");
+    options.presetPath = files[0].toStdString();
+    options.outputPath = files[1].toStdString();
     options.blockSize = explicitBlock.value_or (tableBlockSize (options.sampleRateHz));
     return { options, {} };
 }

@@ -29,9 +29,12 @@ struct ParsedOptions
 // The block size the sample-rate table gives for a rate; 0 for a rate not in the table.
 int tableBlockSize (int sampleRateHz) noexcept;
 
-// Parses the arguments after the program name. Any thread.
+// Parses the arguments after the program name: options as "--name value" or
+// "--name=value" in any order, then the patch and the output file. Any thread.
 ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments);
 
 // The usage text printed with a usage error.
 const char* renderUsage() noexcept;
+// What --help prints after the usage.
+const char* renderHelp() noexcept;
 } // namespace sonavor::render

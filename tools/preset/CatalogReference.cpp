@@ -1,0 +1,210 @@
+// Text and Markdown views of the catalog; defaults come from a fresh slot of each type.
+#include "tools/preset/CatalogReference.h"
+
+#include "engine/Catalog.h"
+#include "engine/Sonavor.h"
+#include "tools/preset/ParameterRules.h"
+
+#include <charconv>
+#include <memory>
+
+namespace sonavor::presettool
+{
+namespace
+{
+    std::string number (double value)
+    {
+        char buffer[64];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), (float)value);
+        return std::string (buffer, result.ptr);
+    }
+
+    std::string outputsOf (int type)
+    {
+        std::string text;
+        for (int m = 0; m < catalog::outputCount (type); ++m)
+            text += std::string (m > 0 ? ", " : "") + catalog::outputName (type, m);
+        return text.empty() ? "none" : text;
+    }
+
+    const char* ruleText (TargetRule rule)
+    {
+        switch (rule)
+        {
+        case TargetRule::signal:
+            return "signal: the value itself (audio, gates)";
+        case TargetRule::level:
+            return "level: the value, unity when nothing is routed";
+        case TargetRule::levelClamped:
+            return "level, held to -1..1";
+        case TargetRule::offset:
+            return "offset: added to the stored parameter";
+        case TargetRule::pitch:
+            return "pitch: exponential offset of the frequency";
+        case TargetRule::event:
+            return "event: edges and values read by the module";
+        case TargetRule::direct:
+            return "direct: read by the module as it comes";
+        }
+        return "";
+    }
+
+    const char* kindText (ValueKind kind)
+    {
+        switch (kind)
+        {
+        case ValueKind::floatValue:
+            return "real";
+        case ValueKind::doubleValue:
+            return "real (64-bit)";
+        case ValueKind::intValue:
+            return "integer";
+        case ValueKind::flag:
+            return "flag 0/1";
+        case ValueKind::text:
+            return "file path";
+        }
+        return "";
+    }
+
+    struct ParameterRow
+    {
+        std::string id, kind, count, range, defaultValue, meaning;
+    };
+
+    std::vector<ParameterRow> parameterRows (int type)
+    {
+        auto engine = std::make_unique<Sonavor>();
+        engine->setType (0, type);
+        std::vector<ParameterRow> rows;
+        for (const auto& p : catalog::storedParameters (type))
+        {
+            ParameterRow row;
+            row.id = p.id;
+            row.kind = kindText (p.kind);
+            const int count = p.count1 * p.count2;
+            row.count = count == 1      ? "1"
+                        : p.count2 == 1 ? std::to_string (p.count1)
+                                        : std::to_string (p.count1) + " x " + std::to_string (p.count2);
+            if (const auto range = clampRange (type, p.id))
+                row.range = number (range->min) + ".." + number (range->max);
+            else if (p.editorLabel != nullptr && p.editorMax > p.editorMin)
+                row.range = number (p.editorMin) + ".." + number (p.editorMax);
+            else if (p.kind == ValueKind::flag)
+                row.range = "0..1";
+            else
+                row.range = "-";
+            if (p.kind == ValueKind::text)
+                row.defaultValue = "\"\"";
+            else
+            {
+                const auto first = engine->getParameter (0, p.id, 0);
+                bool same = true;
+                for (int i = 1; i < count && same; ++i)
+                    same = engine->getParameter (0, p.id, i) == first;
+                row.defaultValue = !first ? "-" : same ? number (*first) : "varies by index";
+            }
+            const char* meaning = valueMeaning (type, p.id);
+            row.meaning =
+                meaning != nullptr
+                    ? meaning
+                    : (p.editorLabel != nullptr ? std::string ("editor \"") + p.editorLabel + "\"" : "");
+            rows.push_back (row);
+        }
+        return rows;
+    }
+
+    std::string targetRange (int t)
+    {
+        const auto& info = catalog::target (t);
+        return number (info.min) + ".." + number (info.max);
+    }
+
+    std::string cell (std::string text)
+    {
+        std::string escaped;
+        for (const char c : text)
+            escaped += c == '|' ? std::string ("\\|") : std::string (1, c);
+        return escaped;
+    }
+} // namespace
+
+int typeFromName (const std::string& text)
+{
+    const auto wanted = juce::String (text).toUpperCase();
+    for (int type = 0; type < kNumModuleTypes; ++type)
+        if (wanted == catalog::moduleShortName (type) ||
+            (wanted.containsOnly ("0123456789") && wanted.isNotEmpty() && wanted.getIntValue() == type))
+            return type;
+    return -1;
+}
+
+std::string typesText()
+{
+    std::string text = "code\ttype\tname\toutputs\n";
+    for (int type = 0; type < kNumModuleTypes; ++type)
+        text += std::to_string (type) + "\t" + catalog::moduleShortName (type) + "\t" +
+                catalog::moduleLongName (type) + "\t" + outputsOf (type) + "\n";
+    return text;
+}
+
+std::string targetsText (int type)
+{
+    std::string text = "target\trange\tscale\trule\n";
+    for (const int t : catalog::targetsOfType (type))
+        text += std::string (catalog::targetName (t)) + "\t" + targetRange (t) + "\t" +
+                number (catalog::targetScale (t)) + "\t" + ruleText (catalog::targetRule (t)) + "\n";
+    return text;
+}
+
+std::string paramsText (int type)
+{
+    std::string text = "parameter\tkind\tcount\trange\tdefault\tmeaning\n";
+    for (const auto& row : parameterRows (type))
+        text += row.id + "\t" + row.kind + "\t" + row.count + "\t" + row.range + "\t" + row.defaultValue +
+                "\t" + row.meaning + "\n";
+    return text;
+}
+
+std::string referenceMarkdown()
+{
+    std::string md =
+        "# Module reference\n\n"
+        "Generated from the module catalog by `sonavor-preset reference`; the same lists come from "
+        "`sonavor-preset types`, `sonavor-preset targets TYPE` and `sonavor-preset params TYPE`.\n\n"
+        "A module's `sends` name an output of the module and a target; a module `receives` a target of "
+        "its own type. A route carries sound or modulation when both modules are connected.\n\n"
+        "## Types\n\n| Code | Type | Name | Outputs |\n|---|---|---|---|\n";
+    for (int type = 0; type < kNumModuleTypes; ++type)
+        md += "| " + std::to_string (type) + " | [" + catalog::moduleShortName (type) + "](#" +
+              juce::String (catalog::moduleShortName (type)).toLowerCase().toStdString() + ") | " +
+              cell (catalog::moduleLongName (type)) + " | " + cell (outputsOf (type)) + " |\n";
+    for (int type = 0; type < kNumModuleTypes; ++type)
+    {
+        md += std::string ("\n## ") + catalog::moduleShortName (type) + "\n\n" +
+              cell (catalog::moduleLongName (type)) + ". Outputs: " + cell (outputsOf (type)) + ".\n\n";
+        const auto targets = catalog::targetsOfType (type);
+        if (targets.empty())
+            md += "Receives no targets.\n\n";
+        else
+        {
+            md += "| Target | Range | Scale | Rule |\n|---|---|---|---|\n";
+            for (const int t : targets)
+                md += "| " + cell (catalog::targetName (t)) + " | " + targetRange (t) + " | " +
+                      number (catalog::targetScale (t)) + " | " + ruleText (catalog::targetRule (t)) + " |\n";
+            md += "\n";
+        }
+        const auto rows = parameterRows (type);
+        if (rows.empty())
+            md += "Stores no parameters.\n";
+        else
+        {
+            md += "| Parameter | Kind | Count | Range | Default | Meaning |\n|---|---|---|---|---|---|\n";
+            for (const auto& row : rows)
+                md += "| `" + row.id + "` | " + row.kind + " | " + row.count + " | " + row.range + " | " +
+                      row.defaultValue + " | " + cell (row.meaning) + " |\n";
+        }
+    }
+    return md;
+}
+} // namespace sonavor::presettool
