@@ -3,6 +3,7 @@
 #include "controller/Corvel.h"
 
 #include "controller/SonavorUgException.h"
+#include "engine/modules/MidiModule.h"
 #include "media/MediaFileLoader.h"
 
 #include <algorithm>
@@ -16,6 +17,11 @@ namespace
         { 8192, 32768, 32, 128, 4096, 16384, 16, 64 },
         { 2048, 1024, 512, 256, 32, 16, 8, 4 },
     };
+
+    std::unique_ptr<MidiPortBackend> frameworkMidiUnlessGiven (const CorvelEnvironment& environment)
+    {
+        return environment.midiBackend != nullptr ? nullptr : std::make_unique<JuceMidiPortBackend>();
+    }
 
     PresetFileLoader& loaderOf (const CorvelEnvironment& environment)
     {
@@ -31,7 +37,12 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
       environment (std::move (env)),
       store (engine, gui, *this, environment.baseDirectory, loaderOf (environment), environment.fileWriter),
       settings (environment.baseDirectory, nullptr, &gui, environment.fileWriter),
-      cpuStats (environment.systemRoot)
+      cpuStats (environment.systemRoot),
+      ownMidiBackend (frameworkMidiUnlessGiven (environment)),
+      midiBackend (environment.midiBackend != nullptr ? *environment.midiBackend : *ownMidiBackend),
+      midiVoices (static_cast<MidiModule&> (engine.processor (ModuleType::MIDI))),
+      midiPorts (std::make_unique<MidiPorts> (midiBackend, gui, midiVoices)),
+      midiManager (midiBackend)
 {
     juce::Logger::writeToLog ("Corvel ctr begin");
     juce::Logger::writeToLog ("calling setListener");
@@ -51,6 +62,10 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     juce::Logger::writeToLog ("Corvel: clearing midi combo boxes in GUI");
     gui.clearMidiDeviceLists();
 
+    juce::Logger::writeToLog ("Corvel: starting timer for MidiManager");
+    midiManager.setListener (this);
+    midiManager.startPolling();
+
     juce::Logger::writeToLog ("Corvel: starting timer for CPUStats");
     cpuStats.setListener (this);
     cpuStats.startTimer (CPUStats::kPeriodMs);
@@ -61,8 +76,11 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
 
     juce::Logger::writeToLog ("calling loadSettings");
     settings.loadSettings();
-    midiInputNameGlobal = settings.settings().midiInGlobal;
-    midiOutputNameGlobal = settings.settings().midiOutGlobal;
+    // The saved global ports, when they are present now.
+    if (settings.settings().midiInGlobal.isNotEmpty())
+        midiPorts->tryOpeningMidiInputGlobal (settings.settings().midiInGlobal);
+    if (settings.settings().midiOutGlobal.isNotEmpty())
+        midiPorts->comboMidiOutGlobalChanged (-1, settings.settings().midiOutGlobal);
 
     juce::Logger::writeToLog ("calling startTimer");
     startTimer (kTickMs);
@@ -91,8 +109,12 @@ Corvel::~Corvel()
     gui.setListener (nullptr);
     stopTimer();
     cpuStats.stopTimer();
-    settings.settings().midiInGlobal = midiInputNameGlobal;
-    settings.settings().midiOutGlobal = midiOutputNameGlobal;
+    midiManager.stopTimer();
+    midiManager.setListener (nullptr);
+    settings.settings().midiInGlobal = midiPorts->getMidiInputNameGlobal();
+    settings.settings().midiOutGlobal = midiPorts->getMidiOutputNameGlobal();
+    // Every MIDI input closes, then every output, before the settings are written.
+    midiPorts.reset();
     settings.saveSettings();
     // The engine stops its workers when it goes, after everything that could still
     // reach it from a timer or the screen.
@@ -224,14 +246,7 @@ void Corvel::timerCallback()
 
     refreshSlotColours();
 
-    if (midiInputNameGlobal != lastAnnouncedMidiInput)
-    {
-        if (midiInputNameGlobal.isNotEmpty())
-            gui.showMessage ("Connected " + midiInputNameGlobal, kMidiMessageMs);
-        else
-            gui.showMessage ("Disconnected " + lastAnnouncedMidiInput, kMidiMessageMs);
-        lastAnnouncedMidiInput = midiInputNameGlobal;
-    }
+    midiPorts->announceGlobalInputChange();
 
     // Step 11: the finished scope snapshot to the screen, then the next one asked for.
     if (const auto* frame = scope.takeSnapshot())
@@ -245,6 +260,10 @@ void Corvel::refreshSlotColours()
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         auto colour = slotColours[(size_t) slot];
+        // A slot whose MIDI input sets its colour by controllers shows that colour.
+        const auto& midi = midiPorts->slotState (slot);
+        if (midi.colourByController.get() != 0)
+            colour = { midi.colourBytes[0].get(), midi.colourBytes[1].get(), midi.colourBytes[2].get() };
         if (engine.getType (slot) == ModuleType::SAM)
         {
             const int flash = patch.flashCounter[slot];
@@ -407,16 +426,36 @@ std::array<int, kNumSlots> Corvel::moduleTypes() const
     return types;
 }
 
-void Corvel::globalMidiInputChosen (const juce::String& name)
+void Corvel::globalMidiInputChosen (int listId, const juce::String& name)
 {
-    midiInputNameGlobal = name;
-    settings.settings().midiInGlobal = name;
+    midiPorts->comboMidiInGlobalChanged (listId, name);
 }
 
-void Corvel::globalMidiOutputChosen (const juce::String& name)
+void Corvel::globalMidiOutputChosen (int listId, const juce::String& name)
 {
-    midiOutputNameGlobal = name;
-    settings.settings().midiOutGlobal = name;
+    midiPorts->comboMidiOutGlobalChanged (listId, name);
+}
+
+void Corvel::slotMidiInputChosen (int listIndex, const juce::String& name)
+{
+    if (isSlot (currentSlot))
+        midiPorts->comboMidiInSlotChanged (currentSlot, listIndex, name);
+}
+
+void Corvel::slotMidiOutputChosen (int listIndex, const juce::String& name)
+{
+    if (isSlot (currentSlot))
+        midiPorts->comboMidiOutSlotChanged (currentSlot, listIndex, name);
+}
+
+void Corvel::midiInputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames)
+{
+    midiPorts->midiInputsChanged (oldNames, newNames);
+}
+
+void Corvel::midiOutputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames)
+{
+    midiPorts->midiOutputsChanged (oldNames, newNames);
 }
 
 //==============================================================================

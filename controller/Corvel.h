@@ -10,6 +10,9 @@
 #include "controller/PatchEditing.h"
 #include "controller/SampleRateSwitcher.h"
 #include "controller/ScopeCapture.h"
+#include "devices/MidiManager.h"
+#include "devices/MidiPorts.h"
+#include "devices/MidiVoiceSink.h"
 #include "devices/SystemRoot.h"
 #include "engine/Sonavor.h"
 #include "panel/FrontPanel.h"
@@ -36,12 +39,14 @@ struct CorvelEnvironment
     SystemRoot systemRoot = SystemRoot::fromEnvironment();
     PresetFileLoader* fileLoader = nullptr;     // nullptr: the device's media loader
     AtomicFileWriter* fileWriter = nullptr;     // nullptr: the atomic writer
+    MidiPortBackend* midiBackend = nullptr;     // nullptr: the framework's MIDI devices
 };
 
 class Corvel final : public CorvelGUIListener,
                      public juce::Timer,
                      public CPUStatsListener,
                      public EncoderListener,
+                     public MidiManagerListener,
                      private PresetStoreOwner
 {
 public:
@@ -86,8 +91,10 @@ public:
     juce::String getCurrentPresetName() const { return store.getCurrentPresetName(); }
     int countUsedPresets() const { return store.countUsedPresets(); }
     juce::File getPresetDirectory() const { return store.getPresetDirectory(); }
-    juce::String getMidiInputNameGlobal() const { return midiInputNameGlobal; }
-    juce::String getMidiOutputNameGlobal() const { return midiOutputNameGlobal; }
+    juce::String getMidiInputNameGlobal() const { return midiPorts->getMidiInputNameGlobal(); }
+    juce::String getMidiOutputNameGlobal() const { return midiPorts->getMidiOutputNameGlobal(); }
+    MidiPorts& getMidiPorts() noexcept { return *midiPorts; }
+    MidiManager& getMidiManager() noexcept { return midiManager; }
     int getCopyBuffer() const noexcept { return copySlot; }
     std::uint64_t getConfirmationMask() const noexcept { return confirmationMask; }
     bool isEraseArmed() const noexcept { return eraseArmed; }
@@ -138,8 +145,10 @@ public:
     void selectNextPreset() override;
     bool undoEdit() override;
     bool redoEdit() override;
-    void globalMidiInputChosen (const juce::String& name) override;
-    void globalMidiOutputChosen (const juce::String& name) override;
+    void globalMidiInputChosen (int listId, const juce::String& name) override;
+    void globalMidiOutputChosen (int listId, const juce::String& name) override;
+    void slotMidiInputChosen (int listIndex, const juce::String& name) override;
+    void slotMidiOutputChosen (int listIndex, const juce::String& name) override;
     bool isModified() override { return modified; }
     void setModified (bool nowModified) override;
     void setFlashConnections (bool on) override;
@@ -150,6 +159,10 @@ public:
 
     // CPUStatsListener: forwards the load and the per-slot figures to the screen.
     void cpuLoadChanged (float load) override;
+
+    // MidiManagerListener: the device lists changed (message thread).
+    void midiInputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
+    void midiOutputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
 
 private:
     // PresetStoreOwner
@@ -211,6 +224,11 @@ private:
     SettingsFile settings;
     ScopeCapture scope;
     CPUStats cpuStats;
+    std::unique_ptr<MidiPortBackend> ownMidiBackend;
+    MidiPortBackend& midiBackend;
+    EngineMidiVoiceSink midiVoices;
+    std::unique_ptr<MidiPorts> midiPorts;   // closed before the settings are saved
+    MidiManager midiManager;
     std::unique_ptr<FrontPanel> frontPanel;
     std::unique_ptr<std::atomic<int>[]> updateFlags;
     int numUpdateFlags = 0;
@@ -235,7 +253,6 @@ private:
     std::uint64_t keyMatrixMask = 0, newKeyMatrixMask = 0, pushKeyMask = 0, newPushKeyMask = 0;
     bool keyMatrixChanged = false, pushKeysChanged = false;
     int lastPage = 0;
-    juce::String midiInputNameGlobal, lastAnnouncedMidiInput, midiOutputNameGlobal;
     int copySlot = -1;
     std::optional<ModuleState> copiedModule;
     bool blinkSelected = false;
