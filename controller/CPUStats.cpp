@@ -10,7 +10,7 @@
 
 namespace sonavor
 {
-CPUStats::CPUStats (const ::Sonavor::SystemRoot& root) : statFile (root.map ("/proc/stat")) {}
+CPUStats::CPUStats (const SystemRoot& root) : statFile (root.map ("/proc/stat")) {}
 
 CPUStats::~CPUStats() { stopTimer(); }
 

@@ -30,7 +30,7 @@ public:
     using Counters = std::array<std::uint64_t, 7>;
 
     // statFile is "/proc/stat" below the system root.
-    explicit CPUStats (const ::Sonavor::SystemRoot& root);
+    explicit CPUStats (const SystemRoot& root);
     ~CPUStats() override;
 
     void setListener (CPUStatsListener* l) noexcept { listener = l; }

@@ -3,6 +3,7 @@
 #include "controller/Corvel.h"
 
 #include "controller/SonavorUgException.h"
+#include "engine/modules/MidiModule.h"
 #include "media/MediaFileLoader.h"
 
 #include <algorithm>
@@ -16,6 +17,11 @@ namespace
         { 8192, 32768, 32, 128, 4096, 16384, 16, 64 },
         { 2048, 1024, 512, 256, 32, 16, 8, 4 },
     };
+
+    std::unique_ptr<MidiPortBackend> frameworkMidiUnlessGiven (const CorvelEnvironment& environment)
+    {
+        return environment.midiBackend != nullptr ? nullptr : std::make_unique<JuceMidiPortBackend>();
+    }
 
     PresetFileLoader& loaderOf (const CorvelEnvironment& environment)
     {
@@ -31,7 +37,12 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
       environment (std::move (env)),
       store (engine, gui, *this, environment.baseDirectory, loaderOf (environment), environment.fileWriter),
       settings (environment.baseDirectory, nullptr, &gui, environment.fileWriter),
-      cpuStats (environment.systemRoot)
+      cpuStats (environment.systemRoot),
+      ownMidiBackend (frameworkMidiUnlessGiven (environment)),
+      midiBackend (environment.midiBackend != nullptr ? *environment.midiBackend : *ownMidiBackend),
+      midiVoices (static_cast<MidiModule&> (engine.processor (ModuleType::MIDI))),
+      midiPorts (std::make_unique<MidiPorts> (midiBackend, gui, midiVoices)),
+      midiManager (midiBackend)
 {
     juce::Logger::writeToLog ("Corvel ctr begin");
     juce::Logger::writeToLog ("calling setListener");
@@ -51,6 +62,10 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     juce::Logger::writeToLog ("Corvel: clearing midi combo boxes in GUI");
     gui.clearMidiDeviceLists();
 
+    juce::Logger::writeToLog ("Corvel: starting timer for MidiManager");
+    midiManager.setListener (this);
+    midiManager.startPolling();
+
     juce::Logger::writeToLog ("Corvel: starting timer for CPUStats");
     cpuStats.setListener (this);
     cpuStats.startTimer (CPUStats::kPeriodMs);
@@ -61,8 +76,11 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
 
     juce::Logger::writeToLog ("calling loadSettings");
     settings.loadSettings();
-    midiInputNameGlobal = settings.settings().midiInGlobal;
-    midiOutputNameGlobal = settings.settings().midiOutGlobal;
+    // The saved global ports, when they are present now.
+    if (settings.settings().midiInGlobal.isNotEmpty())
+        midiPorts->tryOpeningMidiInputGlobal (settings.settings().midiInGlobal);
+    if (settings.settings().midiOutGlobal.isNotEmpty())
+        midiPorts->comboMidiOutGlobalChanged (-1, settings.settings().midiOutGlobal);
 
     juce::Logger::writeToLog ("calling startTimer");
     startTimer (kTickMs);
@@ -81,6 +99,9 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     store.initialise();
     if (auto image = encodePatch())
         history.reset (std::move (*image));
+
+    juce::Logger::writeToLog ("Corvel: creating EncoderButtonDataZuna");
+    frontPanel = std::make_unique<FrontPanel> (environment.systemRoot);
 }
 
 Corvel::~Corvel()
@@ -88,8 +109,12 @@ Corvel::~Corvel()
     gui.setListener (nullptr);
     stopTimer();
     cpuStats.stopTimer();
-    settings.settings().midiInGlobal = midiInputNameGlobal;
-    settings.settings().midiOutGlobal = midiOutputNameGlobal;
+    midiManager.stopTimer();
+    midiManager.setListener (nullptr);
+    settings.settings().midiInGlobal = midiPorts->getMidiInputNameGlobal();
+    settings.settings().midiOutGlobal = midiPorts->getMidiOutputNameGlobal();
+    // Every MIDI input closes, then every output, before the settings are written.
+    midiPorts.reset();
     settings.saveSettings();
     // The engine stops its workers when it goes, after everything that could still
     // reach it from a timer or the screen.
@@ -97,20 +122,29 @@ Corvel::~Corvel()
 
 PresetFileLoader& Corvel::mediaLoader() noexcept { return loaderOf (environment); }
 
-void Corvel::setPanelKeys (PanelKeySource* source, PanelKeyHandler* handler) noexcept
+void Corvel::setPanelKeys (PanelKeySource* keys, PanelKeyHandler* handler) noexcept
 {
-    keySource = source;
+    keySource = keys;
     keyHandler = handler;
 }
 
-//==============================================================================
-// The tick
-
-void Corvel::timerCallback()
+void Corvel::processEncoders() noexcept
 {
-    ++tickCount;
+    if (frontPanel != nullptr)
+        frontPanel->processEncoders (*this);
+}
 
-    // Step 1: at most one event of each key group.
+void Corvel::encoderMoved (int encoder, float increment, bool isFinal)
+{
+    const int exclusive = exclusiveEncoder.load (std::memory_order_relaxed);
+    if (exclusive >= 0 && encoder != exclusive)
+        return;
+    if (auto* dispatch = encoderDispatch.load (std::memory_order_acquire))
+        dispatch->encoderMoved (encoder, increment, isFinal);
+}
+
+void Corvel::readPanelKeys()
+{
     if (keySource != nullptr)
     {
         std::uint64_t mask = 0;
@@ -124,7 +158,31 @@ void Corvel::timerCallback()
             newPushKeyMask = mask;
             pushKeysChanged = true;
         }
+        return;
     }
+    if (frontPanel == nullptr)
+        return;
+    frontPanel->readKeys();
+    for (auto* keys : { &frontPanel->getKeyMatrix(), &frontPanel->getPushKeys() })
+    {
+        if (! keys->hasChanged())
+            continue;
+        const bool matrix = keys == &frontPanel->getKeyMatrix();
+        (matrix ? newKeyMatrixMask : newPushKeyMask) = keys->getNewMask();
+        (matrix ? keyMatrixChanged : pushKeysChanged) = true;
+        keys->commit();
+    }
+}
+
+//==============================================================================
+// The tick
+
+void Corvel::timerCallback()
+{
+    ++tickCount;
+
+    // Step 1: at most one event of each key group.
+    readPanelKeys();
 
     // Step 2: a newly chosen preset; the load is one undo step.
     if (store.updateLoadedPreset())
@@ -188,14 +246,7 @@ void Corvel::timerCallback()
 
     refreshSlotColours();
 
-    if (midiInputNameGlobal != lastAnnouncedMidiInput)
-    {
-        if (midiInputNameGlobal.isNotEmpty())
-            gui.showMessage ("Connected " + midiInputNameGlobal, kMidiMessageMs);
-        else
-            gui.showMessage ("Disconnected " + lastAnnouncedMidiInput, kMidiMessageMs);
-        lastAnnouncedMidiInput = midiInputNameGlobal;
-    }
+    midiPorts->announceGlobalInputChange();
 
     // Step 11: the finished scope snapshot to the screen, then the next one asked for.
     if (const auto* frame = scope.takeSnapshot())
@@ -209,6 +260,10 @@ void Corvel::refreshSlotColours()
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         auto colour = slotColours[(size_t) slot];
+        // A slot whose MIDI input sets its colour by controllers shows that colour.
+        const auto& midi = midiPorts->slotState (slot);
+        if (midi.colourByController.get() != 0)
+            colour = { midi.colourBytes[0].get(), midi.colourBytes[1].get(), midi.colourBytes[2].get() };
         if (engine.getType (slot) == ModuleType::SAM)
         {
             const int flash = patch.flashCounter[slot];
@@ -371,16 +426,36 @@ std::array<int, kNumSlots> Corvel::moduleTypes() const
     return types;
 }
 
-void Corvel::globalMidiInputChosen (const juce::String& name)
+void Corvel::globalMidiInputChosen (int listId, const juce::String& name)
 {
-    midiInputNameGlobal = name;
-    settings.settings().midiInGlobal = name;
+    midiPorts->comboMidiInGlobalChanged (listId, name);
 }
 
-void Corvel::globalMidiOutputChosen (const juce::String& name)
+void Corvel::globalMidiOutputChosen (int listId, const juce::String& name)
 {
-    midiOutputNameGlobal = name;
-    settings.settings().midiOutGlobal = name;
+    midiPorts->comboMidiOutGlobalChanged (listId, name);
+}
+
+void Corvel::slotMidiInputChosen (int listIndex, const juce::String& name)
+{
+    if (isSlot (currentSlot))
+        midiPorts->comboMidiInSlotChanged (currentSlot, listIndex, name);
+}
+
+void Corvel::slotMidiOutputChosen (int listIndex, const juce::String& name)
+{
+    if (isSlot (currentSlot))
+        midiPorts->comboMidiOutSlotChanged (currentSlot, listIndex, name);
+}
+
+void Corvel::midiInputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames)
+{
+    midiPorts->midiInputsChanged (oldNames, newNames);
+}
+
+void Corvel::midiOutputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames)
+{
+    midiPorts->midiOutputsChanged (oldNames, newNames);
 }
 
 //==============================================================================

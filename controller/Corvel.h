@@ -10,8 +10,12 @@
 #include "controller/PatchEditing.h"
 #include "controller/SampleRateSwitcher.h"
 #include "controller/ScopeCapture.h"
+#include "devices/MidiManager.h"
+#include "devices/MidiPorts.h"
+#include "devices/MidiVoiceSink.h"
 #include "devices/SystemRoot.h"
 #include "engine/Sonavor.h"
+#include "panel/FrontPanel.h"
 #include "presets/PresetStore.h"
 #include "presets/SettingsFile.h"
 
@@ -32,14 +36,17 @@ namespace sonavor
 struct CorvelEnvironment
 {
     juce::File baseDirectory = PresetStore::executableDirectory();
-    ::Sonavor::SystemRoot systemRoot = ::Sonavor::SystemRoot::fromEnvironment();
+    SystemRoot systemRoot = SystemRoot::fromEnvironment();
     PresetFileLoader* fileLoader = nullptr;     // nullptr: the device's media loader
     AtomicFileWriter* fileWriter = nullptr;     // nullptr: the atomic writer
+    MidiPortBackend* midiBackend = nullptr;     // nullptr: the framework's MIDI devices
 };
 
 class Corvel final : public CorvelGUIListener,
                      public juce::Timer,
                      public CPUStatsListener,
+                     public EncoderListener,
+                     public MidiManagerListener,
                      private PresetStoreOwner
 {
 public:
@@ -55,11 +62,18 @@ public:
     // The 30 ms tick. Message thread.
     void timerCallback() override;
 
-    // Device parts wired in after construction (null: none) ------------------------------
-    void setPanelKeys (PanelKeySource* source, PanelKeyHandler* handler) noexcept;
+    // The panel mapping (null: none). keys replaces the front panel's key reading (tests);
+    // handler receives the key changes the confirmation gate lets through; encoders the
+    // encoder steps of each block. Message thread, while no device runs.
+    void setPanelKeys (PanelKeySource* keys, PanelKeyHandler* handler) noexcept;
+    void setEncoderDispatch (EncoderListener* dispatch) noexcept { encoderDispatch.store (dispatch); }
     void setSampleRateSwitcher (SampleRateSwitcher* switcher) noexcept { rateSwitcher = switcher; }
 
     // Audio thread --------------------------------------------------------------------
+    // Reads the front panel's encoders and hands their steps on (only the exclusive
+    // encoder's while one is set). Once per block; never blocks or allocates.
+    void processEncoders() noexcept;
+    void encoderMoved (int encoder, float increment, bool isFinal) override;
     // The slot whose outputs the scope shows; 64 or more for none.
     int getSelectedSlotForAudio() const noexcept;
     // Parameter index (page x 8 + column) changed: the next tick redisplays it. Lost or
@@ -77,13 +91,16 @@ public:
     juce::String getCurrentPresetName() const { return store.getCurrentPresetName(); }
     int countUsedPresets() const { return store.countUsedPresets(); }
     juce::File getPresetDirectory() const { return store.getPresetDirectory(); }
-    juce::String getMidiInputNameGlobal() const { return midiInputNameGlobal; }
-    juce::String getMidiOutputNameGlobal() const { return midiOutputNameGlobal; }
+    juce::String getMidiInputNameGlobal() const { return midiPorts->getMidiInputNameGlobal(); }
+    juce::String getMidiOutputNameGlobal() const { return midiPorts->getMidiOutputNameGlobal(); }
+    MidiPorts& getMidiPorts() noexcept { return *midiPorts; }
+    MidiManager& getMidiManager() noexcept { return midiManager; }
     int getCopyBuffer() const noexcept { return copySlot; }
     std::uint64_t getConfirmationMask() const noexcept { return confirmationMask; }
     bool isEraseArmed() const noexcept { return eraseArmed; }
     bool isEditingPresetName() const noexcept { return editingPresetName; }
-    int getExclusiveEncoder() const noexcept { return exclusiveEncoder; }
+    int getExclusiveEncoder() const noexcept { return exclusiveEncoder.load(); }
+    FrontPanel* getFrontPanel() noexcept { return frontPanel.get(); }
     float getTempo() const noexcept { return tempo; }
     // A slot's processing time over the last second as a share of that second (which is
     // the share of each block's budget, averaged), 0..1 and above when overloaded.
@@ -128,8 +145,10 @@ public:
     void selectNextPreset() override;
     bool undoEdit() override;
     bool redoEdit() override;
-    void globalMidiInputChosen (const juce::String& name) override;
-    void globalMidiOutputChosen (const juce::String& name) override;
+    void globalMidiInputChosen (int listId, const juce::String& name) override;
+    void globalMidiOutputChosen (int listId, const juce::String& name) override;
+    void slotMidiInputChosen (int listIndex, const juce::String& name) override;
+    void slotMidiOutputChosen (int listIndex, const juce::String& name) override;
     bool isModified() override { return modified; }
     void setModified (bool nowModified) override;
     void setFlashConnections (bool on) override;
@@ -140,6 +159,10 @@ public:
 
     // CPUStatsListener: forwards the load and the per-slot figures to the screen.
     void cpuLoadChanged (float load) override;
+
+    // MidiManagerListener: the device lists changed (message thread).
+    void midiInputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
+    void midiOutputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
 
 private:
     // PresetStoreOwner
@@ -165,6 +188,7 @@ private:
     bool restorePatch (const juce::MemoryBlock& image);
 
     PresetFileLoader& mediaLoader() noexcept;
+    void readPanelKeys();
     int cursorSlot();
     void placeNewModule (int slot, int column, int row);
     void changeModuleType (int direction, int chosenType);
@@ -200,6 +224,12 @@ private:
     SettingsFile settings;
     ScopeCapture scope;
     CPUStats cpuStats;
+    std::unique_ptr<MidiPortBackend> ownMidiBackend;
+    MidiPortBackend& midiBackend;
+    EngineMidiVoiceSink midiVoices;
+    std::unique_ptr<MidiPorts> midiPorts;   // closed before the settings are saved
+    MidiManager midiManager;
+    std::unique_ptr<FrontPanel> frontPanel;
     std::unique_ptr<std::atomic<int>[]> updateFlags;
     int numUpdateFlags = 0;
     EditHistory history;
@@ -207,6 +237,7 @@ private:
     // Device parts wired in later.
     PanelKeySource* keySource = nullptr;
     PanelKeyHandler* keyHandler = nullptr;
+    std::atomic<EncoderListener*> encoderDispatch { nullptr };
     SampleRateSwitcher* rateSwitcher = nullptr;
 
     // Editing state.
@@ -216,13 +247,12 @@ private:
     std::uint64_t confirmationMask = 0, pushConfirmationMask = 0;
     bool eraseArmed = false;
     bool secondBank = false;
-    int exclusiveEncoder = -1;
+    std::atomic<int> exclusiveEncoder { -1 };   // read by the audio thread
     bool editingPresetName = false;
     int nameCursor = 0;
     std::uint64_t keyMatrixMask = 0, newKeyMatrixMask = 0, pushKeyMask = 0, newPushKeyMask = 0;
     bool keyMatrixChanged = false, pushKeysChanged = false;
     int lastPage = 0;
-    juce::String midiInputNameGlobal, lastAnnouncedMidiInput, midiOutputNameGlobal;
     int copySlot = -1;
     std::optional<ModuleState> copiedModule;
     bool blinkSelected = false;

@@ -5,6 +5,7 @@
 #include "controller/SubEditorType.h"
 #include "engine/Catalog.h"
 #include "engine/EngineConstants.h"
+#include "devices/MidiPorts.h"
 #include "presets/PresetStoreListeners.h"
 #include "presets/SettingsFile.h"
 
@@ -21,11 +22,14 @@ struct ScopeFrame;
 // Implemented by the main screen. Every call comes from the message thread: the
 // controller's tick, its timers and the listener events it answers. The preset list,
 // preset name and number, the grid tiles of a loaded patch and timed messages come
-// through the two bases.
-class CorvelGUI : public PresetStoreScreen, public SettingsScreen
+// through the bases, the MIDI device lists through the MIDI screen.
+class CorvelGUI : public PresetStoreScreen, public SettingsScreen, public MidiScreen
 {
 public:
     ~CorvelGUI() override = default;
+
+    // A timed message; durationMs is how long it stays (both bases ask for it).
+    void showMessage (const juce::String& text, int durationMs) override = 0;
 
     // Registration; nullptr unregisters.
     virtual void setListener (CorvelGUIListener* listener) = 0;

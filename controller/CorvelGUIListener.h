@@ -61,9 +61,12 @@ public:
     virtual bool undoEdit() = 0;
     virtual bool redoEdit() = 0;
 
-    // MIDI ports: the global input and output by device name ("" for none).
-    virtual void globalMidiInputChosen (const juce::String& name) = 0;
-    virtual void globalMidiOutputChosen (const juce::String& name) = 0;
+    // MIDI ports: the entry listId (listIndex for a slot, 0 = no device) named name of the
+    // global or the current slot's device list was chosen; "" is no device.
+    virtual void globalMidiInputChosen (int listId, const juce::String& name) = 0;
+    virtual void globalMidiOutputChosen (int listId, const juce::String& name) = 0;
+    virtual void slotMidiInputChosen (int listIndex, const juce::String& name) = 0;
+    virtual void slotMidiOutputChosen (int listIndex, const juce::String& name) = 0;
 
     // Flags and queries -----------------------------------------------------------------
     virtual bool isModified() = 0;

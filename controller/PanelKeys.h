@@ -6,7 +6,8 @@
 
 namespace sonavor
 {
-// The panel reader. Message thread (the tick), non-blocking.
+// A source of key events other than the front panel (a test's). Message thread (the
+// tick), non-blocking.
 class PanelKeySource
 {
 public:

@@ -35,6 +35,7 @@ public:
     void run (int markedParameter = -1, float inputLevel = 0.0f) noexcept
     {
         std::fill_n (in.data(), kBlock, inputLevel);
+        corvel.processEncoders();
         if (markedParameter >= 0)
             corvel.markParameterChanged (markedParameter);
         auto& engine = corvel.getEngine();

@@ -5,6 +5,7 @@
 #include "RecordingGUI.h"
 #include "controller/Corvel.h"
 #include "media/MediaFileLoader.h"
+#include "midi/MidiFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,10 @@ protected:
     {
         CorvelEnvironment environment;
         environment.baseDirectory = base.get();
-        environment.systemRoot = ::Sonavor::SystemRoot (root.get());
+        environment.systemRoot = SystemRoot (root.get());
         environment.fileLoader = fileLoader != nullptr ? fileLoader : &loader;
         environment.fileWriter = &writer;
+        environment.midiBackend = &midi;
         corvel.reset();
         corvel = std::make_unique<Corvel> (gui, environment);
         return *corvel;
@@ -107,6 +109,7 @@ protected:
     juce::File samples, scales;
     MediaFileLoader loader;
     SwitchableWriter writer;
+    ScriptedMidiBackend midi;
     RecordingGUI gui;
     std::unique_ptr<Corvel> corvel;
 };

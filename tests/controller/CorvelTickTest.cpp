@@ -186,19 +186,42 @@ TEST_F (ControllerTest, RefreshFlagsFromTheAudioThreadBecomeScreenUpdates)
 
 TEST_F (ControllerTest, MidiInputConnectAndDisconnectAreAnnouncedForTwoSeconds)
 {
+    midi.inputs = { "Keystep" };
     auto& c = start();
     c.timerCallback();
     gui.clear();
-    c.globalMidiInputChosen ("Keystep");
+    c.globalMidiInputChosen (1, "Keystep");
     c.timerCallback();
     EXPECT_EQ (gui.lastMessage(), "Connected Keystep");
     EXPECT_EQ (gui.messageDurations.back(), 2000);
     c.timerCallback();
     EXPECT_EQ (gui.messages.size(), 1);
-    c.globalMidiInputChosen ("");
+    // The device goes away: the poll closes it.
+    midi.inputs.clear();
+    c.getMidiManager().poll();
     c.timerCallback();
     EXPECT_EQ (gui.lastMessage(), "Disconnected Keystep");
     EXPECT_EQ (c.getMidiInputNameGlobal(), "");
+}
+
+TEST_F (ControllerTest, TeardownClosesMidiInputsThenOutputsAndSavesTheChoices)
+{
+    midi.inputs = { "Keystep" };
+    midi.outputs = { "Synth" };
+    auto& c = start();
+    c.globalMidiInputChosen (1, "Keystep");
+    c.globalMidiOutputChosen (1, "Synth");
+    EXPECT_EQ (midi.inputsOpened["Keystep"], 1);
+    EXPECT_EQ (midi.outputsOpened["Synth"], 1);
+    corvel.reset();
+    EXPECT_EQ (midi.inputsClosed["Keystep"], 1);
+    EXPECT_EQ (midi.outputsClosed["Synth"], 1);
+
+    // The next start reads them back and opens them again.
+    start();
+    EXPECT_EQ (corvel->getMidiInputNameGlobal(), "Keystep");
+    EXPECT_EQ (corvel->getMidiOutputNameGlobal(), "Synth");
+    EXPECT_EQ (midi.inputsOpened["Keystep"], 2);
 }
 
 TEST_F (ControllerTest, PageChangesTellWhichStepsThePushKeysAddress)

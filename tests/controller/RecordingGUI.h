@@ -135,6 +135,18 @@ public:
     void slotViewChanged (int) override {}
     void patchViewChanged() override { ++patchViewChanges; }
 
+    // MIDI screen.
+    juce::StringArray midiInputList, midiOutputList, warnings;
+    void setMidiInputList (const juce::StringArray& names) override { midiInputList = names; }
+    void setMidiOutputList (const juce::StringArray& names) override { midiOutputList = names; }
+    void selectGlobalMidiInput (const juce::String&) override {}
+    void selectGlobalMidiOutput (const juce::String&) override {}
+    void showGlobalMidiInputOpen (int, bool) override {}
+    void showGlobalMidiOutputOpen (int, bool) override {}
+    void resetSlotMidiInputSelection() override {}
+    void resetSlotMidiOutputSelection() override {}
+    void showWarningBox (const juce::String& text) override { warnings.add (text); }
+
     // Settings screen.
     void showGlobalMidiSettings (const GlobalSettings&) override {}
 };
