@@ -626,28 +626,99 @@ void CorvelDesktop::showPresetNameEditor (bool visible, int cursor)
         showToggle (4, visible);
 }
 
+namespace
+{
+    // A device list with its "no device" entry first; the selection follows the name.
+    void showDeviceList (MarkedListBoxModel& model, juce::ListBox& list, const juce::StringArray& names)
+    {
+        const auto selected = model.getItems()[list.getSelectedRow()];
+        juce::StringArray rows { MidiPorts::kNoDeviceName };
+        rows.addArray (names);
+        model.setItems (rows);
+        list.updateContent();
+        list.selectRow (juce::jmax (0, rows.indexOf (selected)), false, true);
+        list.repaint();
+    }
+
+    void selectDevice (MarkedListBoxModel& model, juce::ListBox& list, const juce::String& name)
+    {
+        auto rows = model.getItems();
+        if (rows.isEmpty())
+            rows.add (MidiPorts::kNoDeviceName);
+        if (name.isNotEmpty() && ! rows.contains (name))
+            rows.add (name);   // a saved choice whose device is not plugged in
+        if (rows != model.getItems())
+        {
+            model.setItems (rows);
+            list.updateContent();
+        }
+        list.selectRow (name.isEmpty() ? 0 : rows.indexOf (name), false, true);
+    }
+
+    void markOpen (MarkedListBoxModel& model, juce::ListBox& list, int listId, bool isOpen)
+    {
+        std::vector<bool> marks ((size_t) model.getItems().size(), false);
+        for (int row = 0; row < (int) marks.size(); ++row)
+            marks[(size_t) row] = row == listId ? isOpen : model.isMarked (row);
+        if (model.setMarks (marks))
+            list.repaint();
+    }
+} // namespace
+
 void CorvelDesktop::clearMidiDeviceLists()
 {
     auto& fx = sonavorEditor.getFXEditor();
-    fx.getMidiInModel().setItems ({});
-    fx.getMidiOutModel().setItems ({});
-    fx.getMidiInList().updateContent();
-    fx.getMidiOutList().updateContent();
+    showDeviceList (fx.getMidiInModel(), fx.getMidiInList(), {});
+    showDeviceList (fx.getMidiOutModel(), fx.getMidiOutList(), {});
+}
+
+void CorvelDesktop::setMidiInputList (const juce::StringArray& names)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    showDeviceList (fx.getMidiInModel(), fx.getMidiInList(), names);
+}
+
+void CorvelDesktop::setMidiOutputList (const juce::StringArray& names)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    showDeviceList (fx.getMidiOutModel(), fx.getMidiOutList(), names);
+}
+
+void CorvelDesktop::selectGlobalMidiInput (const juce::String& name)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    selectDevice (fx.getMidiInModel(), fx.getMidiInList(), name);
+}
+
+void CorvelDesktop::selectGlobalMidiOutput (const juce::String& name)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    selectDevice (fx.getMidiOutModel(), fx.getMidiOutList(), name);
+}
+
+void CorvelDesktop::showGlobalMidiInputOpen (int listId, bool isOpen)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    markOpen (fx.getMidiInModel(), fx.getMidiInList(), listId, isOpen);
+}
+
+void CorvelDesktop::showGlobalMidiOutputOpen (int listId, bool isOpen)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    markOpen (fx.getMidiOutModel(), fx.getMidiOutList(), listId, isOpen);
 }
 
 void CorvelDesktop::showGlobalMidiSettings (const GlobalSettings& settings)
 {
-    auto& fx = sonavorEditor.getFXEditor();
-    const auto show = [] (MarkedListBoxModel& model, juce::ListBox& list, const juce::String& name) {
-        auto items = model.getItems();
-        if (name.isNotEmpty() && ! items.contains (name))
-            items.add (name);
-        model.setItems (items);
-        list.updateContent();
-        list.selectRow (items.indexOf (name), false, true);
-    };
-    show (fx.getMidiInModel(), fx.getMidiInList(), settings.midiInGlobal);
-    show (fx.getMidiOutModel(), fx.getMidiOutList(), settings.midiOutGlobal);
+    selectGlobalMidiInput (settings.midiInGlobal);
+    selectGlobalMidiOutput (settings.midiOutGlobal);
+}
+
+void CorvelDesktop::showWarningBox (const juce::String& text)
+{
+    auto* app = juce::JUCEApplicationBase::getInstance();
+    const auto title = app != nullptr ? app->getApplicationName() : juce::String ("Sonavor");
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
 void CorvelDesktop::showCpuLoad (float load)

@@ -148,6 +148,18 @@ public:
     void patchViewChanged() override;
     void showGlobalMidiSettings (const GlobalSettings& settings) override;
 
+    // MidiScreen: the global MIDI lists of the preset page; entry 0 is "no device".
+    void setMidiInputList (const juce::StringArray& names) override;
+    void setMidiOutputList (const juce::StringArray& names) override;
+    void selectGlobalMidiInput (const juce::String& name) override;
+    void selectGlobalMidiOutput (const juce::String& name) override;
+    void showGlobalMidiInputOpen (int listId, bool isOpen) override;
+    void showGlobalMidiOutputOpen (int listId, bool isOpen) override;
+    // The module pages' per-slot MIDI lists are not built yet: nothing to reset.
+    void resetSlotMidiInputSelection() override {}
+    void resetSlotMidiOutputSelection() override {}
+    void showWarningBox (const juce::String& text) override;
+
     // A bubble over the rectangle (0, 0, width, height); 0 ms keeps it until hidden.
     void showMessage (int width, int height, const juce::String& text, int durationMs);
     // A bubble pointing at the component.

@@ -19,7 +19,7 @@ ScreenSession::ScreenSession (int hardwareVariant, juce::File samples, juce::Fil
 
     CorvelEnvironment environment;
     environment.baseDirectory = folder;
-    environment.systemRoot = ::Sonavor::SystemRoot (folder);
+    environment.systemRoot = SystemRoot (folder);
     environment.fileLoader = loader.get();
     controller = std::make_unique<Corvel> (*desktop, environment);
     controller->stopTimer();
