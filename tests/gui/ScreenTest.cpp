@@ -387,6 +387,20 @@ TEST_F (ScreenTest, PresetPageShowsNameNumberAndToggles)
     desktop->setPage (1);
     EXPECT_EQ (desktop->getLegendZuna().paramNrToLabel (2).getText(), "-0.250");
     desktop->setPage (0);
+
+    // The global MIDI lists: "no device" first, the chosen port selected and marked open,
+    // a saved port that is not plugged in still listed.
+    auto& fx = desktop->getSonavorEditor().getFXEditor();
+    desktop->setMidiInputList ({ "Keys", "Pads" });
+    desktop->selectGlobalMidiInput ("Pads");
+    desktop->showGlobalMidiInputOpen (2, true);
+    EXPECT_EQ (fx.getMidiInModel().getItems(), juce::StringArray ({ MidiPorts::kNoDeviceName, "Keys", "Pads" }));
+    EXPECT_EQ (fx.getMidiInList().getSelectedRow(), 2);
+    EXPECT_TRUE (fx.getMidiInModel().isMarked (2));
+    desktop->setMidiInputList ({ "Pads" });
+    EXPECT_EQ (fx.getMidiInList().getSelectedRow(), 1);
+    desktop->selectGlobalMidiOutput ("Synth");
+    EXPECT_EQ (fx.getMidiOutModel().getItems()[fx.getMidiOutList().getSelectedRow()], "Synth");
     picture ("preset-page");
 }
 
