@@ -314,9 +314,19 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
 // awaitRunningSlots spins for at most the duration of one slot before collecting outputs.
 void Sonavor::drainPendingSlots (int numSamples) noexcept
 {
-    for (int slot = claimPendingSlot(); slot >= 0; slot = claimPendingSlot())
+    int slot = claimPendingSlot();
+    if (slot < 0)
+        return;
+    // One clock read per slot: each slot is charged the time since the previous read on
+    // this thread, which is its processing plus the claim of the next slot.
+    auto last = juce::Time::getHighResolutionTicks();
+    for (; slot >= 0; slot = claimPendingSlot())
     {
         processSlot (slot, numSamples);
+        const auto now = juce::Time::getHighResolutionTicks();
+        auto& ticks = slotTicks[(size_t) slot];
+        ticks.store (ticks.load (std::memory_order_relaxed) + (now - last), std::memory_order_relaxed);
+        last = now;
         unfinishedSlots.fetch_sub (1, std::memory_order_release);
     }
 }

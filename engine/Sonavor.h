@@ -113,6 +113,13 @@ public:
     // views and tests.
     const float* lastSlotOutput (int slot, int channel) const noexcept;
     int routeCount() const noexcept { return tables[(size_t) currentTable].size(); }
+    // Time spent processing the slot, summed since the engine was built, in
+    // juce::Time high-resolution ticks. Differences of two readings give the slot's share
+    // of an interval. Any thread.
+    std::int64_t slotProcessingTicks (int slot) const noexcept
+    {
+        return isSlot (slot) ? slotTicks[(size_t) slot].load (std::memory_order_relaxed) : 0;
+    }
     const Route& route (int i) const noexcept { return tables[(size_t) currentTable][i]; }
 
     // Cores the workers are pinned to (bit n = core n). The board keeps core 0 for the
@@ -189,6 +196,8 @@ private:
     // drainPendingSlots for the completion scheme.
     std::atomic<std::uint64_t> pendingSlots { 0 };
     std::atomic<int> unfinishedSlots { 0 };
+    // Written only by the thread that processed the slot in a cycle; read by the screens.
+    std::array<std::atomic<std::int64_t>, kNumSlots> slotTicks {};
 
     std::array<std::unique_ptr<SonavorThread>, 2> workers;
     std::uint64_t workerAffinity = 0xE;

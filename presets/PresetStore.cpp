@@ -148,6 +148,11 @@ bool PresetStore::loadPreset (const juce::File& file, juce::String& name)
         juce::Logger::writeToLog ("loadPreset: [" + file.getFullPathName() + "] " + refusal);
         return false;
     }
+    return loadPresetImage (image, file.getFullPathName(), name);
+}
+
+bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::String& source, juce::String& name)
+{
     juce::MemoryInputStream stream (image, false);
     if (! stream.setPosition (0))
         return false;
@@ -158,11 +163,11 @@ bool PresetStore::loadPreset (const juce::File& file, juce::String& name)
     {
         if (! readerV5.readHeader (stream, name))
         {
-            juce::Logger::writeToLog ("loadPreset: could not read header for file [" + file.getFullPathName() + "]");
+            juce::Logger::writeToLog ("loadPreset: could not read header for file [" + source + "]");
             return false;
         }
         reader = &readerV5;
-        juce::Logger::writeToLog ("loadPreset: read v5 header in file [" + file.getFullPathName() + "]");
+        juce::Logger::writeToLog ("loadPreset: read v5 header in file [" + source + "]");
         juce::Logger::writeToLog ("loadPreset: preset name is [" + name + "]");
     }
     const auto bodyStart = stream.getPosition();
@@ -179,7 +184,7 @@ bool PresetStore::loadPreset (const juce::File& file, juce::String& name)
             return false;
     }
     if (version5)
-        juce::Logger::writeToLog ("loadPreset: read v5 preset succesfully [" + file.getFullPathName() + "]");
+        juce::Logger::writeToLog ("loadPreset: read v5 preset succesfully [" + source + "]");
 
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
@@ -248,9 +253,8 @@ bool PresetStore::updateLoadedPreset()
 //==============================================================================
 // Saving
 
-bool PresetStore::savePreset (const juce::File& file, const juce::String& name)
+bool PresetStore::encodePatch (const juce::String& name, juce::MemoryOutputStream& image)
 {
-    juce::MemoryOutputStream image (256);
     try
     {
         writer.zeroStatistics();
@@ -258,6 +262,16 @@ bool PresetStore::savePreset (const juce::File& file, const juce::String& name)
         writer.writeBody (engine, image);
     }
     catch (const PresetException&)
+    {
+        return false;
+    }
+    return true;
+}
+
+bool PresetStore::savePreset (const juce::File& file, const juce::String& name)
+{
+    juce::MemoryOutputStream image (256);
+    if (! encodePatch (name, image))
     {
         juce::Logger::writeToLog ("savePreset: could not encode the patch for [" + file.getFullPathName() + "]");
         return false;

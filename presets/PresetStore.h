@@ -79,6 +79,11 @@ public:
     // False when the file is missing, not a preset or its body is malformed (the patch
     // then keeps what was read before the fault).
     bool loadPreset (const juce::File& file, juce::String& name);
+    // loadPreset on a preset image already in memory; source names it in log lines.
+    bool loadPresetImage (const juce::MemoryBlock& image, const juce::String& source, juce::String& name);
+    // The running patch as the writer stores it, under the name; false when it cannot be
+    // encoded (image then holds a partial encoding).
+    bool encodePatch (const juce::String& name, juce::MemoryOutputStream& image);
     // Loads slot 0..199 (other values are limited to that range) and shows its name and
     // number. False when the load failed; nothing else changes then.
     bool loadPresetSlot (int slot);

@@ -1,0 +1,135 @@
+// The main screen under Xvfb with the dense 64-slot patch: a full repaint of the window,
+// and the controller's 30 ms tick with its incremental screen updates, each including
+// the paint handed to the X server (without shared memory, so each frame goes out whole).
+#include "BenchmarkMain.h"
+#include "DensePatch.h"
+#include "gui/ScreenSession.h"
+#include "gui/XvfbDisplay.h"
+
+#include <memory>
+
+namespace
+{
+using namespace sonavor;
+
+// The dense patch in the screen, its window on the private X server.
+struct Screen
+{
+    Screen()
+    {
+        controller().timerCallback();   // the store's first load, out of the measured ticks
+        auto& engine = session.getEngine();
+        bench::buildDensePatch (engine);
+        for (int slot = 0; slot < kNumSlots; ++slot)
+            desktop().setSlotModuleType (slot, engine.getType (slot));
+        desktop().patchViewChanged();
+        desktop().addToDesktop (0);
+        desktop().setVisible (true);
+        paint();
+    }
+
+    ~Screen() { desktop().removeFromDesktop(); }
+
+    CorvelDesktop& desktop() { return session.getDesktop(); }
+    Corvel& controller() { return session.getController(); }
+
+    // Everything marked dirty reaches the X server now.
+    void paint()
+    {
+        if (auto* peer = desktop().getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
+    void cursorOnSlot (int slot)
+    {
+        auto& patch = session.getEngine().patch();
+        session.cursorTo (patch.gridColumn (slot), patch.gridRow (slot));
+    }
+
+    void switchTo (SubEditorType page)
+    {
+        session.switchTo (page);
+        paint();
+    }
+
+    ScreenSession session;
+};
+
+std::unique_ptr<test::XvfbDisplay> display;
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
+std::unique_ptr<Screen> screen;
+
+Screen& theScreen()
+{
+    if (screen == nullptr)
+        screen = std::make_unique<Screen>();
+    return *screen;
+}
+
+// The whole window repainted: the grid of 64 modules, lists, legend and top bar.
+void BM_FullRepaint (benchmark::State& state)
+{
+    auto& s = theScreen();
+    s.cursorOnSlot (0);
+    s.switchTo (SubEditorType::Network);
+    for (auto _ : state)
+    {
+        s.desktop().repaint();
+        s.paint();
+    }
+}
+BENCHMARK (BM_FullRepaint)->Unit (benchmark::kMillisecond);
+
+// A tick on the network page: route counters, slot colours (one slot blinking), scope
+// hand-off, and the paint of what changed.
+void BM_NetworkTick (benchmark::State& state)
+{
+    auto& s = theScreen();
+    s.cursorOnSlot (5);
+    s.switchTo (SubEditorType::Network);
+    s.controller().globalPageToggle (26, true);   // the selected slot blinks: a cell changes every few ticks
+    for (auto _ : state)
+    {
+        s.controller().timerCallback();
+        s.paint();
+    }
+    s.controller().globalPageToggle (26, false);
+}
+BENCHMARK (BM_NetworkTick)->Unit (benchmark::kMillisecond);
+
+// A tick after an encoder turn on a bus module's page: the value text, the value popup
+// and their paint, as at 30 detents per second (one turn per tick).
+void BM_EncoderTurnTick (benchmark::State& state)
+{
+    auto& s = theScreen();
+    const int bus = 60;
+    s.cursorOnSlot (bus);
+    s.switchTo (SubEditorType::Proc);
+    int step = 0;
+    for (auto _ : state)
+    {
+        s.session.getEngine().setParameter (bus, "buDest", 0, 1 + (step++ % 60));
+        s.controller().markParameterChanged (0);
+        s.controller().timerCallback();
+        s.paint();
+    }
+}
+BENCHMARK (BM_EncoderTurnTick)->Unit (benchmark::kMillisecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    display = std::make_unique<test::XvfbDisplay> (false);
+    if (! display->isRunning())
+    {
+        std::fprintf (stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    test::useApplicationDisplaySetup();
+    framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    const int result = bench::runBenchmarks (argc, argv);
+    screen.reset();
+    framework.reset();
+    display.reset();
+    return result;
+}

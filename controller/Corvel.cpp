@@ -1,0 +1,567 @@
+// The controller: construction and teardown, the 30 ms tick, the confirmation gate and
+// the events of the main screen.
+#include "controller/Corvel.h"
+
+#include "controller/SonavorUgException.h"
+#include "engine/modules/MidiModule.h"
+#include "media/MediaFileLoader.h"
+
+#include <algorithm>
+
+namespace sonavor
+{
+namespace
+{
+    // Soft buttons 0..7 as key-matrix bits, per hardware variant.
+    constexpr std::uint64_t kSoftButtonKeys[2][8] = {
+        { 8192, 32768, 32, 128, 4096, 16384, 16, 64 },
+        { 2048, 1024, 512, 256, 32, 16, 8, 4 },
+    };
+
+    std::unique_ptr<MidiPortBackend> frameworkMidiUnlessGiven (const CorvelEnvironment& environment)
+    {
+        return environment.midiBackend != nullptr ? nullptr : std::make_unique<JuceMidiPortBackend>();
+    }
+
+    PresetFileLoader& loaderOf (const CorvelEnvironment& environment)
+    {
+        return environment.fileLoader != nullptr ? *environment.fileLoader : deviceMediaLoader();
+    }
+} // namespace
+
+//==============================================================================
+// Construction and teardown
+
+Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
+    : gui (screen),
+      environment (std::move (env)),
+      store (engine, gui, *this, environment.baseDirectory, loaderOf (environment), environment.fileWriter),
+      settings (environment.baseDirectory, nullptr, &gui, environment.fileWriter),
+      cpuStats (environment.systemRoot),
+      ownMidiBackend (frameworkMidiUnlessGiven (environment)),
+      midiBackend (environment.midiBackend != nullptr ? *environment.midiBackend : *ownMidiBackend),
+      midiVoices (static_cast<MidiModule&> (engine.processor (ModuleType::MIDI))),
+      midiPorts (std::make_unique<MidiPorts> (midiBackend, gui, midiVoices)),
+      midiManager (midiBackend)
+{
+    juce::Logger::writeToLog ("Corvel ctr begin");
+    juce::Logger::writeToLog ("calling setListener");
+    gui.setListener (this);
+    juce::Logger::writeToLog ("called setListener");
+
+    juce::Logger::writeToLog ("creating _updateFlags");
+    numUpdateFlags = std::max (gui.getNumEncoderPages(), 0) * 8;
+    updateFlags = std::make_unique<std::atomic<int>[]> ((size_t) std::max (numUpdateFlags, 1));
+    for (int i = 0; i < numUpdateFlags; ++i)
+        updateFlags[(size_t) i].store (0);
+
+    currentSlot = 0;
+    parameterListRows.fill (-1);
+    targetListRows.fill (-1);
+
+    juce::Logger::writeToLog ("Corvel: clearing midi combo boxes in GUI");
+    gui.clearMidiDeviceLists();
+
+    juce::Logger::writeToLog ("Corvel: starting timer for MidiManager");
+    midiManager.setListener (this);
+    midiManager.startPolling();
+
+    juce::Logger::writeToLog ("Corvel: starting timer for CPUStats");
+    cpuStats.setListener (this);
+    cpuStats.startTimer (CPUStats::kPeriodMs);
+
+    // The scope frame exists before any device starts; the audio side re-prepares it
+    // for the device's block size.
+    scope.prepare (512);
+
+    juce::Logger::writeToLog ("calling loadSettings");
+    settings.loadSettings();
+    // The saved global ports, when they are present now.
+    if (settings.settings().midiInGlobal.isNotEmpty())
+        midiPorts->tryOpeningMidiInputGlobal (settings.settings().midiInGlobal);
+    if (settings.settings().midiOutGlobal.isNotEmpty())
+        midiPorts->comboMidiOutGlobalChanged (-1, settings.settings().midiOutGlobal);
+
+    juce::Logger::writeToLog ("calling startTimer");
+    startTimer (kTickMs);
+
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        slotColours[(size_t) slot] = catalog::moduleColour (engine.getType (slot));
+        gui.setSlotModuleType (slot, engine.getType (slot));
+    }
+    shownColours = slotColours;
+    selectSlot (0);
+
+    juce::Logger::writeToLog ("Corvel: updating VST listbox in GUI");
+    gui.refreshPluginList();
+
+    store.initialise();
+    if (auto image = encodePatch())
+        history.reset (std::move (*image));
+
+    juce::Logger::writeToLog ("Corvel: creating EncoderButtonDataZuna");
+    frontPanel = std::make_unique<FrontPanel> (environment.systemRoot);
+}
+
+Corvel::~Corvel()
+{
+    gui.setListener (nullptr);
+    stopTimer();
+    cpuStats.stopTimer();
+    midiManager.stopTimer();
+    midiManager.setListener (nullptr);
+    settings.settings().midiInGlobal = midiPorts->getMidiInputNameGlobal();
+    settings.settings().midiOutGlobal = midiPorts->getMidiOutputNameGlobal();
+    // Every MIDI input closes, then every output, before the settings are written.
+    midiPorts.reset();
+    settings.saveSettings();
+    // The engine stops its workers when it goes, after everything that could still
+    // reach it from a timer or the screen.
+}
+
+PresetFileLoader& Corvel::mediaLoader() noexcept { return loaderOf (environment); }
+
+void Corvel::setPanelKeys (PanelKeySource* keys, PanelKeyHandler* handler) noexcept
+{
+    keySource = keys;
+    keyHandler = handler;
+}
+
+void Corvel::processEncoders() noexcept
+{
+    if (frontPanel != nullptr)
+        frontPanel->processEncoders (*this);
+}
+
+void Corvel::encoderMoved (int encoder, float increment, bool isFinal)
+{
+    const int exclusive = exclusiveEncoder.load (std::memory_order_relaxed);
+    if (exclusive >= 0 && encoder != exclusive)
+        return;
+    if (auto* dispatch = encoderDispatch.load (std::memory_order_acquire))
+        dispatch->encoderMoved (encoder, increment, isFinal);
+}
+
+void Corvel::readPanelKeys()
+{
+    if (keySource != nullptr)
+    {
+        std::uint64_t mask = 0;
+        if (keySource->readKeyMatrix (mask))
+        {
+            newKeyMatrixMask = mask;
+            keyMatrixChanged = true;
+        }
+        if (keySource->readPushKeys (mask))
+        {
+            newPushKeyMask = mask;
+            pushKeysChanged = true;
+        }
+        return;
+    }
+    if (frontPanel == nullptr)
+        return;
+    frontPanel->readKeys();
+    for (auto* keys : { &frontPanel->getKeyMatrix(), &frontPanel->getPushKeys() })
+    {
+        if (! keys->hasChanged())
+            continue;
+        const bool matrix = keys == &frontPanel->getKeyMatrix();
+        (matrix ? newKeyMatrixMask : newPushKeyMask) = keys->getNewMask();
+        (matrix ? keyMatrixChanged : pushKeysChanged) = true;
+        keys->commit();
+    }
+}
+
+//==============================================================================
+// The tick
+
+void Corvel::timerCallback()
+{
+    ++tickCount;
+
+    // Step 1: at most one event of each key group.
+    readPanelKeys();
+
+    // Step 2: a newly chosen preset; the load is one undo step.
+    if (store.updateLoadedPreset())
+        commitHistory();
+
+    gui.showTempo (tempo);
+
+    const int page = gui.getCurrentEncoderPage();
+    if (page != lastPage)
+    {
+        lastPage = page;
+        if (page <= 0)
+            gui.showStepKeys (-1, -1);
+        else
+            gui.showStepKeys (4 * (page - 1), 4 * page);
+    }
+
+    if (pushKeysChanged)
+    {
+        if (gui.getHardwareVariant() == 1)
+            handlePushKeys (pushKeyMask, newPushKeyMask);
+        pushKeyMask = newPushKeyMask;
+        pushKeysChanged = false;
+    }
+    if (keyMatrixChanged)
+    {
+        handleKeyMatrix (keyMatrixMask, newKeyMatrixMask);
+        keyMatrixMask = newKeyMatrixMask;
+        keyMatrixChanged = false;
+    }
+
+    // Step 7: values the audio thread changed. A run of encoder turns becomes one undo
+    // step once a tick passes without a change.
+    bool anyChanged = false;
+    const auto editorType = gui.getCurrentEditorType();
+    for (int i = 0; i < numUpdateFlags; ++i)
+        if (updateFlags[(size_t) i].exchange (0, std::memory_order_relaxed) != 0)
+        {
+            if (! anyChanged)
+                setModified (true);
+            anyChanged = true;
+            gui.refreshParameter (i, editorType);
+        }
+    if (anyChanged)
+    {
+        parameterEditPending = true;
+    }
+    else if (parameterEditPending)
+    {
+        parameterEditPending = false;
+        commitHistory();
+    }
+
+    if (isSlot (currentSlot))
+    {
+        std::array<int, kNumTargets> counters {};
+        for (int t = 0; t < kNumTargets; ++t)
+            counters[(size_t) t] = engine.shownRouteCount (t, currentSlot);
+        gui.showRouteCounters (counters);
+    }
+
+    refreshSlotColours();
+
+    midiPorts->announceGlobalInputChange();
+
+    // Step 11: the finished scope snapshot to the screen, then the next one asked for.
+    if (const auto* frame = scope.takeSnapshot())
+        gui.showScope (*frame);
+    scope.request();
+}
+
+void Corvel::refreshSlotColours()
+{
+    auto& patch = engine.patch();
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        auto colour = slotColours[(size_t) slot];
+        // A slot whose MIDI input sets its colour by controllers shows that colour.
+        const auto& midi = midiPorts->slotState (slot);
+        if (midi.colourByController.get() != 0)
+            colour = { midi.colourBytes[0].get(), midi.colourBytes[1].get(), midi.colourBytes[2].get() };
+        if (engine.getType (slot) == ModuleType::SAM)
+        {
+            const int flash = patch.flashCounter[slot];
+            if (flash > 0)
+            {
+                colour = { 255, 255, 255 };
+                patch.flashCounter[slot] = flash - 1;
+            }
+        }
+        if (blinkSelected && slot == currentSlot && tickCount % 3 == 0)
+            colour = { 0, 0, 0 };
+        shownColours[(size_t) slot] = colour;
+    }
+    gui.showSlotColours (shownColours);
+}
+
+//==============================================================================
+// Keys: the confirmation gate
+
+std::uint64_t Corvel::softButtonKey (int button, int hardwareVariant) noexcept
+{
+    if (button < 0 || button > 7)
+        return 0;
+    return kSoftButtonKeys[hardwareVariant == 0 ? 0 : 1][button];
+}
+
+void Corvel::handleKeyMatrix (std::uint64_t oldMask, std::uint64_t newMask)
+{
+    if (confirmationMask != 0)
+    {
+        if ((newMask & ~confirmationMask) != 0)
+        {
+            cancelPendingConfirmation();
+            return;
+        }
+        if ((newMask & confirmationMask) == 0)
+            return;
+    }
+    if (keyHandler != nullptr)
+        keyHandler->keyMatrixChanged (oldMask, newMask);
+}
+
+void Corvel::handlePushKeys (std::uint64_t oldMask, std::uint64_t newMask)
+{
+    if (confirmationMask != 0 && newMask != 0 && pushConfirmationMask == 0)
+    {
+        cancelPendingConfirmation();
+        return;
+    }
+    if (pushConfirmationMask != 0 && (newMask & pushConfirmationMask) == 0)
+        return;
+    if (keyHandler != nullptr)
+        keyHandler->pushKeysChanged (oldMask, newMask);
+}
+
+void Corvel::cancelPendingConfirmation()
+{
+    const bool promptShown = eraseArmed || store.isFactoryResetArmed();
+    confirmationMask = 0;
+    pushConfirmationMask = 0;
+    eraseArmed = false;
+    store.cancelFactoryReset();
+    if (editingPresetName)
+    {
+        editingPresetName = false;
+        exclusiveEncoder = -1;
+        nameCursor = 0;
+        gui.showPresetNameEditor (false, 0);
+    }
+    if (promptShown)
+        gui.hideConfirmation();
+}
+
+void Corvel::armConfirmation (int softButton)
+{
+    confirmationMask = softButtonKey (softButton, gui.getHardwareVariant());
+}
+
+//==============================================================================
+// Audio-thread entry points
+
+int Corvel::getSelectedSlotForAudio() const noexcept
+{
+    // The current slot is an int written by the message thread only; a stale value
+    // shows the previous slot on the scope for one block.
+    const int slot = juce::jmax (-1, currentSlotForAudio.load (std::memory_order_relaxed));
+    return slot < 0 ? kNumSlots : slot;
+}
+
+void Corvel::markParameterChanged (int index) noexcept
+{
+    if (index >= 0 && index < numUpdateFlags)
+        updateFlags[(size_t) index].store (1, std::memory_order_relaxed);
+}
+
+//==============================================================================
+// Selection, flags and queries
+
+void Corvel::selectSlot (int slot)
+{
+    currentSlot = isSlot (slot) ? slot : -1;
+    currentSlotForAudio.store (currentSlot, std::memory_order_relaxed);
+}
+
+int Corvel::cursorSlot()
+{
+    return engine.patch().cell (gui.getCursorColumn(), gui.getCursorRow());
+}
+
+void Corvel::selectSlotUnderCursor()
+{
+    gui.clearConnectionMarks();
+    selectSlot (cursorSlot());
+}
+
+void Corvel::setModified (bool nowModified)
+{
+    if (nowModified == modified)
+        return;
+    modified = nowModified;
+    gui.showModified (modified);
+}
+
+void Corvel::setFlashConnections (bool on)
+{
+    auto& patch = engine.patch();
+    patch.flashEn = on ? 1 : 0;
+    if (! on)
+        for (int slot = 0; slot < kNumSlots; ++slot)
+            patch.flashCounter[slot] = 0;
+}
+
+juce::String Corvel::getGridCellLabel (int type, int slot)
+{
+    if (! isSlot (slot) || type < 0 || type >= kNumModuleTypes)
+        return {};
+    if (type == ModuleType::VST && engine.getType (slot) == ModuleType::VST)
+    {
+        const auto plugin = engine.processor (ModuleType::VST).getTextParameter (slot, "vstFileOrId", 0);
+        if (plugin && ! plugin->empty())
+            return juce::File::createFileWithoutCheckingPath (*plugin).getFileNameWithoutExtension();
+    }
+    return catalog::moduleShortName (type);
+}
+
+juce::String Corvel::getOutputName (int output)
+{
+    const char* name = catalog::outputName (engine.getType (currentSlot), output);
+    return output >= 0 && output < kMaxOutputs && name != nullptr ? juce::String (name) : juce::String();
+}
+
+int Corvel::getParameterListRow (int slot) { return isSlot (slot) ? parameterListRows[(size_t) slot] : -1; }
+int Corvel::getTargetListRow (int slot) { return isSlot (slot) ? targetListRows[(size_t) slot] : -1; }
+
+std::array<int, kNumSlots> Corvel::moduleTypes() const
+{
+    std::array<int, kNumSlots> types {};
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        types[(size_t) slot] = engine.getType (slot);
+    return types;
+}
+
+void Corvel::globalMidiInputChosen (int listId, const juce::String& name)
+{
+    midiPorts->comboMidiInGlobalChanged (listId, name);
+}
+
+void Corvel::globalMidiOutputChosen (int listId, const juce::String& name)
+{
+    midiPorts->comboMidiOutGlobalChanged (listId, name);
+}
+
+void Corvel::slotMidiInputChosen (int listIndex, const juce::String& name)
+{
+    if (isSlot (currentSlot))
+        midiPorts->comboMidiInSlotChanged (currentSlot, listIndex, name);
+}
+
+void Corvel::slotMidiOutputChosen (int listIndex, const juce::String& name)
+{
+    if (isSlot (currentSlot))
+        midiPorts->comboMidiOutSlotChanged (currentSlot, listIndex, name);
+}
+
+void Corvel::midiInputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames)
+{
+    midiPorts->midiInputsChanged (oldNames, newNames);
+}
+
+void Corvel::midiOutputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames)
+{
+    midiPorts->midiOutputsChanged (oldNames, newNames);
+}
+
+//==============================================================================
+// CPU figures
+
+void Corvel::cpuLoadChanged (float load)
+{
+    gui.showCpuLoad (load);
+    const auto now = juce::Time::getHighResolutionTicks();
+    const auto elapsed = now - lastCpuTicks;
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        const auto ticks = engine.slotProcessingTicks (slot);
+        const auto spent = ticks - lastSlotTicks[(size_t) slot];
+        slotCpuShares[(size_t) slot] = lastCpuTicks != 0 && elapsed > 0 ? (float) ((double) spent / (double) elapsed) : 0.0f;
+        lastSlotTicks[(size_t) slot] = ticks;
+    }
+    lastCpuTicks = now;
+    gui.showSlotCpuLoads (slotCpuShares);
+}
+
+float Corvel::getSlotCpuShare (int slot) const noexcept
+{
+    return isSlot (slot) ? slotCpuShares[(size_t) slot] : 0.0f;
+}
+
+//==============================================================================
+// Preset store owner
+
+void Corvel::resetPresetState()
+{
+    parameterListRows.fill (-1);
+    targetListRows.fill (-1);
+    parameterEditPending = false;
+}
+
+void Corvel::slotLoaded (int slot)
+{
+    const int type = engine.getType (slot);
+    slotColours[(size_t) slot] = catalog::moduleColour (type);
+    gui.setSlotModuleType (slot, type);
+}
+
+void Corvel::routesLoaded()
+{
+    selectSlot (cursorSlot());
+    gui.setSelectedModuleType (engine.getType (currentSlot));
+    gui.refreshRoutingViews();
+}
+
+//==============================================================================
+// Undo and redo
+
+std::optional<juce::MemoryBlock> Corvel::encodePatch()
+{
+    juce::MemoryOutputStream image (4096);
+    if (! store.encodePatch ({}, image))
+        return {};
+    return image.getMemoryBlock();
+}
+
+void Corvel::commitHistory()
+{
+    if (auto image = encodePatch())
+        history.commit (std::move (*image));
+}
+
+void Corvel::patchEdited()
+{
+    setModified (true);
+    commitHistory();
+}
+
+bool Corvel::restorePatch (const juce::MemoryBlock& image)
+{
+    juce::String name;
+    const bool restored = store.loadPresetImage (image, "edit history", name);
+    setModified (true);
+    return restored;
+}
+
+bool Corvel::undoEdit()
+{
+    // A run of encoder turns not yet committed is its own step.
+    if (parameterEditPending)
+    {
+        parameterEditPending = false;
+        commitHistory();
+    }
+    auto image = history.undo();
+    if (! image)
+    {
+        gui.showMessage ("Nothing to undo", kMessageMs);
+        return false;
+    }
+    return restorePatch (*image);
+}
+
+bool Corvel::redoEdit()
+{
+    auto image = history.redo();
+    if (! image)
+    {
+        gui.showMessage ("Nothing to redo", kMessageMs);
+        return false;
+    }
+    return restorePatch (*image);
+}
+} // namespace sonavor

@@ -1,0 +1,277 @@
+// The controller: owns the engine and the device-facing parts, receives every event and
+// turns it into patch, preset and device changes and into screen updates.
+#pragma once
+
+#include "controller/CPUStats.h"
+#include "controller/CorvelGUI.h"
+#include "controller/CorvelGUIListener.h"
+#include "controller/EditHistory.h"
+#include "controller/PanelKeys.h"
+#include "controller/PatchEditing.h"
+#include "controller/SampleRateSwitcher.h"
+#include "controller/ScopeCapture.h"
+#include "devices/MidiManager.h"
+#include "devices/MidiPorts.h"
+#include "devices/MidiVoiceSink.h"
+#include "devices/SystemRoot.h"
+#include "engine/Sonavor.h"
+#include "panel/FrontPanel.h"
+#include "presets/PresetStore.h"
+#include "presets/SettingsFile.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sonavor
+{
+// Where the controller finds its files. The defaults are the device's: the executable's
+// directory for presets and settings, the system root for "/proc/stat", the media folders
+// beside the executable for the files presets name.
+struct CorvelEnvironment
+{
+    juce::File baseDirectory = PresetStore::executableDirectory();
+    SystemRoot systemRoot = SystemRoot::fromEnvironment();
+    PresetFileLoader* fileLoader = nullptr;     // nullptr: the device's media loader
+    AtomicFileWriter* fileWriter = nullptr;     // nullptr: the atomic writer
+    MidiPortBackend* midiBackend = nullptr;     // nullptr: the framework's MIDI devices
+};
+
+class Corvel final : public CorvelGUIListener,
+                     public juce::Timer,
+                     public CPUStatsListener,
+                     public EncoderListener,
+                     public MidiManagerListener,
+                     private PresetStoreOwner
+{
+public:
+    static constexpr int kTickMs = 30;
+    static constexpr int kMessageMs = 1000;
+    static constexpr int kMidiMessageMs = 2000;
+
+    // Message thread. Loads the settings and the preset store and starts the timers.
+    explicit Corvel (CorvelGUI& screen, CorvelEnvironment environment = {});
+    // Message thread. Saves the settings and stops every timer before the parts go.
+    ~Corvel() override;
+
+    // The 30 ms tick. Message thread.
+    void timerCallback() override;
+
+    // The panel mapping (null: none). keys replaces the front panel's key reading (tests);
+    // handler receives the key changes the confirmation gate lets through; encoders the
+    // encoder steps of each block. Message thread, while no device runs.
+    void setPanelKeys (PanelKeySource* keys, PanelKeyHandler* handler) noexcept;
+    void setEncoderDispatch (EncoderListener* dispatch) noexcept { encoderDispatch.store (dispatch); }
+    void setSampleRateSwitcher (SampleRateSwitcher* switcher) noexcept { rateSwitcher = switcher; }
+
+    // Audio thread --------------------------------------------------------------------
+    // Reads the front panel's encoders and hands their steps on (only the exclusive
+    // encoder's while one is set). Once per block; never blocks or allocates.
+    void processEncoders() noexcept;
+    void encoderMoved (int encoder, float increment, bool isFinal) override;
+    // The slot whose outputs the scope shows; 64 or more for none.
+    int getSelectedSlotForAudio() const noexcept;
+    // Parameter index (page x 8 + column) changed: the next tick redisplays it. Lost or
+    // doubled marks are harmless. Any thread, lock- and allocation-free.
+    void markParameterChanged (int index) noexcept;
+    int getNumUpdateFlags() const noexcept { return numUpdateFlags; }
+    ScopeCapture& getScopeCapture() noexcept { return scope; }
+
+    // Queries and accessors (message thread) --------------------------------------------
+    PresetStore& getPresetStore() noexcept { return store; }
+    SettingsFile& getSettingsFile() noexcept { return settings; }
+    CPUStats& getCpuStats() noexcept { return cpuStats; }
+    const EditHistory& getEditHistory() const noexcept { return history; }
+    int getCurrentPreset() const noexcept { return store.getCurrentPreset(); }
+    juce::String getCurrentPresetName() const { return store.getCurrentPresetName(); }
+    int countUsedPresets() const { return store.countUsedPresets(); }
+    juce::File getPresetDirectory() const { return store.getPresetDirectory(); }
+    juce::String getMidiInputNameGlobal() const { return midiPorts->getMidiInputNameGlobal(); }
+    juce::String getMidiOutputNameGlobal() const { return midiPorts->getMidiOutputNameGlobal(); }
+    MidiPorts& getMidiPorts() noexcept { return *midiPorts; }
+    MidiManager& getMidiManager() noexcept { return midiManager; }
+    int getCopyBuffer() const noexcept { return copySlot; }
+    std::uint64_t getConfirmationMask() const noexcept { return confirmationMask; }
+    bool isEraseArmed() const noexcept { return eraseArmed; }
+    bool isEditingPresetName() const noexcept { return editingPresetName; }
+    int getExclusiveEncoder() const noexcept { return exclusiveEncoder.load(); }
+    FrontPanel* getFrontPanel() noexcept { return frontPanel.get(); }
+    float getTempo() const noexcept { return tempo; }
+    // A slot's processing time over the last second as a share of that second (which is
+    // the share of each block's budget, averaged), 0..1 and above when overloaded.
+    float getSlotCpuShare (int slot) const noexcept;
+    const std::array<float, kNumSlots>& getSlotCpuShares() const noexcept { return slotCpuShares; }
+    const std::array<Rgb, kNumSlots>& getSlotColours() const noexcept { return shownColours; }
+    // Soft button b (0..7) as a key-matrix bit for the hardware variant.
+    static std::uint64_t softButtonKey (int button, int hardwareVariant) noexcept;
+
+    // Connects the current slot with the module in slot (or disconnects them) in both
+    // directions; the panel's connection mode calls it. Message thread.
+    void toggleConnectionWith (int slot);
+
+    // The millisecond counter the tap tempo reads (tests substitute their own).
+    void setMillisecondClock (std::function<std::uint32_t()> clock) { millisecondClock = std::move (clock); }
+
+    // The confirmation gate and hand-off of the tick's key steps (message thread).
+    void handleKeyMatrix (std::uint64_t oldMask, std::uint64_t newMask);
+    void handlePushKeys (std::uint64_t oldMask, std::uint64_t newMask);
+    // Any other key: a pending two-press action is dropped, and the prompt hidden.
+    void cancelPendingConfirmation();
+
+    // CorvelGUIListener -----------------------------------------------------------------
+    void globalPageAction (int action) override;
+    void globalPageToggle (int action, bool state) override;
+    void depthPageAction (int action) override;
+    void networkPageAction (int action) override;
+    void modulePageAction (int action) override;
+    void modulePageToggle (int action, bool state) override;
+    void stepPatternEdited (std::span<const float> values) override;
+    void selectSlot (int slot) override;
+    void selectSlotUnderCursor() override;
+    void moduleTypeChosen (int type) override;
+    void moduleParameterChanged (std::string_view id, int index, double value) override;
+    void modulatedParametersChanged (std::span<const bool> marks, int row) override;
+    void modulationTargetsChanged (std::span<const bool> marks, int row) override;
+    juce::String getOutputName (int output) override;
+    int getParameterListRow (int slot) override;
+    int getTargetListRow (int slot) override;
+    void setCurrentPreset (float slot) override { store.setCurrentPreset (slot); }
+    void selectPreviousPreset() override;
+    void selectNextPreset() override;
+    bool undoEdit() override;
+    bool redoEdit() override;
+    void globalMidiInputChosen (int listId, const juce::String& name) override;
+    void globalMidiOutputChosen (int listId, const juce::String& name) override;
+    void slotMidiInputChosen (int listIndex, const juce::String& name) override;
+    void slotMidiOutputChosen (int listIndex, const juce::String& name) override;
+    bool isModified() override { return modified; }
+    void setModified (bool nowModified) override;
+    void setFlashConnections (bool on) override;
+    int getCurrentSlot() override { return currentSlot; }
+    int getCurrentSlotType() override { return engine.getType (currentSlot); }
+    Sonavor& getEngine() override { return engine; }
+    juce::String getGridCellLabel (int type, int slot) override;
+
+    // CPUStatsListener: forwards the load and the per-slot figures to the screen.
+    void cpuLoadChanged (float load) override;
+
+    // MidiManagerListener: the device lists changed (message thread).
+    void midiInputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
+    void midiOutputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
+
+private:
+    // PresetStoreOwner
+    void resetPresetState() override;
+    void slotLoaded (int slot) override;
+    void routesLoaded() override;
+    void clearPresetModified() override { setModified (false); }
+
+    template <typename Fn>
+    void editUnderEngineLock (Fn&& edit)
+    {
+        // Blocks skip only if one falls inside this short hold; no worker is left
+        // inside a module record that the edit rewrites.
+        const juce::ScopedLock engineHeld (engine.getEngineLock());
+        engine.finishCycleInFlight();
+        edit();
+    }
+
+    // The patch changed through a command: modified, and one undo step.
+    void patchEdited();
+    void commitHistory();
+    std::optional<juce::MemoryBlock> encodePatch();
+    bool restorePatch (const juce::MemoryBlock& image);
+
+    PresetFileLoader& mediaLoader() noexcept;
+    void readPanelKeys();
+    int cursorSlot();
+    void placeNewModule (int slot, int column, int row);
+    void changeModuleType (int direction, int chosenType);
+    void deleteUnderCursor();
+    void copyUnderCursor();
+    void pasteAtCursor();
+    void clearCurrentRouting();
+    void defaultCurrentRouting();
+    void eraseGrid();
+    void showInfo();
+    void writeCurrentPreset();
+    void factoryResetPressed();
+    void switchSampleRate (int index);
+    void stepSequencerAction (int action);
+    void tapTempo();
+    void clearTapSeries() noexcept;
+    void setCurrentTempo (float bpm);
+    bool currentIsStepSequencer();
+    void armConfirmation (int softButton);
+    void refreshSlotColours();
+    void showCurrentPreset();
+    std::array<int, kNumSlots> moduleTypes() const;
+
+    CorvelGUI& gui;
+    CorvelEnvironment environment;
+
+    // Owned parts, in construction order.
+    juce::PerformanceCounter ppc1 { "ppc1", 3 }, ppc2 { "ppc2", 3 }, ppc3 { "ppc3", 3 }, ppc4 { "ppc4", 20 },
+        ppc5 { "ppc5", 3 };
+    Sonavor engine;
+    float tempo = 120.0f;
+    PresetStore store;
+    SettingsFile settings;
+    ScopeCapture scope;
+    CPUStats cpuStats;
+    std::unique_ptr<MidiPortBackend> ownMidiBackend;
+    MidiPortBackend& midiBackend;
+    EngineMidiVoiceSink midiVoices;
+    std::unique_ptr<MidiPorts> midiPorts;   // closed before the settings are saved
+    MidiManager midiManager;
+    std::unique_ptr<FrontPanel> frontPanel;
+    std::unique_ptr<std::atomic<int>[]> updateFlags;
+    int numUpdateFlags = 0;
+    EditHistory history;
+
+    // Device parts wired in later.
+    PanelKeySource* keySource = nullptr;
+    PanelKeyHandler* keyHandler = nullptr;
+    std::atomic<EncoderListener*> encoderDispatch { nullptr };
+    SampleRateSwitcher* rateSwitcher = nullptr;
+
+    // Editing state.
+    int currentSlot = 0;
+    std::atomic<int> currentSlotForAudio { 0 };   // the current slot as the audio thread reads it
+    bool modified = false;
+    std::uint64_t confirmationMask = 0, pushConfirmationMask = 0;
+    bool eraseArmed = false;
+    bool secondBank = false;
+    std::atomic<int> exclusiveEncoder { -1 };   // read by the audio thread
+    bool editingPresetName = false;
+    int nameCursor = 0;
+    std::uint64_t keyMatrixMask = 0, newKeyMatrixMask = 0, pushKeyMask = 0, newPushKeyMask = 0;
+    bool keyMatrixChanged = false, pushKeysChanged = false;
+    int lastPage = 0;
+    int copySlot = -1;
+    std::optional<ModuleState> copiedModule;
+    bool blinkSelected = false;
+    int tickCount = 0;
+    bool parameterEditPending = false;
+    std::array<int, kNumSlots> parameterListRows {}, targetListRows {};
+    std::array<Rgb, kNumSlots> slotColours {}, shownColours {};
+    std::array<std::int64_t, kNumSlots> lastSlotTicks {};
+    std::int64_t lastCpuTicks = 0;
+    std::array<float, kNumSlots> slotCpuShares {};
+
+    // Step sequencer: the tap series (integer sums over taps i with times x in ms after
+    // the first), the last tap tempo and the copied pattern.
+    std::function<std::uint32_t()> millisecondClock = [] { return juce::Time::getMillisecondCounter(); };
+    std::int64_t firstTapMs = -1;
+    std::int64_t tapCount = 0, sumI = 0, sumI2 = 0, sumX = 0, sumIX = 0;
+    float lastTapTempo = 120.0f;
+    int patternCopySource = -1;
+    std::array<float, 64> copiedSteps {};
+    std::array<std::uint8_t, 64> copiedGates1 {}, copiedGates2 {};
+};
+} // namespace sonavor

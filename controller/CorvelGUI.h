@@ -1,0 +1,123 @@
+// What the controller asks of the main screen: show this value, refresh that view, show a
+// timed message, and the queries the controller relies on.
+#pragma once
+
+#include "controller/SubEditorType.h"
+#include "engine/Catalog.h"
+#include "engine/EngineConstants.h"
+#include "devices/MidiPorts.h"
+#include "presets/PresetStoreListeners.h"
+#include "presets/SettingsFile.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <span>
+
+namespace sonavor
+{
+class CorvelGUIListener;
+struct ScopeFrame;
+
+// Implemented by the main screen. Every call comes from the message thread: the
+// controller's tick, its timers and the listener events it answers. The preset list,
+// preset name and number, the grid tiles of a loaded patch and timed messages come
+// through the bases, the MIDI device lists through the MIDI screen.
+class CorvelGUI : public PresetStoreScreen, public SettingsScreen, public MidiScreen
+{
+public:
+    ~CorvelGUI() override = default;
+
+    // A timed message; durationMs is how long it stays (both bases ask for it).
+    void showMessage (const juce::String& text, int durationMs) override = 0;
+
+    // Registration; nullptr unregisters.
+    virtual void setListener (CorvelGUIListener* listener) = 0;
+
+    // Queries ------------------------------------------------------------------------
+    // Legend pages (24 while the hardware variant flag is 1, else 12) and their columns (8).
+    virtual int getNumEncoderPages() = 0;
+    virtual int getNumEncodersPerPage() = 0;
+    virtual SubEditorType getCurrentEditorType() = 0;
+    virtual int getCurrentEncoderPage() = 0;
+    virtual bool isPluginEditorShowing() = 0;
+    // 1 for the "ak4458,ak5558,hardware" codec, 0 for the other.
+    virtual int getHardwareVariant() = 0;
+    // The network page's cursor cell: column 0..63, row 0..1.
+    virtual int getCursorColumn() = 0;
+    virtual int getCursorRow() = 0;
+    // The text of the preset-name editor.
+    virtual juce::String getPresetNameText() = 0;
+    // The module type before (direction -1) or after (+1) the type in the type list.
+    virtual int stepModuleType (int type, int direction) = 0;
+
+    // Values and views -----------------------------------------------------------------
+    // Redisplay parameter index (page x 8 + column) of the page.
+    virtual void refreshParameter (int index, SubEditorType page) = 0;
+    virtual void showTempo (float bpm) = 0;
+    // The current slot's route counters of the last block, one per target (196).
+    virtual void showRouteCounters (std::span<const int> counters) = 0;
+    // The step a step-sequencer slot plays, 0..63.
+    virtual void showStepPosition (int slot, int step) = 0;
+    // Step k (0..63) of the current step sequencer's pattern, or the whole pattern, changed.
+    virtual void refreshStep (int step) = 0;
+    virtual void refreshPattern() = 0;
+    // The four steps the push keys address, [first, end); (-1, -1) for none.
+    virtual void showStepKeys (int firstStep, int endStep) = 0;
+    virtual void showModified (bool modified) = 0;
+    virtual void clearMidiDeviceLists() = 0;
+    virtual void refreshPluginList() = 0;
+    // The slot's module type (0..27) for the grid and the editors.
+    virtual void setSlotModuleType (int slot, int type) = 0;
+    // The type under the grid cursor (27 = none): info label and routing lists.
+    virtual void setSelectedModuleType (int type) = 0;
+    // Show page type for the slot (-1 = none); moduleTypes holds every slot's type.
+    virtual void switchEditor (int slot, const std::array<int, kNumSlots>& moduleTypes, SubEditorType type) = 0;
+    // The soft button a was pressed (a = page x 8 + button).
+    virtual void showButtonPress (int action) = 0;
+    // Redisplay toggle a of the current page with its state.
+    virtual void showToggle (int action, bool state) = 0;
+    virtual void refreshGridCell (int column, int row) = 0;
+    virtual void clearConnectionMarks() = 0;
+    // The routing lists of the current slot must be rebuilt from the patch.
+    virtual void refreshRoutingViews() = 0;
+    virtual void toggleInOutDisplay() = 0;
+    virtual void toggleInputList() = 0;
+    virtual void toggleOutputList() = 0;
+    virtual void showInfoText (const juce::String& text) = 0;
+    virtual void showPresetNameEditor (bool visible, int cursor) = 0;
+    // The sample rate in use: index 0, 1 or 2 for 48, 96 and 192 kHz.
+    virtual void markSampleRate (int index) = 0;
+    virtual void showSlotColours (const std::array<Rgb, kNumSlots>& colours) = 0;
+    // Overall CPU load 0..1, and each slot's share of the block budget over the last second.
+    virtual void showCpuLoad (float load) = 0;
+    virtual void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) = 0;
+    // The latest scope capture; valid only during the call.
+    virtual void showScope (const ScopeFrame& frame) = 0;
+
+    // Two-press prompts: shown at the first press, hidden when performed or cancelled.
+    virtual void confirmFactoryReset() = 0;
+    virtual void confirmEraseGrid() = 0;
+    virtual void hideConfirmation() = 0;
+
+    // Navigation, the type chooser, overlays and the screenshot ------------------------
+    // The network page's cursor cell: column 0..63, row 0..1 (limited).
+    virtual void setGridCursor (int column, int row) {}
+    // The legend's next and previous page, wrapping at the page's count.
+    virtual void nextPage() {}
+    virtual void previousPage() {}
+    // Shows or hides the full-screen module type chooser.
+    virtual void showUgTypeEditor (bool visible) {}
+    // Moves the chooser's cursor by whole columns and rows, wrapping.
+    virtual void moveChooserCursor (int columnStep, int rowStep) {}
+    // Puts the chooser's cursor on the type (27: the first cell).
+    virtual void selectChooserType (int type) {}
+    // The type under the chooser's cursor, -1 on an empty cell.
+    virtual int getChooserType() { return -1; }
+    // Texts of the two half-screen overlays; an empty text hides its overlay.
+    virtual void setLeftOverlayText (const juce::String& text) {}
+    virtual void setRightOverlayText (const juce::String& text) {}
+    // Writes the whole screen to "/tmp/screenshot.png", replacing an older one.
+    virtual void saveScreenshot() {}
+};
+} // namespace sonavor

@@ -1,0 +1,30 @@
+// The front-panel keys as the controller's tick sees them: where key events come from and
+// who maps them to actions.
+#pragma once
+
+#include <cstdint>
+
+namespace sonavor
+{
+// A source of key events other than the front panel (a test's). Message thread (the
+// tick), non-blocking.
+class PanelKeySource
+{
+public:
+    virtual ~PanelKeySource() = default;
+    // At most one pending event of the key matrix (push keys); true when one was read,
+    // newMask then holds the whole new 64-bit key state.
+    virtual bool readKeyMatrix (std::uint64_t& newMask) = 0;
+    virtual bool readPushKeys (std::uint64_t& newMask) = 0;
+};
+
+// The key mapping of the panel: what each key does on each page. Called by the tick after
+// the controller's confirmation gate has let the change through. Message thread.
+class PanelKeyHandler
+{
+public:
+    virtual ~PanelKeyHandler() = default;
+    virtual void keyMatrixChanged (std::uint64_t oldMask, std::uint64_t newMask) = 0;
+    virtual void pushKeysChanged (std::uint64_t oldMask, std::uint64_t newMask) = 0;
+};
+} // namespace sonavor

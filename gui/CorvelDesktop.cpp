@@ -1,0 +1,819 @@
+// The main screen's construction, layout, page switching, legend display and the
+// controller's calls.
+#include "gui/CorvelDesktop.h"
+
+#include "engine/Sonavor.h"
+#include "gui/ScreenFonts.h"
+#include "gui/ScreenSnapshot.h"
+
+namespace sonavor
+{
+namespace
+{
+    constexpr const char* kSwitchRefused = "Before switching editors select a module in the network grid using the cursor keys.";
+    constexpr const char* kFactoryResetPrompt = "You're about to replace your presets with the factory presets. Press 'Fact Reset' "
+                                                "button again to confirm or press any button to cancel";
+    constexpr const char* kErasePrompt = "You're about to erase all modules on your grid. Press the 'Erase' button again to "
+                                         "confirm or press any button to cancel";
+
+    juce::Colour colourOf (Rgb rgb) { return juce::Colour (rgb.r, rgb.g, rgb.b); }
+} // namespace
+
+CorvelDesktop::CorvelDesktop (int variant) : hardwareVariant (variant == 0 ? 0 : 1)
+{
+    setName ("CorvelDesktop");
+    setLookAndFeel (&look);
+    setOpaque (true);
+    slotTypes.fill (kNoModule);
+
+    procInfo.setFont (ScreenFonts::chalet (30.0f));
+    procInfo.setJustificationType (juce::Justification::centredLeft);
+    procInfo.setColour (juce::Label::textColourId, juce::Colours::white);
+    for (auto* label : { &verInfo, &presetNumber, &presetNameLabel })
+    {
+        label->setFont (ScreenFonts::plain (28.0f));
+        label->setColour (juce::Label::textColourId, juce::Colours::grey);
+    }
+    presets.setName ("Presets");
+    presets.addAndMakeVisible (presetNumber);
+    presets.addAndMakeVisible (presetNameLabel);
+    presetNumber.setText ("00", juce::dontSendNotification);
+
+    for (auto* overlay : { &leftOverlay, &rightOverlay })
+    {
+        overlay->setFont (ScreenFonts::plain (50.0f));
+        overlay->setColour (juce::Label::backgroundColourId, juce::Colours::white);
+        overlay->setColour (juce::Label::textColourId, juce::Colours::black);
+        overlay->setJustificationType (juce::Justification::centred);
+        overlay->setMinimumHorizontalScale (0.3f);
+        overlay->setAlpha (0.6f);
+        overlay->setInterceptsMouseClicks (false, false);
+    }
+
+    addAndMakeVisible (procInfo);
+    addAndMakeVisible (dspInfo);
+    addAndMakeVisible (verInfo);
+    addAndMakeVisible (presets);
+    addAndMakeVisible (sonavorEditor);
+    addAndMakeVisible (menuZuna);
+    addAndMakeVisible (legendZuna);
+    addAndMakeVisible (keyPad);
+    addChildComponent (leftOverlay);
+    addChildComponent (rightOverlay);
+    addChildComponent (encoderViz);
+    addChildComponent (ugTypeEditor);
+    addChildComponent (bubble);
+
+    for (int c = 0; c < LegendModel::kColumns; ++c)
+        legendZuna.paramNrToButton (c).addListener (this);
+
+    auto& network = sonavorEditor.getNetworkEditor();
+    network.showLists (false);
+
+    setSize (kWidth, kHeight);
+    menuZuna.selectPage ((int) SubEditorType::Network);
+    fillLegend (kNoModule);
+}
+
+CorvelDesktop::~CorvelDesktop()
+{
+    stopTimer();
+    for (int c = 0; c < LegendModel::kColumns; ++c)
+        legendZuna.paramNrToButton (c).removeListener (this);
+    setLookAndFeel (nullptr);
+}
+
+void CorvelDesktop::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
+
+void CorvelDesktop::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int f = (int) (H * 0.075), g = (int) (W * 0.25);
+    procInfo.setBounds (0, 0, g, f);
+    dspInfo.setBounds (g, 0, g, f);
+    verInfo.setBounds (2 * g, 0, g, f);
+    presets.setBounds (3 * g, 0, g, f);
+    presetNumber.setBounds (0, 0, 60, f);
+    presetNameLabel.setBounds (60, 0, juce::jmax (0, g - 60), f);
+
+    const int half = (int) (W * 0.5);
+    leftOverlay.setBounds (0, 0, half, H);
+    rightOverlay.setBounds (half, 0, W - half, H);
+
+    encoderViz.setBounds (0, f, (int) (W * 0.6), H - f);
+    ugTypeEditor.setBounds (0, 0, W, H);
+
+    const int s = (int) (W * 0.044), l = (int) (H * 0.21), m = (int) (H * 0.42);
+    menuZuna.setBounds (W - s, H - l - m, s, m);
+    sonavorEditor.setBounds (0, f + 2, W - s - 2, H - f - l - 4);
+
+    const int o = (int) (W * 0.0625);
+    keyPad.setBounds (W - 3 * o, H - l, 3 * o, l);
+    keyPad.setKeyWidth (o);
+    legendZuna.setBounds (0, H - l, W - 3 * o, l);
+    legendZuna.setButtonWidth (o);
+}
+
+//==============================================================================
+// Listener and queries
+
+void CorvelDesktop::setListener (CorvelGUIListener* newListener)
+{
+    listener = newListener;
+    if (listener != nullptr)
+        legendSlot = listener->getCurrentSlot();
+}
+
+int CorvelDesktop::getCursorColumn() { return sonavorEditor.getNetworkEditor().getGrid().getCursorColumn(); }
+int CorvelDesktop::getCursorRow() { return sonavorEditor.getNetworkEditor().getGrid().getCursorRow(); }
+
+juce::String CorvelDesktop::getPresetNameText() { return sonavorEditor.getFXEditor().getPresetName().getText(); }
+
+int CorvelDesktop::stepModuleType (int type, int direction)
+{
+    if (! isModuleType (type))
+        return direction >= 0 ? 0 : kNumModuleTypes - 1;
+    return (type + (direction >= 0 ? 1 : kNumModuleTypes - 1)) % kNumModuleTypes;
+}
+
+//==============================================================================
+// Legend
+
+float CorvelDesktop::valueOf (int index, const ParamInfo& entry)
+{
+    if (listener == nullptr)
+        return 0.0f;
+    auto& engine = listener->getEngine();
+    switch (legend.getEditor())
+    {
+        case SubEditorType::Proc:
+        {
+            if (! isSlot (legendSlot) || entry.source.isEmpty())
+                return 0.0f;
+            const auto id = entry.source.toStdString();
+            int sourceIndex = entry.sourceIndex;
+            if (entry.stepOfPattern)
+                sourceIndex += 64 * (int) engine.getParameter (legendSlot, "velPatt", 0).value_or (0.0);
+            return (float) engine.getParameter (legendSlot, id, sourceIndex).value_or (0.0);
+        }
+        case SubEditorType::Network:
+        {
+            auto& grid = sonavorEditor.getNetworkEditor().getGrid();
+            return index == 0 ? (float) grid.getCursorColumn() : index == 1 ? (float) grid.getCursorRow() : 0.0f;
+        }
+        case SubEditorType::FX:
+            return index >= 8 && index < 16 ? engine.getMacroLevel (index - 8) : 0.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+bool CorvelDesktop::stateOf (int index, const ButtonInfo& entry)
+{
+    if (listener == nullptr)
+        return false;
+    auto& engine = listener->getEngine();
+    const auto& patch = engine.patch();
+    switch (legend.getEditor())
+    {
+        case SubEditorType::Proc:
+        {
+            if (! isSlot (legendSlot) || entry.stateSource.isEmpty())
+                return false;
+            const double v = engine.getParameter (legendSlot, entry.stateSource.toStdString(), entry.stateIndex).value_or (0.0);
+            return entry.radioValue > 0 ? (int) v == entry.radioValue : v != 0.0;
+        }
+        case SubEditorType::FX:
+            switch (index)
+            {
+                case 4: return renaming;
+                case 16: return patch.rotMinMax != 0;
+                case 17: return patch.loadEn != 0;
+                case 18: return patch.rateEn != 0;
+                case 24: return isSlot (legendSlot) && patch.modBrightness[legendSlot] != 0;
+                case 25: return patch.flashEn != 0;
+                default: return false;
+            }
+        default:
+            return false;
+    }
+}
+
+LegendModel::Sources CorvelDesktop::legendSources()
+{
+    return { [this] (int i, const ParamInfo& s) { return valueOf (i, s); },
+             [this] (int i, const ButtonInfo& s) { return stateOf (i, s); } };
+}
+
+void CorvelDesktop::fillLegend (int type)
+{
+    legend.fill (sonavorEditor.getCurrentPage(), type, legendSources());
+    keyPad.setCaptions (LegendTables::keyPadCaptions (sonavorEditor.getCurrentPage()));
+    showLegendPage();
+}
+
+void CorvelDesktop::showColumnValue (int column)
+{
+    const auto text = legend.valueText (column);
+    legendZuna.paramNrToLabel (column).setText (text, juce::dontSendNotification);
+    if (column == popupColumn)
+        encoderViz.setValueText (text);
+}
+
+void CorvelDesktop::showLegendPage()
+{
+    for (int c = 0; c < LegendModel::kColumns; ++c)
+    {
+        legendZuna.nameLabel (c).setText (legend.column (c).name, juce::dontSendNotification);
+        showColumnValue (c);
+        const auto& b = legend.buttonColumn (c);
+        auto& button = legendZuna.paramNrToButton (c);
+        button.setButtonText (b.caption);
+        button.setClickingTogglesState (b.toggle);
+        button.setToggleState (b.toggle && b.state, juce::dontSendNotification);
+    }
+}
+
+void CorvelDesktop::setPage (int p)
+{
+    legend.setPage (p);
+    if (sonavorEditor.getCurrentPage() == SubEditorType::Proc)
+        sonavorEditor.getProcEditor().setPage (legend.getPage());
+    else if (sonavorEditor.getCurrentPage() == SubEditorType::FX)
+        sonavorEditor.getFXEditor().setPage (legend.getPage());
+    showLegendPage();
+}
+
+void CorvelDesktop::nextPage()
+{
+    legend.nextPage (hardwareVariant);
+    setPage (legend.getPage());
+}
+
+void CorvelDesktop::previousPage()
+{
+    legend.previousPage (hardwareVariant);
+    setPage (legend.getPage());
+}
+
+const ParamInfo* CorvelDesktop::entryOf (SubEditorType page, int index) const
+{
+    const auto& entries = page == SubEditorType::Proc ? LegendTables::moduleParameters (legend.getModuleType())
+                                                    : LegendTables::pageParameters (page);
+    return index >= 0 && index < (int) entries.size() ? &entries[(size_t) index] : nullptr;
+}
+
+void CorvelDesktop::refreshParameter (int index, SubEditorType page)
+{
+    if (page != legend.getEditor() || index < 0 || index >= LegendModel::kSlots)
+        return;
+    const auto* entry = entryOf (page, index);
+    if (entry == nullptr)
+        return;
+    const float value = valueOf (index, *entry);
+    legend.param (index).value = value;
+    const int column = index - legend.getPage() * LegendModel::kColumns;
+    if (column < 0 || column >= LegendModel::kColumns)
+        return;
+    showColumnValue (column);
+    encoderMoved (index, value);
+}
+
+void CorvelDesktop::encoderMoved (int index, float value)
+{
+    const auto page = legend.getEditor();
+    const bool popupPage = page == SubEditorType::Proc || page == SubEditorType::FX;
+    const int column = index - legend.getPage() * LegendModel::kColumns;
+    if (! popupPage || ! legend.param (index).popup || column < 0 || column >= LegendModel::kColumns)
+    {
+        closePopup();
+        return;
+    }
+    legend.param (index).value = value;
+    if (hiddenValueLabel != nullptr && popupColumn != column)
+        hiddenValueLabel->setVisible (true);
+    auto& label = legendZuna.paramNrToLabel (column);
+    label.setVisible (false);
+    hiddenValueLabel = &label;
+    popupColumn = column;
+    const auto& slot = legend.param (index);
+    encoderViz.setColumn (column);
+    encoderViz.setValue (slot.minimum, slot.maximum, value);
+    encoderViz.setValueText (legend.valueText (column));
+    encoderViz.setVisible (true);
+    encoderViz.toFront (false);
+    startTimer (kPopupMs);
+}
+
+void CorvelDesktop::closePopup()
+{
+    stopTimer();
+    encoderViz.setVisible (false);
+    if (hiddenValueLabel != nullptr)
+        hiddenValueLabel->setVisible (true);
+    if (popupColumn >= 0)
+        legendZuna.paramNrToLabel (popupColumn).setVisible (true);
+    hiddenValueLabel = nullptr;
+    popupColumn = -1;
+}
+
+void CorvelDesktop::timerCallback() { closePopup(); }
+
+//==============================================================================
+// Pages
+
+void CorvelDesktop::switchEditor (int slot, const std::array<int, kNumSlots>& moduleTypes, SubEditorType type)
+{
+    const int t = isSlot (slot) ? moduleTypes[(size_t) slot] : kNoModule;
+    legend.setPage (0);
+    closePopup();
+    setOverlay (rightOverlay, {});
+
+    const auto show = [&] (SubEditorType page, int button) {
+        legendSlot = slot;
+        menuZuna.selectPage (button);
+        sonavorEditor.showPage (page);
+        if (page == SubEditorType::Proc)
+        {
+            sonavorEditor.getProcEditor().showModuleEditor (t);
+            sonavorEditor.getProcEditor().setPage (0);
+        }
+        if (page == SubEditorType::FX)
+            sonavorEditor.getFXEditor().setPage (0);
+        fillLegend (t);
+    };
+
+    switch (type)
+    {
+        case SubEditorType::FX:
+        case SubEditorType::Rec:
+            procInfo.setVisible (false);
+            show (type, (int) type);
+            break;
+        case SubEditorType::Depth:
+        case SubEditorType::Proc:
+            if (! validSelection())
+            {
+                showLegendPage();
+                showMessage (kMessageWidth, kHeight, kSwitchRefused, 1000);
+                return;
+            }
+            setSelectedModuleType (t);
+            procInfo.setVisible (true);
+            show (type, (int) type);
+            break;
+        default:
+            procInfo.setVisible (true);
+            show (SubEditorType::Network, (int) SubEditorType::Network);
+            break;
+    }
+}
+
+void CorvelDesktop::setSelectedModuleType (int type)
+{
+    selectedType = isModuleType (type) ? type : kNoModule;
+    if (listener != nullptr)
+        legendSlot = listener->getCurrentSlot();
+    auto& network = sonavorEditor.getNetworkEditor();
+    if (selectedType == kNoModule)
+    {
+        procInfo.setText ({}, juce::dontSendNotification);
+        network.showLists (false);
+        network.getGrid().clearMarks();
+        return;
+    }
+    procInfo.setColour (juce::Label::textColourId, colourOf (catalog::moduleColour (selectedType)));
+    procInfo.setText (catalog::moduleLongName (selectedType), juce::dontSendNotification);
+    network.showLists (true);
+}
+
+//==============================================================================
+// Buttons
+
+void CorvelDesktop::buttonClicked (juce::Button* button)
+{
+    if (listener == nullptr)
+        return;
+    for (int c = 0; c < LegendModel::kColumns; ++c)
+        if (button == &legendZuna.paramNrToButton (c))
+        {
+            const int action = legend.getPage() * LegendModel::kColumns + c;
+            legend.button (action).state = button->getToggleState();
+            switch (legend.getEditor())
+            {
+                case SubEditorType::Network: listener->networkPageAction (action); break;
+                case SubEditorType::Depth: listener->depthPageAction (action); break;
+                case SubEditorType::Proc:
+                    if (legend.button (action).toggle)
+                        listener->modulePageToggle (action, button->getToggleState());
+                    else
+                        listener->modulePageAction (action);
+                    break;
+                case SubEditorType::FX:
+                    if (legend.button (action).toggle)
+                        listener->globalPageToggle (action, button->getToggleState());
+                    else
+                        listener->globalPageAction (action);
+                    break;
+                default: break;
+            }
+            return;
+        }
+}
+
+void CorvelDesktop::showButtonPress (int action) { juce::ignoreUnused (action); }
+
+void CorvelDesktop::showToggle (int action, bool state)
+{
+    legend.button (action).state = state;
+    const int column = action - legend.getPage() * LegendModel::kColumns;
+    if (column >= 0 && column < LegendModel::kColumns)
+        legendZuna.paramNrToButton (column).setToggleState (state, juce::dontSendNotification);
+}
+
+//==============================================================================
+// Grid view
+
+void CorvelDesktop::refreshGridCell (int column, int row)
+{
+    if (column < 0 || column >= TogglePatcher::kColumns || row < 0 || row >= TogglePatcher::kRows)
+        return;
+    TogglePatcher::Cell cell;
+    if (listener != nullptr)
+    {
+        auto& engine = listener->getEngine();
+        const int slot = engine.patch().cell (column, row);
+        if (isSlot (slot) && isModuleType (slotTypes[(size_t) slot]))
+        {
+            cell.slot = slot;
+            cell.type = slotTypes[(size_t) slot];
+            cell.colour = colourOf (haveSlotColours ? slotColours[(size_t) slot] : catalog::moduleColour (cell.type));
+            cell.label = listener->getGridCellLabel (cell.type, slot);
+            const int current = listener->getCurrentSlot();
+            cell.mark = isSlot (current) && current != slot && engine.patch().isConnected (current, slot) ? 1 : 0;
+        }
+    }
+    if (cell.type == kNoModule)
+        cell.colour = colourOf (catalog::moduleColour (kNoModule));
+    sonavorEditor.getNetworkEditor().getGrid().setCell (column, row, cell);
+}
+
+void CorvelDesktop::refreshGrid()
+{
+    for (int row = 0; row < TogglePatcher::kRows; ++row)
+        for (int column = 0; column < TogglePatcher::kColumns; ++column)
+            refreshGridCell (column, row);
+}
+
+void CorvelDesktop::refreshSlotCell (int slot)
+{
+    if (listener == nullptr || ! isSlot (slot))
+        return;
+    const auto& patch = listener->getEngine().patch();
+    refreshGridCell (patch.gridColumn (slot), patch.gridRow (slot));
+}
+
+void CorvelDesktop::setSlotModuleType (int slot, int type)
+{
+    if (! isSlot (slot))
+        return;
+    slotTypes[(size_t) slot] = isModuleType (type) ? type : kNoModule;
+    refreshSlotCell (slot);
+}
+
+void CorvelDesktop::showSlotColours (const std::array<Rgb, kNumSlots>& colours)
+{
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        const auto& a = slotColours[(size_t) slot];
+        const auto& b = colours[(size_t) slot];
+        if (haveSlotColours && a.r == b.r && a.g == b.g && a.b == b.b)
+            continue;
+        slotColours[(size_t) slot] = b;
+        haveSlotColours = true;
+        refreshSlotCell (slot);
+    }
+    haveSlotColours = true;
+}
+
+void CorvelDesktop::clearConnectionMarks() { sonavorEditor.getNetworkEditor().getGrid().clearMarks(); }
+
+void CorvelDesktop::refreshRoutingViews()
+{
+    refreshGrid();
+    if (listener == nullptr)
+        return;
+    const int slot = listener->getCurrentSlot();
+    const auto& patch = listener->getEngine().patch();
+    std::vector<bool> received ((size_t) kNumTargets, false), sent ((size_t) kNumTargets, false);
+    if (isSlot (slot))
+        for (int t = 0; t < kNumTargets; ++t)
+        {
+            received[(size_t) t] = patch.modParam[slot][t] != 0;
+            for (int m = 0; m < kMaxOutputs && ! sent[(size_t) t]; ++m)
+                sent[(size_t) t] = patch.modTarget[slot][m][t] != 0;
+        }
+    auto& network = sonavorEditor.getNetworkEditor();
+    if (network.getParamModel().setMarks (received))
+        network.getParamList().repaint();
+    if (network.getTargetModel().setMarks (sent))
+        network.getTargetList().repaint();
+}
+
+void CorvelDesktop::toggleInOutDisplay()
+{
+    auto& network = sonavorEditor.getNetworkEditor();
+    network.showLists (! network.getParamList().isVisible());
+}
+
+void CorvelDesktop::toggleInputList()
+{
+    auto& list = sonavorEditor.getNetworkEditor().getParamList();
+    list.setVisible (! list.isVisible());
+}
+
+void CorvelDesktop::toggleOutputList()
+{
+    auto& list = sonavorEditor.getNetworkEditor().getTargetList();
+    list.setVisible (! list.isVisible());
+}
+
+void CorvelDesktop::setGridCursor (int column, int row)
+{
+    auto& grid = sonavorEditor.getNetworkEditor().getGrid();
+    grid.setCursor (column, row);
+    if (legend.getEditor() == SubEditorType::Network)
+        for (int index : { 0, 1 })
+            refreshParameter (index, SubEditorType::Network);
+}
+
+void CorvelDesktop::clearGridView()
+{
+    slotTypes.fill (kNoModule);
+    auto& grid = sonavorEditor.getNetworkEditor().getGrid();
+    for (int row = 0; row < TogglePatcher::kRows; ++row)
+        for (int column = 0; column < TogglePatcher::kColumns; ++column)
+            grid.setCell (column, row, {});
+}
+
+void CorvelDesktop::placeModuleTile (int slot, int column, int row)
+{
+    if (listener != nullptr && isSlot (slot))
+        slotTypes[(size_t) slot] = listener->getEngine().getType (slot);
+    refreshGridCell (column, row);
+}
+
+void CorvelDesktop::slotViewChanged (int slot)
+{
+    if (listener != nullptr && isSlot (slot))
+        slotTypes[(size_t) slot] = listener->getEngine().getType (slot);
+    refreshSlotCell (slot);
+}
+
+void CorvelDesktop::patchViewChanged()
+{
+    if (listener != nullptr)
+        for (int slot = 0; slot < kNumSlots; ++slot)
+            slotTypes[(size_t) slot] = listener->getEngine().getType (slot);
+    refreshRoutingViews();
+    if (legend.getEditor() == SubEditorType::Proc || legend.getEditor() == SubEditorType::Depth)
+        fillLegend (legend.getModuleType());
+}
+
+//==============================================================================
+// Presets, MIDI, top bar
+
+void CorvelDesktop::showPresetList (const juce::StringArray& names)
+{
+    juce::StringArray rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows.add (juce::String::formatted ("%03d ", i) + names[i]);
+    auto& fx = sonavorEditor.getFXEditor();
+    fx.getPresetModel().setItems (rows);
+    fx.getPresetList().updateContent();
+    fx.getPresetList().repaint();
+}
+
+void CorvelDesktop::presetListChanged()
+{
+    if (listener != nullptr)
+        showPresetList (listener->getPresetNames());
+}
+
+void CorvelDesktop::selectPresetRow (int slot)
+{
+    auto& list = sonavorEditor.getFXEditor().getPresetList();
+    list.selectRow (slot, false, true);
+}
+
+void CorvelDesktop::showPresetName (const juce::String& name)
+{
+    const auto padded = name.paddedRight (' ', 16);
+    presetNameLabel.setText (padded, juce::dontSendNotification);
+    sonavorEditor.getFXEditor().getPresetName().setText (padded);
+}
+
+void CorvelDesktop::showPresetNumber (int slot)
+{
+    presetNumber.setText (juce::String::formatted ("%02d", slot), juce::dontSendNotification);
+}
+
+void CorvelDesktop::showPresetNameEditor (bool visible, int cursor)
+{
+    renaming = visible;
+    sonavorEditor.getFXEditor().getPresetName().setCursor (visible ? cursor : -1);
+    if (legend.getEditor() == SubEditorType::FX)
+        showToggle (4, visible);
+}
+
+namespace
+{
+    // A device list with its "no device" entry first; the selection follows the name.
+    void showDeviceList (MarkedListBoxModel& model, juce::ListBox& list, const juce::StringArray& names)
+    {
+        const auto selected = model.getItems()[list.getSelectedRow()];
+        juce::StringArray rows { MidiPorts::kNoDeviceName };
+        rows.addArray (names);
+        model.setItems (rows);
+        list.updateContent();
+        list.selectRow (juce::jmax (0, rows.indexOf (selected)), false, true);
+        list.repaint();
+    }
+
+    void selectDevice (MarkedListBoxModel& model, juce::ListBox& list, const juce::String& name)
+    {
+        auto rows = model.getItems();
+        if (rows.isEmpty())
+            rows.add (MidiPorts::kNoDeviceName);
+        if (name.isNotEmpty() && ! rows.contains (name))
+            rows.add (name);   // a saved choice whose device is not plugged in
+        if (rows != model.getItems())
+        {
+            model.setItems (rows);
+            list.updateContent();
+        }
+        list.selectRow (name.isEmpty() ? 0 : rows.indexOf (name), false, true);
+    }
+
+    void markOpen (MarkedListBoxModel& model, juce::ListBox& list, int listId, bool isOpen)
+    {
+        std::vector<bool> marks ((size_t) model.getItems().size(), false);
+        for (int row = 0; row < (int) marks.size(); ++row)
+            marks[(size_t) row] = row == listId ? isOpen : model.isMarked (row);
+        if (model.setMarks (marks))
+            list.repaint();
+    }
+} // namespace
+
+void CorvelDesktop::clearMidiDeviceLists()
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    showDeviceList (fx.getMidiInModel(), fx.getMidiInList(), {});
+    showDeviceList (fx.getMidiOutModel(), fx.getMidiOutList(), {});
+}
+
+void CorvelDesktop::setMidiInputList (const juce::StringArray& names)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    showDeviceList (fx.getMidiInModel(), fx.getMidiInList(), names);
+}
+
+void CorvelDesktop::setMidiOutputList (const juce::StringArray& names)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    showDeviceList (fx.getMidiOutModel(), fx.getMidiOutList(), names);
+}
+
+void CorvelDesktop::selectGlobalMidiInput (const juce::String& name)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    selectDevice (fx.getMidiInModel(), fx.getMidiInList(), name);
+}
+
+void CorvelDesktop::selectGlobalMidiOutput (const juce::String& name)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    selectDevice (fx.getMidiOutModel(), fx.getMidiOutList(), name);
+}
+
+void CorvelDesktop::showGlobalMidiInputOpen (int listId, bool isOpen)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    markOpen (fx.getMidiInModel(), fx.getMidiInList(), listId, isOpen);
+}
+
+void CorvelDesktop::showGlobalMidiOutputOpen (int listId, bool isOpen)
+{
+    auto& fx = sonavorEditor.getFXEditor();
+    markOpen (fx.getMidiOutModel(), fx.getMidiOutList(), listId, isOpen);
+}
+
+void CorvelDesktop::showGlobalMidiSettings (const GlobalSettings& settings)
+{
+    selectGlobalMidiInput (settings.midiInGlobal);
+    selectGlobalMidiOutput (settings.midiOutGlobal);
+}
+
+void CorvelDesktop::showWarningBox (const juce::String& text)
+{
+    auto* app = juce::JUCEApplicationBase::getInstance();
+    const auto title = app != nullptr ? app->getApplicationName() : juce::String ("Sonavor");
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
+}
+
+void CorvelDesktop::showCpuLoad (float load)
+{
+    const float fraction = std::isfinite (load) ? juce::jlimit (0.0f, 1.0f, load) : 0.0f;
+    dspInfo.getCpuBar().setValue (fraction, juce::String::formatted ("CPU %d%%", juce::roundToInt (fraction * 100.0f)));
+}
+
+//==============================================================================
+// Messages, overlays, chooser, screenshot
+
+juce::AttributedString CorvelDesktop::messageText (const juce::String& text) const
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centred);
+    s.append (text, ScreenFonts::monospaced (30.0f), juce::Colours::white);
+    s.setWordWrap (juce::AttributedString::byWord);
+    return s;
+}
+
+void CorvelDesktop::showMessage (int width, int height, const juce::String& text, int durationMs)
+{
+    bubble.showAt (juce::Rectangle<int> (0, 0, width, height), messageText (text), durationMs);
+}
+
+void CorvelDesktop::showMessageAt (juce::Component& target, const juce::String& text, int durationMs)
+{
+    bubble.showAt (target, messageText (text), durationMs);
+}
+
+void CorvelDesktop::showMessage (const juce::String& text, int durationMs)
+{
+    showMessage (kMessageWidth, kHeight, text, durationMs);
+}
+
+void CorvelDesktop::confirmFactoryReset() { showMessageAt (legendZuna, kFactoryResetPrompt, 0); }
+void CorvelDesktop::confirmEraseGrid() { showMessageAt (legendZuna, kErasePrompt, 0); }
+
+void CorvelDesktop::hideConfirmation()
+{
+    bubble.hide();
+}
+
+void CorvelDesktop::setOverlay (juce::Label& overlay, const juce::String& text)
+{
+    overlay.setText (text, juce::dontSendNotification);
+    overlay.setVisible (text.isNotEmpty());
+    if (text.isNotEmpty())
+        overlay.toFront (false);
+}
+
+void CorvelDesktop::setLeftOverlayText (const juce::String& text) { setOverlay (leftOverlay, text); }
+void CorvelDesktop::setRightOverlayText (const juce::String& text)
+{
+    rightOverlay.setFont (ScreenFonts::plain (50.0f));
+    rightOverlay.setJustificationType (juce::Justification::centred);
+    rightOverlay.setAlpha (0.6f);
+    setOverlay (rightOverlay, text);
+}
+
+void CorvelDesktop::showInfoText (const juce::String& text)
+{
+    // The module's diagnostic dump is long: it takes the right overlay in a smaller face
+    // until the next page switch; asking again for the same text puts it away.
+    const auto shown = text.trim();
+    if (rightOverlay.isVisible() && rightOverlay.getText() == shown)
+    {
+        setOverlay (rightOverlay, {});
+        return;
+    }
+    rightOverlay.setFont (ScreenFonts::monospaced (16.0f));
+    rightOverlay.setJustificationType (juce::Justification::topLeft);
+    rightOverlay.setAlpha (1.0f);   // small text needs a solid ground to be read
+    setOverlay (rightOverlay, shown);
+}
+
+void CorvelDesktop::showUgTypeEditor (bool visible)
+{
+    ugTypeEditor.setVisible (visible);
+    if (visible)
+        ugTypeEditor.toFront (false);
+}
+
+void CorvelDesktop::moveChooserCursor (int columnStep, int rowStep)
+{
+    auto& table = ugTypeEditor.getTable();
+    if (columnStep != 0)
+        table.moveColumn (columnStep);
+    if (rowStep != 0)
+        table.moveRow (rowStep);
+}
+
+void CorvelDesktop::selectChooserType (int type) { ugTypeEditor.getTable().selectType (type); }
+
+bool CorvelDesktop::saveScreenshotTo (const juce::File& file) { return ScreenSnapshot::writePng (*this, file); }
+
+void CorvelDesktop::saveScreenshot() { saveScreenshotTo (juce::File (kScreenshotPath)); }
+} // namespace sonavor

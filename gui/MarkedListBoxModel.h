@@ -1,0 +1,31 @@
+// A list of texts for the screen's list boxes, each row optionally marked; the selected
+// row and marked rows are drawn red with black text, the others white on black.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace sonavor
+{
+// Message thread.
+class MarkedListBoxModel : public juce::ListBoxModel
+{
+public:
+    void setItems (const juce::StringArray& texts);
+    const juce::StringArray& getItems() const noexcept { return items; }
+    // Marks rows 0..marks.size()-1; true when any mark changed.
+    bool setMarks (const std::vector<bool>& marks);
+    bool isMarked (int row) const noexcept { return row >= 0 && row < (int) marked.size() && marked[(size_t) row]; }
+
+    int getNumRows() override { return items.size(); }
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+
+    // The colours of the screen's lists on a list box, with the row height.
+    static void styleListBox (juce::ListBox& box, int rowHeight);
+
+private:
+    juce::StringArray items;
+    std::vector<bool> marked;
+};
+} // namespace sonavor

@@ -1,0 +1,37 @@
+// The network page: the grid view, the lists of the current module's modulated
+// parameters and modulation targets, and the places of its two scopes.
+#pragma once
+
+#include "gui/MarkedListBoxModel.h"
+#include "gui/NotYetPanel.h"
+#include "gui/TogglePatcher.h"
+
+namespace sonavor
+{
+// Message thread, like every component.
+class NetworkEditor : public juce::Component
+{
+public:
+    NetworkEditor();
+
+    TogglePatcher& getGrid() noexcept { return grid; }
+    juce::ListBox& getParamList() noexcept { return modParamListBox; }
+    juce::ListBox& getTargetList() noexcept { return modTargetListBox; }
+    MarkedListBoxModel& getParamModel() noexcept { return paramModel; }
+    MarkedListBoxModel& getTargetModel() noexcept { return targetModel; }
+    NotYetPanel& getScope (int index) noexcept { return index == 0 ? scopeA : scopeB; }
+
+    // Shows or hides both lists (hidden while no module is under the cursor).
+    void showLists (bool visible);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    TogglePatcher grid;
+    MarkedListBoxModel paramModel, targetModel;
+    juce::ListBox modParamListBox { "modParamListBox", &paramModel };
+    juce::ListBox modTargetListBox { "modTargetListBox", &targetModel };
+    NotYetPanel scopeA { "Oscilloscope" }, scopeB { "Oscilloscope" };
+};
+} // namespace sonavor

@@ -1,0 +1,153 @@
+// A stand-in for the main screen that records every call the controller makes and
+// answers its queries from plain fields the tests set.
+#pragma once
+
+#include "controller/CorvelGUI.h"
+#include "controller/CorvelGUIListener.h"
+#include "controller/ScopeCapture.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace sonavor::test
+{
+class RecordingGUI final : public CorvelGUI
+{
+public:
+    // Answers.
+    int encoderPages = 24;
+    SubEditorType editorType = SubEditorType::Network;
+    int encoderPage = 0;
+    int hardwareVariant = 1;
+    int cursorColumn = 0, cursorRow = 0;
+    juce::String presetNameText = "my preset";
+    int stepDirectionResult = -1;   // -1: next type in numbering order
+
+    // Records.
+    CorvelGUIListener* listener = nullptr;
+    int listenerRegistrations = 0;
+    juce::StringArray messages;
+    std::vector<int> messageDurations;
+    std::vector<int> refreshedParameters;
+    std::vector<int> buttonPresses;
+    std::vector<std::pair<int, int>> stepKeys;
+    std::vector<int> markedRates;
+    std::vector<int> slotTypes = std::vector<int> (kNumSlots, kNoModule);
+    std::vector<int> selectedTypes;
+    std::vector<int> shownPresetNumbers;
+    juce::StringArray shownPresetNames;
+    std::vector<int> routeCounters;
+    int confirmFactoryResets = 0, confirmErases = 0, hiddenConfirmations = 0;
+    int scopesShown = 0, scopeSamples = 0;
+    float scopeFirstInput = 0.0f;
+    int presetListChanges = 0, gridClears = 0, patchViewChanges = 0, routingRefreshes = 0;
+    int midiListClears = 0, pluginListRefreshes = 0;
+    bool modifiedShown = false;
+    bool nameEditorShown = false;
+    juce::String infoText;
+    std::vector<float> cpuLoads;
+    std::array<float, kNumSlots> slotCpu {};
+    float tempo = 0.0f;
+    int switchEditorCalls = 0;
+    std::vector<int> refreshedSteps;
+    int patternRefreshes = 0;
+
+    juce::String lastMessage() const { return messages.isEmpty() ? juce::String() : messages[messages.size() - 1]; }
+    void clear()
+    {
+        messages.clear();
+        messageDurations.clear();
+        refreshedParameters.clear();
+        buttonPresses.clear();
+    }
+
+    void setListener (CorvelGUIListener* l) override
+    {
+        listener = l;
+        listenerRegistrations += l != nullptr ? 1 : 0;
+    }
+    int getNumEncoderPages() override { return encoderPages; }
+    int getNumEncodersPerPage() override { return 8; }
+    SubEditorType getCurrentEditorType() override { return editorType; }
+    int getCurrentEncoderPage() override { return encoderPage; }
+    bool isPluginEditorShowing() override { return false; }
+    int getHardwareVariant() override { return hardwareVariant; }
+    int getCursorColumn() override { return cursorColumn; }
+    int getCursorRow() override { return cursorRow; }
+    juce::String getPresetNameText() override { return presetNameText; }
+    int stepModuleType (int type, int direction) override
+    {
+        if (! isModuleType (type))
+            return direction > 0 ? 0 : kNumModuleTypes - 1;
+        return (type + direction + kNumModuleTypes) % kNumModuleTypes;
+    }
+
+    void refreshParameter (int index, SubEditorType) override { refreshedParameters.push_back (index); }
+    void showTempo (float bpm) override { tempo = bpm; }
+    void showRouteCounters (std::span<const int> counters) override { routeCounters.assign (counters.begin(), counters.end()); }
+    void showStepPosition (int, int) override {}
+    void refreshStep (int step) override { refreshedSteps.push_back (step); }
+    void refreshPattern() override { ++patternRefreshes; }
+    void showStepKeys (int first, int end) override { stepKeys.push_back ({ first, end }); }
+    void showModified (bool m) override { modifiedShown = m; }
+    void clearMidiDeviceLists() override { ++midiListClears; }
+    void refreshPluginList() override { ++pluginListRefreshes; }
+    void setSlotModuleType (int slot, int type) override { slotTypes[(size_t) slot] = type; }
+    void setSelectedModuleType (int type) override { selectedTypes.push_back (type); }
+    void switchEditor (int, const std::array<int, kNumSlots>&, SubEditorType) override { ++switchEditorCalls; }
+    void showButtonPress (int action) override { buttonPresses.push_back (action); }
+    void showToggle (int, bool) override {}
+    void refreshGridCell (int, int) override {}
+    void clearConnectionMarks() override {}
+    void refreshRoutingViews() override { ++routingRefreshes; }
+    void toggleInOutDisplay() override {}
+    void toggleInputList() override {}
+    void toggleOutputList() override {}
+    void showInfoText (const juce::String& text) override { infoText = text; }
+    void showPresetNameEditor (bool visible, int) override { nameEditorShown = visible; }
+    void markSampleRate (int index) override { markedRates.push_back (index); }
+    void showSlotColours (const std::array<Rgb, kNumSlots>&) override {}
+    void showCpuLoad (float load) override { cpuLoads.push_back (load); }
+    void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) override { slotCpu = shares; }
+    void showScope (const ScopeFrame& frame) override
+    {
+        ++scopesShown;
+        scopeSamples = frame.numSamples;
+        scopeFirstInput = frame.input (0)[0];
+    }
+    void confirmFactoryReset() override { ++confirmFactoryResets; }
+    void confirmEraseGrid() override { ++confirmErases; }
+    void hideConfirmation() override { ++hiddenConfirmations; }
+
+    // Preset store screen.
+    void presetListChanged() override { ++presetListChanges; }
+    void selectPresetRow (int) override {}
+    void showPresetName (const juce::String& name) override { shownPresetNames.add (name); }
+    void showPresetNumber (int slot) override { shownPresetNumbers.push_back (slot); }
+    void showMessage (const juce::String& text, int durationMs) override
+    {
+        messages.add (text);
+        messageDurations.push_back (durationMs);
+    }
+    void clearGridView() override { ++gridClears; }
+    void placeModuleTile (int, int, int) override {}
+    void slotViewChanged (int) override {}
+    void patchViewChanged() override { ++patchViewChanges; }
+
+    // MIDI screen.
+    juce::StringArray midiInputList, midiOutputList, warnings;
+    void setMidiInputList (const juce::StringArray& names) override { midiInputList = names; }
+    void setMidiOutputList (const juce::StringArray& names) override { midiOutputList = names; }
+    void selectGlobalMidiInput (const juce::String&) override {}
+    void selectGlobalMidiOutput (const juce::String&) override {}
+    void showGlobalMidiInputOpen (int, bool) override {}
+    void showGlobalMidiOutputOpen (int, bool) override {}
+    void resetSlotMidiInputSelection() override {}
+    void resetSlotMidiOutputSelection() override {}
+    void showWarningBox (const juce::String& text) override { warnings.add (text); }
+
+    // Settings screen.
+    void showGlobalMidiSettings (const GlobalSettings&) override {}
+};
+} // namespace sonavor::test
