@@ -29,6 +29,7 @@ bool PluginHost::load (int slot, const juce::PluginDescription* description, con
             }
             else
             {
+                instance->setRateAndBufferSizeDetails (rate, blockSize);
                 instance->prepareToPlay (rate, blockSize);
             }
         }

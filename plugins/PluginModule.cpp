@@ -77,6 +77,7 @@ void PluginModule::prepare (int slot, int blockSize)
     if (r.instance != nullptr)
     {
         r.instance->releaseResources();
+        r.instance->setRateAndBufferSizeDetails (r.sampleRate, blockSize);
         r.instance->prepareToPlay (r.sampleRate, blockSize);
     }
 }

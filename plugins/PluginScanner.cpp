@@ -16,6 +16,9 @@ namespace
     constexpr juce::int64 kMaxRecordBytes = 1 << 20;
     constexpr juce::int64 kMaxHelperOutputBytes = 16 << 20;
     constexpr int kReapTimeoutMs = 2000;
+    // The helper's own statuses, and the one a child that could not start the helper ends
+    // with; any other end without an answer is a crash.
+    constexpr juce::uint32 kHelperUsage = 2, kHelperNoAnswer = 3, kHelperNotStarted = 255;
 
     void log (const juce::String& text) { juce::Logger::writeToLog (text); }
 
@@ -77,9 +80,11 @@ namespace
             juce::String refusal;
             if (! output.getFile().exists())
             {
-                // The helper writes its answer last; none means it died on the way (a
-                // signal), or it refused to run (a non-zero status).
-                if (helper.getExitCode() != 0)
+                // The helper writes its answer last: without one it either could not do
+                // its work before any plug-in code ran (its own statuses, or a failed
+                // start), or the plug-in took it down.
+                const auto status = helper.getExitCode();
+                if (status == kHelperUsage || status == kHelperNoAnswer || status == kHelperNotStarted)
                 {
                     log ("scanForPlugins: the scan helper ended with status " + juce::String (helper.getExitCode())
                          + " for [" + fileOrIdentifier + "]");
@@ -231,7 +236,7 @@ int runPluginScanHelper (const juce::String& formatName, const juce::String& fil
     if (format == nullptr)
     {
         std::fprintf (stderr, "%s: unknown plug-in format %s\n", kPluginScanHelperName, formatName.toRawUTF8());
-        return 2;
+        return (int) kHelperUsage;
     }
     juce::OwnedArray<juce::PluginDescription> found;
     format->findAllTypesForFile (found, fileOrIdentifier);
@@ -240,7 +245,7 @@ int runPluginScanHelper (const juce::String& formatName, const juce::String& fil
         answer.addChildElement (description->createXml().release());
     // The answer appears whole or not at all: its absence is what tells a crash.
     if (! output.replaceWithText (answer.toString()))
-        return 3;
+        return (int) kHelperNoAnswer;
     return 0;
 }
 } // namespace sonavor
