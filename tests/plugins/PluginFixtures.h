@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace sonavor::test
 {
@@ -100,8 +101,9 @@ private:
         ASSERT_TRUE (module.copyFileTo (library));
     }
 
+    // Named by the process: the suites run as parallel processes.
     juce::File base = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("sonavor-plugins", "", false);
+                          .getNonexistentChildFile ("sonavor-plugins-" + juce::String ((int) ::getpid()), "", false);
 };
 // Scans one shared folder of the LV2 plug-ins into VST::listToAddTo (again, since other
 // tests scan folders of their own).

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace sonavor::test
 {
@@ -121,7 +122,7 @@ TEST (PluginScan, MissingOrHostileFoldersAndRecordsGiveAListAndNoHang)
     {
         SCOPED_TRACE (c.what);
         const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("sonavor-scan", "", false);
+                              .getNonexistentChildFile ("sonavor-scan-" + juce::String ((int) ::getpid()), "", false);
         base.createDirectory();
         c.prepare (base);
         CapturingLogger log;
