@@ -5,6 +5,7 @@
 #include "controller/SonavorUgException.h"
 #include "engine/modules/MidiModule.h"
 #include "media/MediaFileLoader.h"
+#include "plugins/PluginScanner.h"
 
 #include <algorithm>
 
@@ -35,7 +36,9 @@ namespace
 Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     : gui (screen),
       environment (std::move (env)),
-      store (engine, gui, *this, environment.baseDirectory, loaderOf (environment), environment.fileWriter),
+      pluginHost (*pluginModuleOf (engine), this),
+      pluginLoader (pluginHost, loaderOf (environment)),
+      store (engine, gui, *this, environment.baseDirectory, pluginLoader, environment.fileWriter),
       settings (environment.baseDirectory, nullptr, &gui, environment.fileWriter),
       cpuStats (environment.systemRoot),
       ownMidiBackend (frameworkMidiUnlessGiven (environment)),
@@ -93,6 +96,10 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     shownColours = slotColours;
     selectSlot (0);
 
+    // The plug-ins beside the presets; the helper that examines each file sits beside the
+    // executable.
+    scanForPlugins (PluginScanSettings::inDirectory (environment.baseDirectory,
+                                                     PluginScanSettings::besideExecutable().scanHelper));
     juce::Logger::writeToLog ("Corvel: updating VST listbox in GUI");
     gui.refreshPluginList();
 
@@ -400,14 +407,16 @@ juce::String Corvel::getGridCellLabel (int type, int slot)
 {
     if (! isSlot (slot) || type < 0 || type >= kNumModuleTypes)
         return {};
-    if (type == ModuleType::VST && engine.getType (slot) == ModuleType::VST)
-    {
-        const auto plugin = engine.processor (ModuleType::VST).getTextParameter (slot, "vstFileOrId", 0);
-        if (plugin && ! plugin->empty())
-            return juce::File::createFileWithoutCheckingPath (*plugin).getFileNameWithoutExtension();
-    }
+    if (type == ModuleType::VST && engine.getType (slot) == ModuleType::VST && pluginHost.hasInstance (slot))
+        return pluginHost.getPluginName (slot);
     return catalog::moduleShortName (type);
 }
+
+void Corvel::showPluginMessage (const juce::String& text, int durationMs) { gui.showMessage (text, durationMs); }
+
+// The module page shows the program list and the description from the host when it is
+// drawn; nothing else here depends on the instance.
+void Corvel::pluginChanged (int) {}
 
 juce::String Corvel::getOutputName (int output)
 {

@@ -16,6 +16,8 @@
 #include "devices/SystemRoot.h"
 #include "engine/Sonavor.h"
 #include "panel/FrontPanel.h"
+#include "plugins/PluginFileLoader.h"
+#include "plugins/PluginHost.h"
 #include "presets/PresetStore.h"
 #include "presets/SettingsFile.h"
 
@@ -47,7 +49,8 @@ class Corvel final : public CorvelGUIListener,
                      public CPUStatsListener,
                      public EncoderListener,
                      public MidiManagerListener,
-                     private PresetStoreOwner
+                     private PresetStoreOwner,
+                     private PluginHostListener
 {
 public:
     static constexpr int kTickMs = 30;
@@ -101,6 +104,9 @@ public:
     bool isEditingPresetName() const noexcept { return editingPresetName; }
     int getExclusiveEncoder() const noexcept { return exclusiveEncoder.load(); }
     FrontPanel* getFrontPanel() noexcept { return frontPanel.get(); }
+    // The plug-in operations of the slots (the module page's plug-in commands, the plug-in
+    // control protocol).
+    PluginHost& getPluginHost() noexcept { return pluginHost; }
     float getTempo() const noexcept { return tempo; }
     // A slot's processing time over the last second as a share of that second (which is
     // the share of each block's budget, averaged), 0..1 and above when overloaded.
@@ -171,6 +177,10 @@ private:
     void routesLoaded() override;
     void clearPresetModified() override { setModified (false); }
 
+    // PluginHostListener
+    void showPluginMessage (const juce::String& text, int durationMs) override;
+    void pluginChanged (int slot) override;
+
     template <typename Fn>
     void editUnderEngineLock (Fn&& edit)
     {
@@ -218,8 +228,10 @@ private:
     // Owned parts, in construction order.
     juce::PerformanceCounter ppc1 { "ppc1", 3 }, ppc2 { "ppc2", 3 }, ppc3 { "ppc3", 3 }, ppc4 { "ppc4", 20 },
         ppc5 { "ppc5", 3 };
-    Sonavor engine;
+    Sonavor engine { createModuleProcessorsWithPlugins };
     float tempo = 120.0f;
+    PluginHost pluginHost;
+    PluginFileLoader pluginLoader;   // plug-ins, then the media files a preset names
     PresetStore store;
     SettingsFile settings;
     ScopeCapture scope;
