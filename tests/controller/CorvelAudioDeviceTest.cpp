@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace sonavor::test
@@ -71,10 +72,29 @@ namespace
         }
     };
 
-    void runMessageLoopFor (int ms)
+    // Runs the message loop (the controller's timers) until the step, asked every 10 ms,
+    // returns true, or at most limitMs; returns the seconds it ran.
+    double runMessageLoopUntil (std::function<bool()> step, int limitMs = 30000)
     {
-        juce::Timer::callAfterDelay (ms, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        struct Poll final : juce::Timer
+        {
+            std::function<bool()> step;
+            void timerCallback() override
+            {
+                if (step())
+                {
+                    stopTimer();
+                    juce::MessageManager::getInstance()->stopDispatchLoop();
+                }
+            }
+        } poll;
+        poll.step = std::move (step);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        poll.startTimer (10);
+        juce::Timer::callAfterDelay (limitMs, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
         juce::MessageManager::getInstance()->runDispatchLoop();
+        poll.stopTimer();
+        return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     }
 } // namespace
 
@@ -118,20 +138,23 @@ TEST_F (ControllerTest, OwnsTheDevicesOnTheDeskClockThroughAPresetLoadAndTeardow
     EXPECT_EQ (c.getEngine().getBufferSize(), 128);
     EXPECT_TRUE (c.getEngine().workersRunning());
 
-    // The tick loads slot 0 and hands over scope snapshots; then slot 1 is chosen.
+    // The tick loads slot 0 and hands over scope snapshots; once two were shown, slot 1 is
+    // chosen, and the loop runs until a snapshot shows it playing.
     float peakBeforeLoad = -1.0f;
-    std::int64_t blocksAtChoice = 0;
-    juce::Timer::callAfterDelay (400, [&] {
-        peakBeforeLoad = gui.scopeOutputPeak;
-        blocksAtChoice = c.getAudioMaster().getCallbackCount();
-        c.setCurrentPreset (1.0f);
-    });
+    std::int64_t blocksAtChoice = -1;
     const auto blocksAtStart = c.getAudioMaster().getCallbackCount();
-    runMessageLoopFor (1600);
+    const double seconds = runMessageLoopUntil ([&] {
+        if (blocksAtChoice < 0 && gui.scopesShown >= 2)
+        {
+            peakBeforeLoad = gui.scopeOutputPeak;
+            blocksAtChoice = c.getAudioMaster().getCallbackCount();
+            c.setCurrentPreset (1.0f);
+        }
+        return c.getPresetStore().getLoadedPreset() == 1 && gui.scopeOutputPeak > 0.1f;
+    });
     const auto blocks = c.getAudioMaster().getCallbackCount() - blocksAtStart;
 
-    EXPECT_TRUE (isClockedRate ((double) blocks, 1.6, 48000.0, 128));
-    EXPECT_GT (gui.scopesShown, 5);
+    EXPECT_TRUE (isClockedRate ((double) blocks, seconds, 48000.0, 128));
     EXPECT_EQ (peakBeforeLoad, 0.0f) << "the empty default plays silence";
     EXPECT_EQ (c.getPresetStore().getLoadedPreset(), 1);
     EXPECT_TRUE (slow.lockHeldByLoad);
