@@ -3,6 +3,7 @@
 #include "controller/Corvel.h"
 
 #include "controller/SonavorUgException.h"
+#include "devices/UsbGadget.h"
 #include "engine/modules/MidiModule.h"
 #include "media/MediaFileLoader.h"
 #include "plugins/PluginScanner.h"
@@ -27,6 +28,16 @@ namespace
     PresetFileLoader& loaderOf (const CorvelEnvironment& environment)
     {
         return environment.fileLoader != nullptr ? *environment.fileLoader : deviceMediaLoader();
+    }
+
+    AudioSettings::GadgetLoader gadgetLoaderOf (const CorvelEnvironment& environment)
+    {
+        if (environment.gadgetLoader)
+            return environment.gadgetLoader;
+        return [root = environment.systemRoot] (const juce::String& productId, const juce::String& rate,
+                                                const juce::String& channelMask) {
+            UsbGadget (root).load (productId, rate, channelMask);
+        };
     }
 } // namespace
 
@@ -58,6 +69,9 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     for (int i = 0; i < numUpdateFlags; ++i)
         updateFlags[(size_t) i].store (0);
 
+    // The screen's initial hardware variant; the audio callback reads this copy.
+    hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1);
+
     currentSlot = 0;
     parameterListRows.fill (-1);
     targetListRows.fill (-1);
@@ -73,10 +87,15 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     cpuStats.setListener (this);
     cpuStats.startTimer (CPUStats::kPeriodMs);
 
-    // The scope frame exists before any device starts; the audio side re-prepares it
-    // for the device's block size.
-    scope.prepare (512);
+    juce::Logger::writeToLog ("calling AudioMaster::setSlave");
+    audioMaster.setSlave (&audioSlave);
 
+    juce::Logger::writeToLog ("creating AudioSettings instance");
+    audioSettings = std::make_unique<AudioSettings> (gui.getAudioSettingsBar(), audioMaster, audioSlave,
+                                                     gadgetLoaderOf (environment));
+    settings.setAudioSettings (audioSettings.get());
+
+    // Saved devices open here, so from now on the callback may run.
     juce::Logger::writeToLog ("calling loadSettings");
     settings.loadSettings();
     // The saved global ports, when they are present now.
@@ -109,13 +128,18 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
 
     juce::Logger::writeToLog ("Corvel: creating EncoderButtonDataZuna");
     frontPanel = std::make_unique<FrontPanel> (environment.systemRoot);
+    frontPanelForAudio.store (frontPanel.get(), std::memory_order_release);
 }
 
 Corvel::~Corvel()
 {
     gui.setListener (nullptr);
     stopTimer();
-    cpuStats.stopTimer();
+
+    // The master stops first; its callback's stop ends the engine's workers. The device
+    // choices stay in the settings strip for the settings file.
+    audioSettings->closeDevices();
+
     midiManager.stopTimer();
     midiManager.setListener (nullptr);
     settings.settings().midiInGlobal = midiPorts->getMidiInputNameGlobal();
@@ -123,8 +147,13 @@ Corvel::~Corvel()
     // Every MIDI input closes, then every output, before the settings are written.
     midiPorts.reset();
     settings.saveSettings();
-    // The engine stops its workers when it goes, after everything that could still
-    // reach it from a timer or the screen.
+    settings.setAudioSettings (nullptr);
+    audioSettings.reset();
+
+    cpuStats.stopTimer();
+    frontPanelForAudio.store (nullptr);
+    // The engine stops any workers still running when it goes, after everything that
+    // could still reach it from a timer, the screen or a device.
 }
 
 PresetFileLoader& Corvel::mediaLoader() noexcept { return loaderOf (environment); }
@@ -137,8 +166,8 @@ void Corvel::setPanelKeys (PanelKeySource* keys, PanelKeyHandler* handler) noexc
 
 void Corvel::processEncoders() noexcept
 {
-    if (frontPanel != nullptr)
-        frontPanel->processEncoders (*this);
+    if (auto* panel = frontPanelForAudio.load (std::memory_order_acquire))
+        panel->processEncoders (*this);
 }
 
 void Corvel::encoderMoved (int encoder, float increment, bool isFinal)
@@ -196,6 +225,7 @@ void Corvel::timerCallback()
         commitHistory();
 
     gui.showTempo (tempo);
+    hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1, std::memory_order_relaxed);
 
     const int page = gui.getCurrentEncoderPage();
     if (page != lastPage)
@@ -256,9 +286,14 @@ void Corvel::timerCallback()
     midiPorts->announceGlobalInputChange();
 
     // Step 11: the finished scope snapshot to the screen, then the next one asked for.
-    if (const auto* frame = scope.takeSnapshot())
-        gui.showScope (*frame);
-    scope.request();
+    // The callback writes a snapshot only while none is complete, so the screen reads it
+    // undisturbed until it is released here.
+    if (scopeData.complete.load (std::memory_order_acquire))
+    {
+        gui.showScope (scopeData);
+        scopeData.complete.store (false, std::memory_order_release);
+    }
+    audioMaster.requestScope();
 }
 
 void Corvel::refreshSlotColours()
@@ -352,13 +387,20 @@ void Corvel::armConfirmation (int softButton)
 //==============================================================================
 // Audio-thread entry points
 
-int Corvel::getSelectedSlotForAudio() const noexcept
+int Corvel::getSelectedSlot() const noexcept
 {
-    // The current slot is an int written by the message thread only; a stale value
-    // shows the previous slot on the scope for one block.
-    const int slot = juce::jmax (-1, currentSlotForAudio.load (std::memory_order_relaxed));
-    return slot < 0 ? kNumSlots : slot;
+    // Written by the message thread only; a stale value shows the previous slot on the
+    // scope for one block.
+    return currentSlotForAudio.load (std::memory_order_relaxed);
 }
+
+void Corvel::masterDeviceStarted (juce::AudioIODevice&)
+{
+    // The codec found at start-up is on the screen by now; the first blocks use its maps.
+    hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1, std::memory_order_relaxed);
+}
+
+void Corvel::slaveDeviceStarted (juce::AudioIODevice&) {}
 
 void Corvel::markParameterChanged (int index) noexcept
 {

@@ -436,13 +436,17 @@ void Corvel::factoryResetPressed()
 
 void Corvel::switchSampleRate (int index)
 {
-    const bool opened = rateSwitcher != nullptr && rateSwitcher->switchToSampleRate (index);
-    if (! opened)
+    // A failed switch has already taken the devices back to the rate they ran at; the
+    // settings strip holds the reason.
+    bool slaveOpened = false, masterOpened = false;
+    const auto result = audioSettings->switchToSampleRate (index, slaveOpened, masterOpened);
+    const auto switched = juce::String::formatted ("Switched to %d kHz", kSampleRatesKhz[index]);
+    if (! masterOpened || result != switched)
     {
         gui.showMessage ("Failed to switch sample rate", kMessageMs);
         return;
     }
-    gui.showMessage (juce::String::formatted ("Switched to %d kHz", kSampleRatesKhz[index]), kMessageMs);
+    gui.showMessage (switched, kMessageMs);
     gui.markSampleRate (index);
 }
 

@@ -16,8 +16,9 @@
 
 namespace sonavor
 {
+class AudioSettingsBar;
 class CorvelGUIListener;
-struct ScopeFrame;
+struct ScopeData;
 
 // Implemented by the main screen. Every call comes from the message thread: the
 // controller's tick, its timers and the listener events it answers. The preset list,
@@ -50,6 +51,9 @@ public:
     virtual juce::String getPresetNameText() = 0;
     // The module type before (direction -1) or after (+1) the type in the type list.
     virtual int stepModuleType (int type, int direction) = 0;
+    // The device settings strip the screen holds (hidden on the panel); the controller's
+    // audio settings read and fill its lists. Lives as long as the screen.
+    virtual AudioSettingsBar& getAudioSettingsBar() = 0;
 
     // Values and views -----------------------------------------------------------------
     // Redisplay parameter index (page x 8 + column) of the page.
@@ -92,8 +96,8 @@ public:
     // Overall CPU load 0..1, and each slot's share of the block budget over the last second.
     virtual void showCpuLoad (float load) = 0;
     virtual void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) = 0;
-    // The latest scope capture; valid only during the call.
-    virtual void showScope (const ScopeFrame& frame) = 0;
+    // The latest scope snapshot of the audio callback; valid only during the call.
+    virtual void showScope (const ScopeData& scope) = 0;
 
     // Two-press prompts: shown at the first press, hidden when performed or cancelled.
     virtual void confirmFactoryReset() = 0;

@@ -63,6 +63,10 @@ CorvelDesktop::CorvelDesktop (int variant) : hardwareVariant (variant == 0 ? 0 :
     addChildComponent (encoderViz);
     addChildComponent (ugTypeEditor);
     addChildComponent (bubble);
+    // The device strip's reports (a device that cannot be created or was lost) reach the
+    // panel as timed messages.
+    addChildComponent (audioSettingsBar);
+    audioSettingsBar.onMessage = [this] (const juce::String& text) { showMessage (text, 1000); };
 
     for (int c = 0; c < LegendModel::kColumns; ++c)
         legendZuna.paramNrToButton (c).addListener (this);
@@ -95,6 +99,7 @@ void CorvelDesktop::resized()
     presets.setBounds (3 * g, 0, g, f);
     presetNumber.setBounds (0, 0, 60, f);
     presetNameLabel.setBounds (60, 0, juce::jmax (0, g - 60), f);
+    audioSettingsBar.setBounds (0, f, W, f);
 
     const int half = (int) (W * 0.5);
     leftOverlay.setBounds (0, 0, half, H);

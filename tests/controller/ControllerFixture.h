@@ -74,6 +74,7 @@ protected:
         environment.fileLoader = fileLoader != nullptr ? fileLoader : &loader;
         environment.fileWriter = &writer;
         environment.midiBackend = &midi;
+        environment.gadgetLoader = gadgetLoader;
         corvel.reset();
         corvel = std::make_unique<Corvel> (gui, environment);
         return *corvel;
@@ -110,6 +111,9 @@ protected:
     MediaFileLoader loader;
     SwitchableWriter writer;
     ScriptedMidiBackend midi;
+    // The USB gadget's reconfiguration for a sample-rate switch; by default the gadget below
+    // the test's system root, which has none.
+    AudioSettings::GadgetLoader gadgetLoader;
     RecordingGUI gui;
     std::unique_ptr<Corvel> corvel;
 };

@@ -1,11 +1,13 @@
-// The controller in the audio loop: no allocation on the audio path with encoder marks,
-// the scope hand-off and a patch of object-owning modules; and a whole construct, run,
-// destroy cycle with the timers firing on the message loop while blocks run.
+// The controller in the audio loop: no allocation in its master callback with the front
+// panel's encoders read and dispatched, refresh flags marked, the scope hand-off and a patch
+// of object-owning modules; and a whole construct, run, destroy cycle with the timers firing
+// on the message loop while blocks run.
 #include "AudioBlock.h"
 #include "ControllerFixture.h"
 
 #include "engine/AllocationCounter.h"
 #include "media/MediaTestSupport.h"
+#include "tools/virtual-panel/VirtualPanelNodes.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,10 +16,32 @@
 
 namespace sonavor::test
 {
+namespace
+{
+    // The encoder dispatch's part on the audio thread: each turn marks the column's value
+    // for redisplay.
+    struct MarkingDispatch final : EncoderListener
+    {
+        explicit MarkingDispatch (Corvel& c) : corvel (c) {}
+        void encoderMoved (int encoder, float, bool) override
+        {
+            corvel.markParameterChanged (8 + encoder);
+            moves.fetch_add (1, std::memory_order_relaxed);
+        }
+        Corvel& corvel;
+        std::atomic<int> moves { 0 };
+    };
+} // namespace
+
 TEST_F (ControllerTest, AudioPathWithTheControllerAllocatesNothing)
 {
+    virtualpanel::VirtualPanelNodes nodes;
+    juce::String error;
+    ASSERT_TRUE (nodes.create (SystemRoot (root.get()), error)) << error;
     writeWav (samples.getChildFile ("loop.wav"), rampAudio (2, 4000));
     auto& c = start();
+    MarkingDispatch dispatch (c);
+    c.setEncoderDispatch (&dispatch);
     auto& engine = c.getEngine();
     const int out = place (ModuleType::OUT, 0);
     for (int i = 0; i < 4; ++i)
@@ -38,7 +62,11 @@ TEST_F (ControllerTest, AudioPathWithTheControllerAllocatesNothing)
     test::AllocationCounts total;
     for (int round = 0; round < 20; ++round)
     {
-        c.timerCallback();   // message thread: may allocate, not counted
+        // Message thread: may allocate, not counted. A detent of one encoder is waiting
+        // in the panel's device node for the next block.
+        c.timerCallback();
+        const timeval stamp { (time_t) (1700000000 + round), 0 };
+        ASSERT_TRUE (nodes.writeDetent (round % 4, round % 2 == 0 ? 1 : -1, stamp));
         CountingAllocations counting;
         for (int i = 0; i < 16; ++i)
             block.run (i % 8, 0.1f);
@@ -51,7 +79,11 @@ TEST_F (ControllerTest, AudioPathWithTheControllerAllocatesNothing)
     EXPECT_EQ (total.allocations, 0u);
     EXPECT_EQ (total.deallocations, 0u);
     EXPECT_GT (gui.scopesShown, 0);
-    EXPECT_FALSE (gui.refreshedParameters.empty());
+    EXPECT_GT (dispatch.moves.load(), 0);
+    c.timerCallback();
+    EXPECT_NE (std::find (gui.refreshedParameters.begin(), gui.refreshedParameters.end(), 8), gui.refreshedParameters.end())
+        << "encoder 0's mark became a redisplay";
+    c.setEncoderDispatch (nullptr);
 }
 
 TEST_F (ControllerTest, ConstructRunDestroyWithTimersAndBlocksRunning)

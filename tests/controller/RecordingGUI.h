@@ -4,10 +4,13 @@
 
 #include "controller/CorvelGUI.h"
 #include "controller/CorvelGUIListener.h"
-#include "controller/ScopeCapture.h"
+#include "devices/AudioSettingsBar.h"
+#include "devices/ScopeData.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace sonavor::test
@@ -41,6 +44,7 @@ public:
     int confirmFactoryResets = 0, confirmErases = 0, hiddenConfirmations = 0;
     int scopesShown = 0, scopeSamples = 0;
     float scopeFirstInput = 0.0f;
+    float scopeOutputPeak = 0.0f;   // of internal output 0 in the last snapshot
     int presetListChanges = 0, gridClears = 0, patchViewChanges = 0, routingRefreshes = 0;
     int midiListClears = 0, pluginListRefreshes = 0;
     bool modifiedShown = false;
@@ -76,6 +80,8 @@ public:
     int getCursorColumn() override { return cursorColumn; }
     int getCursorRow() override { return cursorRow; }
     juce::String getPresetNameText() override { return presetNameText; }
+    AudioSettingsBar audioBar;
+    AudioSettingsBar& getAudioSettingsBar() override { return audioBar; }
     int stepModuleType (int type, int direction) override
     {
         if (! isModuleType (type))
@@ -110,11 +116,14 @@ public:
     void showSlotColours (const std::array<Rgb, kNumSlots>&) override {}
     void showCpuLoad (float load) override { cpuLoads.push_back (load); }
     void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) override { slotCpu = shares; }
-    void showScope (const ScopeFrame& frame) override
+    void showScope (const ScopeData& scope) override
     {
         ++scopesShown;
-        scopeSamples = frame.numSamples;
-        scopeFirstInput = frame.input (0)[0];
+        scopeSamples = scope.numSamples;
+        scopeFirstInput = scope.inputs[0].empty() ? 0.0f : scope.inputs[0][0];
+        scopeOutputPeak = 0.0f;
+        for (int i = 0; i < scope.numSamples && i < (int) scope.outputs[0].size(); ++i)
+            scopeOutputPeak = std::max (scopeOutputPeak, std::abs (scope.outputs[0][(size_t) i]));
     }
     void confirmFactoryReset() override { ++confirmFactoryResets; }
     void confirmEraseGrid() override { ++confirmErases; }
