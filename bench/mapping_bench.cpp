@@ -54,6 +54,7 @@ struct MappingRig
         corvel = std::make_unique<Corvel> (gui, environment);
         corvel->stopTimer();
         corvel->getCpuStats().stopTimer();
+        corvel->timerCallback();   // the start-up preset first, then the patch
         corvel->moduleTypeChosen (ModuleType::LFO);
         slot = corvel->getCurrentSlot();
         gui.editorType = page;
@@ -89,7 +90,9 @@ static void BM_EncodersTurningFastIntoTheModulePage (benchmark::State& state)
         state.ResumeTiming();
         rig.corvel->processEncoders();
     }
-    benchmark::DoNotOptimize (rig.corvel->getEngine().getParameter (rig.slot, "freq", 0));
+    const auto freq = rig.corvel->getEngine().getParameter (rig.slot, "freq", 0);
+    if (! freq || *freq == 440.0)
+        state.SkipWithError ("the turns did not reach the LFO");
     reportBudgetShare (state);
 }
 BENCHMARK (BM_EncodersTurningFastIntoTheModulePage);
@@ -107,6 +110,8 @@ static void BM_DispatchOfFourSteps (benchmark::State& state)
             mapping.encoderMoved (encoder, encoder % 2 == 0 ? increment : -increment, false);
         increment = -increment;
     }
+    if (rig.corvel->getEngine().getType (rig.slot) != ModuleType::LFO)
+        state.SkipWithError ("no LFO to dispatch to");
     reportBudgetShare (state);
     state.SetLabel (state.range (0) == 0 ? "module page" : "global page macros");
 }
