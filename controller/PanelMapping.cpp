@@ -30,7 +30,7 @@ PanelMapping::PanelMapping (Corvel& controller, CorvelGUI& screen)
     for (int type = 0; type < kNumModuleTypes; ++type)
     {
         auto& columns = moduleColumns[(size_t) type];
-        for (int index = 0; index < gui.getNumEncoderPages() * gui.getNumEncodersPerPage(); ++index)
+        for (int index = 0; index < kMaxModuleColumns; ++index)
         {
             const auto target = gui.getModuleEncoderTarget (type, index);
             if (! target)

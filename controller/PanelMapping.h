@@ -38,6 +38,8 @@ public:
     // Entries of the preset list (one per preset slot) and of the network page's lists.
     static constexpr int kPresetListRows = 200;
     static constexpr int kRoutingListRows = 196;
+    // A module page has at most 24 pages of 8 columns.
+    static constexpr int kMaxModuleColumns = 24 * 8;
     // Encoder events waiting for the plug-in between two ticks.
     static constexpr int kPluginEventCapacity = 64;
 
