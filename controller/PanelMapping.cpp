@@ -82,13 +82,13 @@ void PanelMapping::keyMatrixChanged (std::uint64_t oldMask, std::uint64_t newMas
     // Only a press acts: releasing one key while another is held does not repeat the
     // held key's action.
     const auto pressed = newMask & ~oldMask;
-    bool editorKeyHeld = false;
+    std::uint64_t editorKeys = 0;
     for (const auto key : kEditorKeys)
-        editorKeyHeld = editorKeyHeld || (newMask & key) != 0;
+        editorKeys |= key;
 
-    if (editorKeyHeld)
+    if ((newMask & editorKeys) != 0)
     {
-        if (pressed != 0)
+        if ((pressed & editorKeys) != 0)
             editorKey (newMask);
     }
     else if (isPluginPageShowing())
