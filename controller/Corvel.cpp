@@ -7,6 +7,7 @@
 #include "engine/modules/MidiModule.h"
 #include "media/MediaFileLoader.h"
 #include "plugins/PluginScanner.h"
+#include "panel/PanelButtons.h"
 
 #include <algorithm>
 
@@ -14,12 +15,6 @@ namespace sonavor
 {
 namespace
 {
-    // Soft buttons 0..7 as key-matrix bits, per hardware variant.
-    constexpr std::uint64_t kSoftButtonKeys[2][8] = {
-        { 8192, 32768, 32, 128, 4096, 16384, 16, 64 },
-        { 2048, 1024, 512, 256, 32, 16, 8, 4 },
-    };
-
     std::unique_ptr<MidiPortBackend> frameworkMidiUnlessGiven (const CorvelEnvironment& environment)
     {
         return environment.midiBackend != nullptr ? nullptr : std::make_unique<JuceMidiPortBackend>();
@@ -129,6 +124,9 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     juce::Logger::writeToLog ("Corvel: creating EncoderButtonDataZuna");
     frontPanel = std::make_unique<FrontPanel> (environment.systemRoot);
     frontPanelForAudio.store (frontPanel.get(), std::memory_order_release);
+    panelMapping = std::make_unique<PanelMapping> (*this, gui);
+    setPanelKeys (nullptr, panelMapping.get());
+    setEncoderDispatch (panelMapping.get());
 }
 
 Corvel::~Corvel()
@@ -217,6 +215,18 @@ void Corvel::timerCallback()
 {
     ++tickCount;
 
+    // The variant-0 board reports a held key as a clear bit: its masks start with every
+    // key released.
+    const int variant = gui.getHardwareVariant();
+    if (variant != keyVariant)
+    {
+        keyVariant = variant;
+        keyMatrixMask = newKeyMatrixMask = variant == 0 ? PanelButtons::kAllMatrixKeys : 0;
+        keyMatrixChanged = false;
+        if (frontPanel != nullptr)
+            frontPanel->getKeyMatrix().reset (keyMatrixMask);
+    }
+
     // Step 1: at most one event of each key group.
     readPanelKeys();
 
@@ -246,10 +256,13 @@ void Corvel::timerCallback()
     }
     if (keyMatrixChanged)
     {
-        handleKeyMatrix (keyMatrixMask, newKeyMatrixMask);
+        // The gate and the mapping see held keys as set bits on either variant.
+        handleKeyMatrix (PanelButtons::heldKeys (keyMatrixMask, variant), PanelButtons::heldKeys (newKeyMatrixMask, variant));
         keyMatrixMask = newKeyMatrixMask;
         keyMatrixChanged = false;
     }
+    if (keyHandler != nullptr)
+        keyHandler->tick();
 
     // Step 7: values the audio thread changed. A run of encoder turns becomes one undo
     // step once a tick passes without a change.
@@ -327,9 +340,12 @@ void Corvel::refreshSlotColours()
 
 std::uint64_t Corvel::softButtonKey (int button, int hardwareVariant) noexcept
 {
+    // The variant-0 board's keys are mapped with the variant-1 layout (on their inverted
+    // sense), so its soft buttons confirm with the same keys.
+    juce::ignoreUnused (hardwareVariant);
     if (button < 0 || button > 7)
         return 0;
-    return kSoftButtonKeys[hardwareVariant == 0 ? 0 : 1][button];
+    return PanelButtons::kSoftButtons[(size_t) button];
 }
 
 void Corvel::handleKeyMatrix (std::uint64_t oldMask, std::uint64_t newMask)
@@ -377,6 +393,22 @@ void Corvel::cancelPendingConfirmation()
     }
     if (promptShown)
         gui.hideConfirmation();
+    if (keyHandler != nullptr)
+        keyHandler->confirmationCancelled();
+}
+
+void Corvel::setPresetNameCursor (int cursor)
+{
+    nameCursor = cursor;
+    gui.showPresetNameEditor (editingPresetName, cursor);
+}
+
+juce::StringArray Corvel::getPresetNames()
+{
+    juce::StringArray names;
+    for (const auto& name : store.getPresetNames())
+        names.add (name);
+    return names;
 }
 
 void Corvel::armConfirmation (int softButton)

@@ -7,6 +7,7 @@
 #include "controller/CorvelGUIListener.h"
 #include "controller/EditHistory.h"
 #include "controller/PanelKeys.h"
+#include "controller/PanelMapping.h"
 #include "controller/PatchEditing.h"
 #include "devices/AudioMaster.h"
 #include "devices/AudioMasterHost.h"
@@ -80,6 +81,9 @@ public:
     // encoder steps of each block. Message thread, while no device runs.
     void setPanelKeys (PanelKeySource* keys, PanelKeyHandler* handler) noexcept;
     void setEncoderDispatch (EncoderListener* dispatch) noexcept { encoderDispatch.store (dispatch); }
+    // What each key and encoder does; installed as key handler and encoder dispatch at
+    // construction. Message thread.
+    PanelMapping& getPanelMapping() noexcept { return *panelMapping; }
 
     // The audio parts the controller owns: the master callback, the USB gadget's card
     // callback and the device settings (message thread; start-up opens the devices
@@ -129,6 +133,17 @@ public:
     std::uint64_t getConfirmationMask() const noexcept { return confirmationMask; }
     bool isEraseArmed() const noexcept { return eraseArmed; }
     bool isEditingPresetName() const noexcept { return editingPresetName; }
+    // The preset-name editor's cursor, 0..15; setting it shows the editor there.
+    int getPresetNameCursor() const noexcept { return nameCursor; }
+    void setPresetNameCursor (int cursor);
+    std::uint64_t getPushConfirmationMask() const noexcept { return pushConfirmationMask; }
+    // The keys that may pass while an action waits for its second press or a chooser is
+    // open (0: none waits). Message thread.
+    void setConfirmationMasks (std::uint64_t keyMatrix, std::uint64_t pushKeys) noexcept
+    {
+        confirmationMask = keyMatrix;
+        pushConfirmationMask = pushKeys;
+    }
     int getExclusiveEncoder() const noexcept { return exclusiveEncoder.load(); }
     FrontPanel* getFrontPanel() noexcept { return frontPanel.get(); }
     // The plug-in operations of the slots (the module page's plug-in commands, the plug-in
@@ -178,6 +193,7 @@ public:
     void selectNextPreset() override;
     bool undoEdit() override;
     bool redoEdit() override;
+    juce::StringArray getPresetNames() override;
     void globalMidiInputChosen (int listId, const juce::String& name) override;
     void globalMidiOutputChosen (int listId, const juce::String& name) override;
     void slotMidiInputChosen (int listIndex, const juce::String& name) override;
@@ -276,6 +292,7 @@ private:
     std::unique_ptr<std::atomic<int>[]> updateFlags;
     int numUpdateFlags = 0;
     EditHistory history;
+    std::unique_ptr<PanelMapping> panelMapping;
 
     // Device parts wired in later.
     PanelKeySource* keySource = nullptr;
@@ -289,12 +306,12 @@ private:
     bool modified = false;
     std::uint64_t confirmationMask = 0, pushConfirmationMask = 0;
     bool eraseArmed = false;
-    bool secondBank = false;
     std::atomic<int> exclusiveEncoder { -1 };   // read by the audio thread
     bool editingPresetName = false;
     int nameCursor = 0;
     std::uint64_t keyMatrixMask = 0, newKeyMatrixMask = 0, pushKeyMask = 0, newPushKeyMask = 0;
     bool keyMatrixChanged = false, pushKeysChanged = false;
+    int keyVariant = 1;   // the hardware variant the key masks were last set up for
     int lastPage = 0;
     int copySlot = -1;
     std::optional<ModuleState> copiedModule;

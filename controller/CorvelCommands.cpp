@@ -3,6 +3,7 @@
 #include "controller/Corvel.h"
 
 #include "controller/SonavorUgException.h"
+#include "panel/PanelButtons.h"
 
 namespace sonavor
 {
@@ -463,11 +464,14 @@ void Corvel::globalPageToggle (int action, bool state)
             {
                 exclusiveEncoder = 1;
                 confirmationMask = softButtonKey (4, gui.getHardwareVariant()) | kLeftKey | kRightKey;
+                // Push key 1 switches the case of the character under the cursor.
+                pushConfirmationMask = PanelButtons::kPushKeys[1];
             }
             else
             {
                 exclusiveEncoder = -1;
                 confirmationMask = 0;
+                pushConfirmationMask = 0;
             }
             gui.showPresetNameEditor (state, 0);
             return;

@@ -138,6 +138,14 @@ public:
     void setLeftOverlayText (const juce::String& text) override;
     void setRightOverlayText (const juce::String& text) override;
     void saveScreenshot() override;
+    void pressSoftButton (int button) override;
+    void setGridWindow (int window) override;
+    int getGridWindow() override;
+    void showConnectionHalf (int half) override;
+    void setPresetNameText (const juce::String& text) override;
+    void selectRoutingListRow (int list, int row) override;
+    void toggleRoutingListMark (int list) override;
+    std::optional<EncoderTarget> getModuleEncoderTarget (int moduleType, int index) override;
 
     // PresetStoreScreen and SettingsScreen
     void presetListChanged() override;

@@ -65,6 +65,15 @@ protected:
         return *corvel;
     }
 
+    // start, and the first tick, which loads the start-up preset: a patch built afterwards
+    // stays.
+    Corvel& startAndLoad (PresetFileLoader* fileLoader = nullptr)
+    {
+        start (fileLoader);
+        corvel->timerCallback();
+        return *corvel;
+    }
+
     // As the device builds it: every timer running. fileLoader: the media loader by default.
     Corvel& startWithTimers (PresetFileLoader* fileLoader = nullptr)
     {
