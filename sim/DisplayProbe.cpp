@@ -16,13 +16,22 @@ Display* asDisplay (void* d) { return static_cast<Display*> (d); }
 // Requests that fail on a window that went away meanwhile are not worth dying for.
 int ignoreErrors (Display*, XErrorEvent*) { return 0; }
 
+// The window's WM_NAME, which the framework sets as UTF-8 text.
 juce::String titleOf (Display* display, Window window)
 {
-    char* name = nullptr;
-    if (XFetchName (display, window, &name) == 0 || name == nullptr)
+    XTextProperty property {};
+    if (XGetWMName (display, window, &property) == 0 || property.value == nullptr)
         return {};
-    const auto title = juce::String (juce::CharPointer_UTF8 (name));
-    XFree (name);
+    juce::String title;
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList (display, &property, &list, &count) >= Success && list != nullptr)
+    {
+        if (count > 0)
+            title = juce::String (juce::CharPointer_UTF8 (list[0]));
+        XFreeStringList (list);
+    }
+    XFree (property.value);
     return title;
 }
 
@@ -74,6 +83,16 @@ DisplayProbe::~DisplayProbe()
 {
     if (display != nullptr)
         XCloseDisplay (asDisplay (display));
+}
+
+void DisplayProbe::createWindowManagerAtoms()
+{
+    if (display == nullptr)
+        return;
+    for (auto name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE", "WM_CHANGE_STATE",
+                       "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE" })
+        XInternAtom (asDisplay (display), name, False);
+    XSync (asDisplay (display), False);
 }
 
 juce::StringArray DisplayProbe::mappedWindowTitles()

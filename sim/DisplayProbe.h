@@ -20,6 +20,12 @@ public:
 
     bool isOpen() const noexcept { return display != nullptr; }
 
+    // Creates the atoms of the window-manager protocols (WM_PROTOCOLS, WM_DELETE_WINDOW,
+    // ...), which a window manager creates when it starts: a program only takes part in
+    // the protocols whose atoms exist when it connects. They live as long as the server
+    // does not reset, that is while this connection stays open.
+    void createWindowManagerAtoms();
+
     // The titles of the mapped top-level windows, and the first such window with the
     // title (0 when there is none).
     juce::StringArray mappedWindowTitles();

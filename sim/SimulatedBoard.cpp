@@ -112,6 +112,9 @@ bool SimulatedBoard::prepare (juce::String& error)
         error = display->getError();
         return false;
     }
+    // The board's display as its window manager leaves it; the connection stays open for
+    // the whole run, so the server keeps them.
+    getDisplayProbe().createWindowManagerAtoms();
 
     std::vector<DeskDevice> devices;
     for (auto& device : DeskAudio::boardDevices (48000.0))
@@ -210,6 +213,8 @@ juce::StringArray SimulatedBoard::logLines() const
 {
     juce::StringArray lines;
     lines.addLines (logFile.loadFileAsString());
+    if (lines.size() > 0 && lines[lines.size() - 1].isEmpty())
+        lines.remove (lines.size() - 1);   // the end of the last line
     return lines;
 }
 

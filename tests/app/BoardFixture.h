@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace sonavor::test
 {
@@ -43,6 +44,21 @@ inline bool hasLineStartingWith (const juce::StringArray& lines, const juce::Str
         if (line.startsWith (prefix))
             return true;
     return false;
+}
+
+// Waits until a mapped window with the title is there (present) or gone; the window id, or
+// 0 when there is none at the end.
+inline sim::DisplayProbe::WindowId waitForWindow (sim::DisplayProbe& display, const juce::String& title, bool present = true,
+                                                  int timeoutMs = 10000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50)
+    {
+        const auto window = display.findMappedWindow (title);
+        if ((window != 0) == present)
+            return window;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return display.findMappedWindow (title);
 }
 
 // A board prepared and the application launched on it.

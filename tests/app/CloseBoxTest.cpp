@@ -11,14 +11,7 @@ namespace
 // The question box: a window of its own, titled "Warning".
 sim::DisplayProbe::WindowId waitForQuestion (sim::DisplayProbe& display, bool present)
 {
-    for (int waited = 0; waited < 10000; waited += 50)
-    {
-        const auto box = display.findMappedWindow ("Warning");
-        if ((box != 0) == present)
-            return box;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    }
-    return present ? 0 : display.findMappedWindow ("Warning");
+    return waitForWindow (display, "Warning", present);
 }
 } // namespace
 
@@ -30,7 +23,7 @@ TEST (CloseBox, NoKeepsRunningAndYesShutsDownWithStatusZeroAndNoThreadLeft)
     ASSERT_NE (board, nullptr);
     ASSERT_TRUE (board->waitUntilStarted (kStartUpMs)) << board->getApplicationOutput();
     auto& display = board->getDisplayProbe();
-    const auto window = display.findMappedWindow (sim::SimulatedBoard::windowTitle);
+    const auto window = waitForWindow (display, sim::SimulatedBoard::windowTitle);
     ASSERT_NE (window, 0u);
 
     // "No" (the box's Escape key): the question goes, the program and its audio go on.

@@ -49,7 +49,7 @@ TEST (StartUp, ReachesTheNetworkPageWithTheGadgetBoundAndBothDevicesOpenSlaveFir
 
     // The window: titled with the unexpanded version, the panel's size, showing the grid.
     auto& display = board->getDisplayProbe();
-    const auto window = display.findMappedWindow (sim::SimulatedBoard::windowTitle);
+    const auto window = waitForWindow (display, sim::SimulatedBoard::windowTitle);
     ASSERT_NE (window, 0u) << display.mappedWindowTitles().joinIntoString (" | ");
     EXPECT_EQ (display.boundsOf (window), juce::Rectangle<int> (0, 0, 1600, 480));
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
