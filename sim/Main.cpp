@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "  --play IN.wav       play the file into the panel's inputs (channel N into input N)\n"
     "  --record OUT.wav    record the panel's outputs to the file (32-bit float, 48 kHz)\n"
     "  --script FILE       play a virtual-panel script (see sonavor-virtual-panel) after start-up\n"
-    "  --midi FILE.mid     plug in a MIDI input that plays the standard MIDI file\n"
+    "  --midi FILE.mid     plug in, after start-up, a MIDI input that plays the standard MIDI file\n"
     "  --screenshot OUT.png  picture of the screen after the script (or at the end)\n"
     "  --settings FILE     install the file as the application's settings file\n"
     "  --log FILE          the application's diagnostic log (default: in the sandbox)\n"
@@ -211,6 +211,9 @@ int main (int argc, char** argv)
             std::printf ("  sandbox: %s\n", board.getSandbox().getFullPathName().toRawUTF8());
         return status == 0 ? 0 : (status > 0 ? status : 1);
     }
+
+    if (options.midiFile != juce::File() && ! board.plugMidiInput (error))
+        std::fprintf (stderr, "sonavor-sim: %s\n", error.toRawUTF8());
 
     bool connected = true;
     if (tap != nullptr)

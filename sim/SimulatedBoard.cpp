@@ -2,6 +2,7 @@
 #include "sim/SimulatedBoard.h"
 
 #include "app/MainLogger.h"
+#include "devices/MidiDeskBackend.h"
 #include "devices/SystemRoot.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/RegularFile.h"
@@ -103,7 +104,8 @@ bool SimulatedBoard::prepare (juce::String& error)
     if (options.settings != juce::File()
         && ! copyRegularFile (options.settings, install.getSettingsFile(), kMaxSettingsBytes, error))
         return false;
-    if (options.midiFile != juce::File() && ! root.plugMidiFile (options.midiFile, error))
+    if (options.midiFile != juce::File()
+        && ! copyRegularFile (options.midiFile, sandbox.getChildFile ("midi-in.mid"), MidiDeskBackend::kMaxMidiFileBytes, error))
         return false;
 
     display = std::make_unique<VirtualDisplay>();
@@ -285,6 +287,11 @@ std::int64_t SimulatedBoard::residentBytes() const
         if (line.startsWith ("VmRSS:"))
             return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
     return 0;
+}
+
+bool SimulatedBoard::plugMidiInput (juce::String& error)
+{
+    return root.plugMidiFile (sandbox.getChildFile ("midi-in.mid"), error);
 }
 
 bool SimulatedBoard::playPanelScript (const juce::String& script, juce::String& error, const std::atomic<bool>* stop)

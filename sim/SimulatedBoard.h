@@ -37,7 +37,7 @@ struct BoardOptions
     juce::File media;                // folder with "factory", "samples", "scales"
     juce::File preset;               // loaded at start (installed as presets/000.lcp)
     juce::File settings;             // installed as the settings file (optional)
-    juce::File midiFile;             // plugged in as the desk's MIDI file input
+    juce::File midiFile;             // the desk's MIDI file input, plugged in by plugMidiInput
     juce::StringArray arguments;     // the application's command line
     juce::File log;                  // the application's diagnostic log; default in the sandbox
     juce::File applicationOutput;    // its standard output and error; default in the sandbox
@@ -81,6 +81,11 @@ public:
     pid_t getPid() const noexcept { return pid; }
     // Resident memory of the application in bytes, 0 when it is not running.
     std::int64_t residentBytes() const;
+
+    // Plugs in the MIDI file input once the application runs: like a keyboard plugged in,
+    // the next device poll makes it the global MIDI input (start-up itself leaves the
+    // global input empty), and the file plays from when its port starts.
+    bool plugMidiInput (juce::String& error);
 
     // Plays a virtual-panel script into the panel's nodes (blocks for its duration; stops
     // early when stop becomes true). False with the reason for a script that does not parse.
