@@ -767,14 +767,19 @@ void CorvelDesktop::setMidiOutputList (const juce::StringArray& names)
 
 void CorvelDesktop::selectGlobalMidiInput (const juce::String& name)
 {
+    // A selection is a choice: the controller opens the device (or none for entry 0).
     auto& fx = sonavorEditor.getFXEditor();
     selectDevice (fx.getMidiInModel(), fx.getMidiInList(), name);
+    if (listener != nullptr)
+        listener->globalMidiInputChosen (fx.getMidiInList().getSelectedRow(), name);
 }
 
 void CorvelDesktop::selectGlobalMidiOutput (const juce::String& name)
 {
     auto& fx = sonavorEditor.getFXEditor();
     selectDevice (fx.getMidiOutModel(), fx.getMidiOutList(), name);
+    if (listener != nullptr)
+        listener->globalMidiOutputChosen (fx.getMidiOutList().getSelectedRow(), name);
 }
 
 void CorvelDesktop::showGlobalMidiInputOpen (int listId, bool isOpen)
@@ -791,8 +796,10 @@ void CorvelDesktop::showGlobalMidiOutputOpen (int listId, bool isOpen)
 
 void CorvelDesktop::showGlobalMidiSettings (const GlobalSettings& settings)
 {
-    selectGlobalMidiInput (settings.midiInGlobal);
-    selectGlobalMidiOutput (settings.midiOutGlobal);
+    // Only shown: the controller reopens the saved ports that are present itself.
+    auto& fx = sonavorEditor.getFXEditor();
+    selectDevice (fx.getMidiInModel(), fx.getMidiInList(), settings.midiInGlobal);
+    selectDevice (fx.getMidiOutModel(), fx.getMidiOutList(), settings.midiOutGlobal);
 }
 
 void CorvelDesktop::showWarningBox (const juce::String& text)
