@@ -28,12 +28,14 @@ CorvelWindow::CorvelWindow (const juce::String& title, const juce::String& comma
     if (environment.midiBackend == nullptr)
         environment.midiBackend = &midiInputs->getBackend();
     controller = std::make_unique<Corvel> (*desktop, std::move (environment));
-    audio = std::make_unique<AudioWiring> (*controller);
+    // On the board the device threads run at real-time priority.
+    controller->getAudioMaster().setRealtimeThreads (true);
+    controller->getAudioSlave().setRealtimeThreads (true);
     desktop->setName ("CorvelDesktop");
 
     setUpGadget();
     log ("AudioSettingsGUI: setting driver type");
-    audio->getAudioSettingsBar().setDriverType (configuration.driverType);
+    desktop->getAudioSettingsBar().setDriverType (configuration.driverType);
     chooseMasterDevice();
     openDevices();
 
@@ -50,10 +52,9 @@ CorvelWindow::CorvelWindow (const juce::String& title, const juce::String& comma
 
 CorvelWindow::~CorvelWindow()
 {
-    // The devices close before the controller goes, so no block reaches a dying engine.
-    if (audio != nullptr)
+    // The controller closes the devices first as it goes, so no block reaches a dying engine.
+    if (controller != nullptr)
         log ("CorvelWindow: the engine skipped " + juce::String (controller->getEngine().getSkippedBlocks()) + " blocks");
-    audio.reset();
     controller.reset();
     ownedDesktop.reset();
 }
@@ -86,7 +87,7 @@ bool CorvelWindow::deviceListOffers (const juce::ComboBox& list, const juce::Str
 
 void CorvelWindow::chooseMasterDevice()
 {
-    auto& masters = audio->getAudioSettingsBar().masterList;
+    auto& masters = desktop->getAudioSettingsBar().masterList;
     int variant = -1;
     if (deviceListOffers (masters, codecVariant1))
         variant = 1;
@@ -97,7 +98,6 @@ void CorvelWindow::chooseMasterDevice()
     {
         configuration.masterDevice = variant == 1 ? codecVariant1 : codecVariant0;
         desktop->setHardwareVariant (variant);
-        audio->setHardwareVariant (variant);
     }
     else
     {
@@ -116,7 +116,7 @@ void CorvelWindow::chooseMasterDevice()
 
 void CorvelWindow::openDevices()
 {
-    auto& bar = audio->getAudioSettingsBar();
+    auto& bar = desktop->getAudioSettingsBar();
     // The gadget's card first: the codec's callback reads the host's audio from it.
     log ("CorvelWindow: setting slave device first");
     bar.setSlaveDevice (configuration.slaveDevice, juce::sendNotificationSync);

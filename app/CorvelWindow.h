@@ -3,7 +3,6 @@
 // before it closes.
 #pragma once
 
-#include "app/AudioWiring.h"
 #include "app/DeskMidiInputs.h"
 #include "controller/Corvel.h"
 #include "gui/CorvelDesktop.h"
@@ -57,7 +56,6 @@ public:
     const StartupAudioConfiguration& getStartupConfiguration() const noexcept { return configuration; }
     Corvel& getController() noexcept { return *controller; }
     CorvelDesktop& getDesktop() noexcept { return *desktop; }
-    AudioWiring& getAudio() noexcept { return *audio; }
 
     // Finds the codec in the device list as the settings strip's find rule does: the
     // first entry that contains every comma-separated piece of the name.
@@ -75,7 +73,6 @@ private:
     std::unique_ptr<CorvelDesktop> ownedDesktop;   // until the window owns it as content
     CorvelDesktop* desktop = nullptr;
     std::unique_ptr<Corvel> controller;
-    std::unique_ptr<AudioWiring> audio;
     bool askingToClose = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelWindow)
