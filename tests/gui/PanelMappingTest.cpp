@@ -41,7 +41,7 @@ TEST_F (PanelTest, ModulePageKeyOnAPluginAnotherModuleAndAnEmptyCell)
     start();
     RecordingPluginHost host;
     corvel->getPanelMapping().setPluginEvents (&host);
-    const int vst = place (VST, 0, 0);
+    const int vst = place (ModuleType::VST, 0, 0);
     const int lfo = place (LFO, 1, 0);
     host.loaded[(size_t) vst] = true;
 
@@ -78,7 +78,7 @@ TEST_F (PanelTest, ModulePageKeyOnAPluginAnotherModuleAndAnEmptyCell)
     panel->tap ("F15");
     EXPECT_EQ (host.windowSlot, -1);
     EXPECT_EQ (page(), SubEditorType::Proc);
-    EXPECT_EQ (desktop->getSonavorEditor().getProcEditor().getShownType(), VST);
+    EXPECT_EQ (desktop->getSonavorEditor().getProcEditor().getShownType(), ModuleType::VST);
 
     // Another module: its page at once.
     panel->tap ("F14");
