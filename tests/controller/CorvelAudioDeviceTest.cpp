@@ -2,7 +2,6 @@
 // behind ALSA PCMs named as the board's cards): the devices opened as start-up opens them,
 // blocks running through a preset load on the tick, the sample-rate buttons, and a teardown
 // that leaves nothing running.
-#include "CapturingLogger.h"
 #include "ControllerFixture.h"
 #include "devices/DeskSignal.h"
 #include "sim/DeskAudio.h"
@@ -33,6 +32,15 @@ namespace
         c.getAudioSettings().openDevices (slaveOpened, masterOpened);
         return slaveOpened && masterOpened;
     }
+
+    // The desk's server must outlive the controller's devices: once it is gone a device's
+    // read never returns, and the framework's close then pulls the PCM from under it.
+    // Declared after the desk, this closes the controller first however the test ends.
+    struct ControllerGoesFirst
+    {
+        std::unique_ptr<Corvel>& controller;
+        ~ControllerGoesFirst() { controller.reset(); }
+    };
 
     // The names of the process's threads, but for the framework's timer thread, which the
     // first message loop starts and which lives as long as the framework.
@@ -88,10 +96,9 @@ namespace
                 }
             }
         } poll;
-        poll.step = std::move (step);
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        poll.step = [&] { return step() || juce::Time::getMillisecondCounterHiRes() - start > limitMs; };
         poll.startTimer (10);
-        juce::Timer::callAfterDelay (limitMs, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
         juce::MessageManager::getInstance()->runDispatchLoop();
         poll.stopTimer();
         return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
@@ -102,6 +109,7 @@ TEST_F (ControllerTest, OwnsTheDevicesOnTheDeskClockThroughAPresetLoadAndTeardow
 {
     sim::DeskAudio desk;
     ASSERT_TRUE (desk.isRunning()) << desk.getError();
+    const ControllerGoesFirst closeBeforeTheDesk { corvel };
 
     // Slot 1: a DC level sent to output 1, and a sampler naming a file, so that loading the
     // preset visits the file loader while the patch is being replaced.
@@ -128,8 +136,7 @@ TEST_F (ControllerTest, OwnsTheDevicesOnTheDeskClockThroughAPresetLoadAndTeardow
     SlowLoader slow;
     auto& c = startWithTimers (&slow);
     slow.corvel = &c;
-    CapturingLogger logger;
-    ASSERT_TRUE (openAsStartUp (c, gui)) << logger.lines.joinIntoString ("\n");
+    ASSERT_TRUE (openAsStartUp (c, gui));
     auto* master = c.getAudioSettings().getMasterDevice();
     ASSERT_NE (master, nullptr);
     EXPECT_EQ (c.getAudioMaster().getActiveInputCount(), 16);
@@ -181,6 +188,7 @@ TEST_F (ControllerTest, SavedDevicesReopenWhenTheControllerIsBuilt)
 {
     sim::DeskAudio desk;
     ASSERT_TRUE (desk.isRunning()) << desk.getError();
+    const ControllerGoesFirst closeBeforeTheDesk { corvel };
     ASSERT_TRUE (openAsStartUp (start(), gui));
     corvel.reset();
 
@@ -196,19 +204,16 @@ TEST_F (ControllerTest, SavedDevicesReopenWhenTheControllerIsBuilt)
     EXPECT_GT (c.getAudioMaster().getCallbackCount(), before);
 }
 
-TEST_F (ControllerTest, RateButtonsSwitchTheDevicesAndAFailedSwitchKeepsTheOldRate)
+TEST_F (ControllerTest, RateButtonSwitchesTheDevicesAndTheGadget)
 {
     sim::DeskAudio desk;
     ASSERT_TRUE (desk.isRunning()) << desk.getError();
-    // The desk's clock follows the gadget's new rate, as the board's cards do; 192 kHz fails
-    // in the gadget.
-    juce::StringArray gadgetRates;
-    gadgetLoader = [&] (const juce::String&, const juce::String& rate, const juce::String&) {
-        gadgetRates.add (rate);
-        if (rate == "192000")
-            throw juce::String ("Failed to write [1983] to idProduct");
-        const int row = rate == "48000" ? 0 : 1;
-        if (! desk.restart (rate.getDoubleValue(), sampleRateTable[(size_t) row].bufferSize))
+    const ControllerGoesFirst closeBeforeTheDesk { corvel };
+    // The desk's clock follows the gadget's new rate, as the board's cards do.
+    juce::StringArray gadgetCalls;
+    gadgetLoader = [&] (const juce::String& product, const juce::String& rate, const juce::String& mask) {
+        gadgetCalls.add (product + " " + rate + " " + mask);
+        if (! desk.restart (rate.getDoubleValue(), rate == "96000" ? 256 : 128))
             throw juce::String ("desk did not restart: " + desk.getError());
     };
     auto& c = start();
@@ -218,17 +223,39 @@ TEST_F (ControllerTest, RateButtonsSwitchTheDevicesAndAFailedSwitchKeepsTheOldRa
     EXPECT_EQ (gui.lastMessage(), "Switched to 96 kHz");
     EXPECT_EQ (gui.messageDurations.back(), 1000);
     EXPECT_EQ (gui.markedRates, std::vector<int> { 1 });
+    EXPECT_EQ (gadgetCalls.joinIntoString ("|"), "1984 96000 65535");
     EXPECT_EQ (c.getEngine().getBufferSize(), 256);
     EXPECT_EQ (c.getAudioMaster().getSampleRate(), 96000.0);
+    EXPECT_EQ (c.getAudioSlave().getActiveInputCount(), sim::DeskAudio::gadgetChannels (96000.0));
+    const auto before = c.getAudioMaster().getCallbackCount();
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    EXPECT_TRUE (isClockedRate ((double) (c.getAudioMaster().getCallbackCount() - before), 0.5, 96000.0, 256));
+}
+
+TEST_F (ControllerTest, FailedRateSwitchIsReportedAndKeepsTheOldRatePlaying)
+{
+    sim::DeskAudio desk;
+    ASSERT_TRUE (desk.isRunning()) << desk.getError();
+    const ControllerGoesFirst closeBeforeTheDesk { corvel };
+    juce::StringArray gadgetRates;
+    gadgetLoader = [&] (const juce::String&, const juce::String& rate, const juce::String&) {
+        gadgetRates.add (rate);
+        if (rate != "48000")
+            throw juce::String ("Failed to write [1983] to idProduct");
+    };
+    auto& c = start();
+    ASSERT_TRUE (openAsStartUp (c, gui));
 
     c.globalPageAction (23);   // "192k": the gadget refuses
     EXPECT_EQ (gui.lastMessage(), "Failed to switch sample rate");
-    EXPECT_EQ (gui.markedRates, std::vector<int> { 1 }) << "the status bar keeps 96k";
-    EXPECT_EQ (gadgetRates.joinIntoString (" "), "96000 192000 96000");
-    EXPECT_EQ (c.getAudioMaster().getSampleRate(), 96000.0);
+    EXPECT_EQ (gui.messageDurations.back(), 1000);
+    EXPECT_TRUE (gui.markedRates.empty());
+    EXPECT_EQ (gadgetRates.joinIntoString (" "), "192000 48000") << "the gadget goes back too";
+    EXPECT_EQ (c.getAudioMaster().getSampleRate(), 48000.0);
+    EXPECT_EQ (c.getEngine().getBufferSize(), 128);
     const auto before = c.getAudioMaster().getCallbackCount();
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
-    EXPECT_TRUE (isClockedRate ((double) (c.getAudioMaster().getCallbackCount() - before), 0.5, 96000.0, 256))
+    EXPECT_TRUE (isClockedRate ((double) (c.getAudioMaster().getCallbackCount() - before), 0.5, 48000.0, 128))
         << "the instrument still plays at the old rate";
 }
 } // namespace sonavor::test
