@@ -97,7 +97,7 @@ int main (int argc, char** argv)
     bool afterSeparator = false;
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String word (juce::CharPointer_UTF8 (argv[i]));
+        const juce::String word { juce::CharPointer_UTF8 (argv[i]) };
         if (! afterSeparator && word == "--")
             afterSeparator = true;
         else
