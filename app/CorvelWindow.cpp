@@ -24,6 +24,12 @@ CorvelWindow::CorvelWindow (const juce::String& title, const juce::String& comma
     ownedDesktop = std::make_unique<CorvelDesktop>();
     desktop = ownedDesktop.get();
 
+    // The gadget is set up before the controller exists: the controller reopens the devices
+    // saved in the settings file as it is built, and the gadget's sound card is one of them,
+    // so it must be bound first; a gadget that cannot be set up ends the program before any
+    // device is touched.
+    setUpGadget();
+
     midiInputs = std::make_unique<DeskMidiInputs> (environment.systemRoot);
     if (environment.midiBackend == nullptr)
         environment.midiBackend = &midiInputs->getBackend();
@@ -33,7 +39,6 @@ CorvelWindow::CorvelWindow (const juce::String& title, const juce::String& comma
     controller->getAudioSlave().setRealtimeThreads (true);
     desktop->setName ("CorvelDesktop");
 
-    setUpGadget();
     log ("AudioSettingsGUI: setting driver type");
     desktop->getAudioSettingsBar().setDriverType (configuration.driverType);
     chooseMasterDevice();

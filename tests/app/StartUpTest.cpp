@@ -166,22 +166,35 @@ TEST (StartUp, AFailingGadgetSetUpEndsWithStatus200BeforeAnyDeviceIsTouched)
         const char* name;
         sim::BoardRootOptions root;
         const char* failure;
+        bool savedDevices;
     };
-    for (const auto& c : { Case { "no gadget.sh", { false, 1 }, "Gadget script not found: " },
-                           Case { "two device controllers", { true, 2 }, "UDC class dir contains more than one file" },
-                           Case { "no device controller", { true, 0 }, "UDC class dir contains more than one file" } })
+    for (const auto& c : { Case { "no gadget.sh", { false, 1 }, "Gadget script not found: ", false },
+                           Case { "two device controllers", { true, 2 }, "UDC class dir contains more than one file", false },
+                           Case { "no device controller", { true, 0 }, "UDC class dir contains more than one file", false },
+                           Case { "no gadget.sh, devices saved", { false, 1 }, "Gadget script not found: ", true } })
     {
         SCOPED_TRACE (c.name);
         auto options = boardOptions();
         options.root = c.root;
-        auto board = launchBoard (options);
-        ASSERT_NE (board, nullptr);
+        auto board = std::make_unique<sim::SimulatedBoard> (options);
+        juce::String error;
+        ASSERT_TRUE (board->prepare (error)) << error;
+        // Devices saved by an earlier run, which the controller reopens as it is built.
+        if (c.savedDevices)
+        {
+            const auto settings = board->getInstall().getSettingsFile();
+            ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+            ASSERT_TRUE (settings.replaceWithText ("<CorvelSettings AudioDriverType=\"ALSA\" MasterDevice=\"ak4458,ak5558,hardware\" "
+                                                   "SlaveDevice=\"UAC2,hardware\" AudioSampleRate=\"48000\" AudioBufferSize=\"128\"/>\n"));
+        }
+        ASSERT_TRUE (board->launch (error)) << error;
         const auto status = board->waitForExit (kStartUpMs);
         ASSERT_TRUE (status.has_value()) << "still running";
         EXPECT_EQ (*status, 200);
         const auto log = board->logLines();
         EXPECT_TRUE (hasLineStartingWith (log, c.failure)) << log.joinIntoString ("\n");
         EXPECT_LT (lineIndex (log, "AudioSettingsGUI: setting driver type"), 0);
+        EXPECT_LT (lineIndex (log, "creating AudioSettings instance"), 0);
         EXPECT_FALSE (hasLineStartingWith (log, "Trying to open device"));
         EXPECT_LT (lineIndex (log, "done setting CorvelWindow visible"), 0);
     }
