@@ -8,7 +8,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <pthread.h>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace sonavor::test
 {
@@ -56,6 +60,18 @@ namespace
             return worst;
         }
 
+        // The filter's output on silent input from sample first to end: each sample 0.999
+        // times the one before, in float as the plug-in computes it.
+        static void expectFreeDecay (const std::vector<float>& y, size_t first, size_t end)
+        {
+            for (size_t t = first + 1; t < end; ++t)
+                if (y[t] != 0.999f * y[t - 1])
+                {
+                    ADD_FAILURE() << "sample " << t << ": " << y[t] << " after " << y[t - 1] << " is not a free decay";
+                    return;
+                }
+        }
+
         static float peak (const std::vector<float>& v)
         {
             float p = 0.0f;
@@ -80,9 +96,15 @@ TEST_F (PluginEngineTest, FilterPluginOutputOnOut1IsItsKnownResponseToIn1)
     ASSERT_GT (peak (source), 0.5f);
 
     // The DC blocker y[n] = 0.999 y[n-1] + x[n] - x[n-1], fed with the LFO one block late
-    // (a hop through the network), from silence.
+    // (a hop through the network). The plug-in never initialises its two state variables
+    // (its instantiate mallocs them, its activate is empty), so its first block, on silent
+    // input, is the free decay of 0.001 x whatever that memory held: 0 on a fresh heap,
+    // 3.7e-4 under ASan, whose malloc fills new blocks with 0xbe. The recurrence therefore
+    // starts from the plug-in's own last output of that block, and then, in the plug-in's
+    // float arithmetic and order, must give its every sample.
+    expectFreeDecay (outputs[0], 0, kBlock);
     std::vector<float> expected (source.size(), 0.0f);
-    float x1 = 0.0f, y1 = 0.0f;
+    float x1 = 0.0f, y1 = outputs[0][kBlock - 1];
     for (size_t t = kBlock; t < source.size(); ++t)
     {
         const float x = source[t - kBlock];
@@ -90,7 +112,7 @@ TEST_F (PluginEngineTest, FilterPluginOutputOnOut1IsItsKnownResponseToIn1)
         x1 = x;
         expected[t] = y1;
     }
-    EXPECT_LT (mismatch (outputs[0], expected, 0), 1e-4f);
+    EXPECT_LT (mismatch (outputs[0], expected, 0), 1e-6f);
     EXPECT_GT (peak (outputs[0]), 0.5f);
     for (int c = 1; c < 8; ++c)
         EXPECT_EQ (peak (outputs[(size_t) c]), 0.0f) << "channel " << c;
@@ -101,9 +123,13 @@ TEST_F (PluginEngineTest, In3AloneReachesChannelTwoAndNothingSoundsWithoutAnInst
     ASSERT_TRUE (host.loadPluginByIdentifier (kPlugin, kFilterUri));
     h.route (kLfo, 0, kPlugin, kIn3);
     record (8);
-    // The mono plug-in works on channel 0 and leaves channel 2 as it was given.
+    // The mono plug-in works on channel 0 and leaves channel 2 as it was given. Channel 0
+    // reached it as silence: what it writes there is only the free decay of its own
+    // uninitialised state (see above), never a trace of an input.
     EXPECT_LT (mismatch (outputs[2], source, kBlock), 1e-6f);
-    for (int c : { 0, 1, 3, 4, 5, 6, 7 })
+    expectFreeDecay (outputs[0], 0, outputs[0].size());
+    EXPECT_LT (peak (outputs[0]), 1e-3f);
+    for (int c : { 1, 3, 4, 5, 6, 7 })
         EXPECT_EQ (peak (outputs[(size_t) c]), 0.0f) << "channel " << c;
 
     host.unloadPlugin (kPlugin);
@@ -207,4 +233,60 @@ TEST_F (PluginEngineTest, BlocksWithAPluginNeverAllocate)
     EXPECT_GT (peak (slot.output (0)), 0.0f);
 }
 
+// Whole engine blocks with the real filter plug-in loaded and all eight inputs routed: the
+// block function on this thread (the audio thread's part) and the two workers, which take
+// the slots (the plug-in's among them) as they come, allocate nothing. Counted per thread:
+// JUCE's own threads (its timer thread serves the LV2 instance's timers and posts to the
+// message queue) are not the audio path and are only reported. The plug-in is C code that
+// would allocate with malloc, which this counter does not see: what it does is its own;
+// JUCE's wrapper around its run call is counted as the host's.
+TEST_F (PluginEngineTest, WholeEngineBlocksWithAPluginAllocateNothingOnTheAudioThreadOrTheWorkers)
+{
+    ASSERT_TRUE (host.loadPluginByIdentifier (kPlugin, kFilterUri));
+    for (int target = kIn1; target < kIn1 + 8; ++target)
+        h.route (kLfo, 0, kPlugin, target);
+    h.addModule (kOut, ModuleType::OUT);
+    h.route (kPlugin, 0, kOut, 37);   // "OUT: In1"
+    // Every thread has taken the plug-in's slot many times before counting starts.
+    for (int block = 0; block < 200; ++block)
+    {
+        h.runBlock();
+        h.settle();
+    }
+
+    const auto self = (unsigned long) ::pthread_self();
+    {
+        CountingAllocations counting;
+        for (int block = 0; block < 1000; ++block)
+        {
+            if (block % 100 == 0)
+                host.pluginKey (kPlugin, 5, block % 200 == 0);   // queued, drained unsent (no such parameter)
+            h.runBlock();
+            h.settle();
+        }
+    }
+    std::array<CountingAllocations::ThreadCounts, CountingAllocations::kMaxThreads> threads;
+    const int n = CountingAllocations::countsByThread (threads.data());
+    int counted = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        char name[32] = {};
+        ::pthread_getname_np ((pthread_t) threads[(size_t) i].thread, name, sizeof (name));
+        const juce::String threadName (name);
+        const auto& c = threads[(size_t) i].counts;
+        if (threads[(size_t) i].thread == self || threadName.startsWith ("dsp "))
+        {
+            ++counted;
+            EXPECT_EQ (c.allocations, 0u) << "thread " << threadName;
+            EXPECT_EQ (c.deallocations, 0u) << "thread " << threadName;
+        }
+        else
+        {
+            std::printf ("not on the audio path: thread \"%s\" allocated %zu, released %zu\n", name, c.allocations,
+                         c.deallocations);
+        }
+    }
+    std::printf ("threads that allocated on the audio path: %d\n", counted);
+    EXPECT_GT (peak (h.slotOutput (kPlugin, 0)), 0.0f);
+}
 } // namespace sonavor::test
