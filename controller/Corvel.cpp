@@ -44,6 +44,7 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
       environment (std::move (env)),
       pluginHost (*pluginModuleOf (engine), this),
       pluginLoader (pluginHost, loaderOf (environment)),
+      pluginPanel (pluginHost, gui),
       store (engine, gui, *this, environment.baseDirectory, pluginLoader, environment.fileWriter),
       settings (environment.baseDirectory, nullptr, &gui, environment.fileWriter),
       cpuStats (environment.systemRoot),
@@ -125,6 +126,7 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     frontPanel = std::make_unique<FrontPanel> (environment.systemRoot);
     frontPanelForAudio.store (frontPanel.get(), std::memory_order_release);
     panelMapping = std::make_unique<PanelMapping> (*this, gui);
+    panelMapping->setPluginEvents (&pluginPanel);
     setPanelKeys (nullptr, panelMapping.get());
     setEncoderDispatch (panelMapping.get());
 }

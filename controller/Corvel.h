@@ -9,6 +9,7 @@
 #include "controller/PanelKeys.h"
 #include "controller/PanelMapping.h"
 #include "controller/PatchEditing.h"
+#include "controller/PluginPanelEvents.h"
 #include "devices/AudioMaster.h"
 #include "devices/AudioMasterHost.h"
 #include "devices/AudioSettings.h"
@@ -278,6 +279,7 @@ private:
     ScopeData scopeData;
     PluginHost pluginHost;
     PluginFileLoader pluginLoader;   // plug-ins, then the media files a preset names
+    PluginPanelEvents pluginPanel;   // the panel's plug-in events, installed in the mapping
     PresetStore store;
     SettingsFile settings;
     CPUStats cpuStats;

@@ -16,6 +16,11 @@
 #include <span>
 #include <string>
 
+namespace juce
+{
+class Component;
+}
+
 namespace sonavor
 {
 class AudioSettingsBar;
@@ -135,6 +140,11 @@ public:
     virtual void setRightOverlayText (const juce::String& text) {}
     // Writes the whole screen to "/tmp/screenshot.png", replacing an older one.
     virtual void saveScreenshot() {}
+    // Shows a plug-in's own window over the screen, in front of everything, until it is
+    // closed or deleted; the page beneath does not change. The window belongs to the
+    // plug-in host. Closing hides it and takes it off the screen.
+    virtual void showPluginWindow (juce::Component& window) {}
+    virtual void closePluginWindow() {}
 
     // The front panel ---------------------------------------------------------------------
     // Presses soft button 0..7 of the current page, as a touch on it would.

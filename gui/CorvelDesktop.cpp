@@ -82,12 +82,34 @@ CorvelDesktop::CorvelDesktop (int variant) : hardwareVariant (variant == 0 ? 0 :
 CorvelDesktop::~CorvelDesktop()
 {
     stopTimer();
+    closePluginWindow();
     for (int c = 0; c < LegendModel::kColumns; ++c)
         legendZuna.paramNrToButton (c).removeListener (this);
     setLookAndFeel (nullptr);
 }
 
 void CorvelDesktop::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
+
+void CorvelDesktop::showPluginWindow (juce::Component& window)
+{
+    if (pluginWindow != nullptr && pluginWindow != &window)
+        closePluginWindow();
+    pluginWindow = &window;
+    addAndMakeVisible (window);
+    const auto area = getLocalBounds();
+    window.setBounds (window.getBounds().withPosition (0, 0).constrainedWithin (area).withCentre (area.getCentre()));
+    window.toFront (false);
+}
+
+void CorvelDesktop::closePluginWindow()
+{
+    if (auto* window = pluginWindow.getComponent())
+    {
+        window->setVisible (false);
+        removeChildComponent (window);
+    }
+    pluginWindow = nullptr;
+}
 
 void CorvelDesktop::resized()
 {

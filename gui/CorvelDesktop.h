@@ -86,7 +86,8 @@ public:
     int getNumEncodersPerPage() override { return LegendModel::kColumns; }
     SubEditorType getCurrentEditorType() override { return sonavorEditor.getCurrentPage(); }
     int getCurrentEncoderPage() override { return legend.getPage(); }
-    bool isPluginEditorShowing() override { return false; }
+    // A plug-in's window is on the screen.
+    bool isPluginEditorShowing() override { return pluginWindow != nullptr && pluginWindow->isVisible(); }
     int getHardwareVariant() override { return hardwareVariant; }
     int getCursorColumn() override;
     int getCursorRow() override;
@@ -138,6 +139,10 @@ public:
     void setLeftOverlayText (const juce::String& text) override;
     void setRightOverlayText (const juce::String& text) override;
     void saveScreenshot() override;
+    // Centred over the screen (limited to its size), in front of every other view.
+    void showPluginWindow (juce::Component& window) override;
+    void closePluginWindow() override;
+    juce::Component* getPluginWindow() const noexcept { return pluginWindow.getComponent(); }
     void pressSoftButton (int button) override;
     void setGridWindow (int window) override;
     int getGridWindow() override;
@@ -193,6 +198,7 @@ private:
 
     LumitraxLookAndFeel look;
     int hardwareVariant;
+    juce::Component::SafePointer<juce::Component> pluginWindow;   // owned by the plug-in host
     CorvelGUIListener* listener = nullptr;
 
     juce::Label procInfo { "ProcInfo" };

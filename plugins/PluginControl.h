@@ -13,8 +13,8 @@ class PluginControlSink
 public:
     virtual ~PluginControlSink() = default;
 
-    // Encoder 0..3 turned by increment (0 on its final step). Audio thread; never blocks
-    // or allocates.
+    // Encoder 0..3 turned by increment (0 on its final step). Called from one thread at a
+    // time (the panel's tick delivers on the message thread); never blocks or allocates.
     virtual void pluginEncoder (int slot, int encoder, float increment) noexcept = 0;
     // Key with parameter index 4..21 pressed or released. Message thread; never blocks.
     virtual void pluginKey (int slot, int parameterIndex, bool pressed) noexcept = 0;

@@ -10,6 +10,7 @@ bool PluginHost::load (int slot, const juce::PluginDescription* description, con
 {
     auto& r = module.record (slot);
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
     if (description == nullptr)
     {
         error = "\"" + fileOrIdentifier + "\" is not among the plug-ins found in the plugins folder";
@@ -31,6 +32,10 @@ bool PluginHost::load (int slot, const juce::PluginDescription* description, con
             {
                 instance->setRateAndBufferSizeDetails (rate, blockSize);
                 instance->prepareToPlay (rate, blockSize);
+                // The plug-in's own window, made now and shown over the screen only when
+                // the panel asks for it. A plug-in without an editor has no window.
+                if (createsWindows && instance->hasEditor())
+                    window.reset (instance->createEditorIfNeeded());
             }
         }
         else if (error.isEmpty())
@@ -40,7 +45,8 @@ bool PluginHost::load (int slot, const juce::PluginDescription* description, con
     }
     // A failed load leaves the slot without an instance, like an unload.
     const bool loaded = instance != nullptr;
-    module.swapInstance (slot, std::move (instance), loaded ? description->fileOrIdentifier : juce::String());
+    module.swapInstance (slot, std::move (instance), loaded ? description->fileOrIdentifier : juce::String(),
+                         std::move (window));
     return loaded;
 }
 
@@ -126,6 +132,11 @@ juce::String PluginHost::getDescriptionText (int slot) const
     if (! hasInstance (slot))
         return {};
     return describePlugin (module.record (slot).instance->getPluginDescription());
+}
+
+juce::AudioProcessorEditor* PluginHost::getPluginWindow (int slot) const noexcept
+{
+    return isSlot (slot) ? module.record (slot).window.get() : nullptr;
 }
 
 void PluginHost::pluginEncoder (int slot, int encoder, float increment) noexcept

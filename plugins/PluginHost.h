@@ -37,6 +37,9 @@ public:
     }
 
     void setListener (PluginHostListener* newListener) noexcept { listener = newListener; }
+    // Whether a load also creates the plug-in's own window (on by default; a host with no
+    // screen, such as the offline renderer, turns it off).
+    void setCreatesWindows (bool create) noexcept { createsWindows = create; }
 
     // Loads the plug-in of row `row` of VST::listToAddTo into the slot (page key "Load1");
     // nothing for a row outside the list. On failure the slot is left without an instance
@@ -59,8 +62,13 @@ public:
     juce::StringArray getProgramNames (int slot) const;
     // The description text of the instance, empty without one.
     juce::String getDescriptionText (int slot) const;
+    // The instance's own window, created when it was loaded; null without an instance, for a
+    // plug-in without an editor of its own, or when windows are not created. It lives until
+    // the next load, unload or reset of the slot.
+    juce::AudioProcessorEditor* getPluginWindow (int slot) const noexcept;
 
-    // PluginControlSink: queued for the slot's processing, which passes them on.
+    // PluginControlSink: queued for the slot's processing, which passes them on (each of
+    // the two calls from one thread at a time: the panel delivers both on the message thread).
     void pluginEncoder (int slot, int encoder, float increment) noexcept override;
     void pluginKey (int slot, int parameterIndex, bool pressed) noexcept override;
 
@@ -71,5 +79,6 @@ private:
 
     PluginModule& module;
     PluginHostListener* listener;
+    bool createsWindows = true;
 };
 } // namespace sonavor

@@ -41,7 +41,8 @@ void PluginModule::releaseResources (int slot)
 }
 
 void PluginModule::swapInstance (int slot, std::unique_ptr<juce::AudioPluginInstance> next,
-                                 const juce::String& fileOrIdentifier)
+                                 const juce::String& fileOrIdentifier,
+                                 std::unique_ptr<juce::AudioProcessorEditor> nextWindow)
 {
     auto& r = record (slot);
     int channels = kNumInputs;
@@ -53,8 +54,11 @@ void PluginModule::swapInstance (int slot, std::unique_ptr<juce::AudioPluginInst
         std::swap (r.instance, next);
         r.numChannels = std::min (channels, kMaxOutputs);
     }
-    // The previous instance goes here, on the calling thread, after the audio side has
-    // let go of it.
+    // The previous window and then its instance go here, on the calling thread, after the
+    // audio side has let go of the instance. A window still shown over the screen leaves it
+    // as it is deleted.
+    std::swap (r.window, nextWindow);
+    nextWindow.reset();
     if (next != nullptr)
     {
         next->releaseResources();

@@ -55,9 +55,11 @@ public:
     VST& record (int slot) noexcept { return *records[(size_t) slot]; }
     const VST& record (int slot) const noexcept { return *records[(size_t) slot]; }
 
-    // Puts a prepared instance (or none) into the slot under its lock and destroys the
-    // previous one after the swap, on the calling thread. Message thread.
-    void swapInstance (int slot, std::unique_ptr<juce::AudioPluginInstance> next, const juce::String& fileOrIdentifier);
+    // Puts a prepared instance (or none) and its window (or none) into the slot under its
+    // lock and destroys the previous window and then the previous instance after the swap,
+    // on the calling thread. Message thread.
+    void swapInstance (int slot, std::unique_ptr<juce::AudioPluginInstance> next, const juce::String& fileOrIdentifier,
+                       std::unique_ptr<juce::AudioProcessorEditor> nextWindow = nullptr);
 
 private:
     std::array<std::unique_ptr<VST>, kNumSlots> records;

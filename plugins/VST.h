@@ -41,9 +41,13 @@ public:
     juce::String fileOrIdentifier;
     juce::String name;
     int keptProgram = -1;
+    // Message thread only: the instance's own editor, created when it is loaded (none for a
+    // plug-in without one, or where windows are not wanted). Deleted before the instance.
+    std::unique_ptr<juce::AudioProcessorEditor> window;
 
-    // Panel events for the plug-in's parameters 0..21: keys from the message thread,
-    // encoders from the audio thread; applied by the processing before the next block.
+    // Panel events for the plug-in's parameters 0..21, each queue filled from one thread
+    // (the panel delivers both from the message thread); applied by the processing before
+    // the next block.
     PanelEventQueue keyEvents, encoderEvents;
 };
 

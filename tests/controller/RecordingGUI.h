@@ -58,6 +58,9 @@ public:
     std::vector<SubEditorType> switchedPages;
     // The front panel's requests.
     int gridWindow = 0;
+    // Shown over the screen until closed or deleted.
+    juce::Component::SafePointer<juce::Component> pluginWindow;
+    int pluginWindowCloses = 0;
     int connectionHalf = 0;
     std::vector<int> pressedSoftButtons;
     int nextPages = 0, previousPages = 0;
@@ -172,6 +175,12 @@ public:
     void patchViewChanged() override { ++patchViewChanges; }
 
     // Front panel.
+    void showPluginWindow (juce::Component& window) override { pluginWindow = &window; }
+    void closePluginWindow() override
+    {
+        pluginWindow = nullptr;
+        ++pluginWindowCloses;
+    }
     void setGridCursor (int column, int row) override
     {
         cursorColumn = juce::jlimit (0, 63, column);

@@ -8,7 +8,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <pthread.h>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace sonavor::test
 {
@@ -56,6 +60,52 @@ namespace
             return worst;
         }
 
+        // After a CountingAllocations scope: nothing allocated or released on this thread
+        // (the audio thread's part) or on the engine's workers ("dsp N"). Other threads are
+        // JUCE's own and not the audio path, only reported: its timer thread (the LV2
+        // instance's timers post to the message queue) and its shared LV2 worker thread (a
+        // std::thread without a name of its own, so it shows the program's name), which
+        // now and then allocates once while the blocks run. Returns how many threads of the
+        // audio path allocated at all.
+        static int expectNothingAllocatedOnTheAudioPath()
+        {
+            std::array<CountingAllocations::ThreadCounts, CountingAllocations::kMaxThreads> threads;
+            const int n = CountingAllocations::countsByThread (threads.data());
+            const auto self = (unsigned long) ::pthread_self();
+            int onAudioPath = 0;
+            for (int i = 0; i < n; ++i)
+            {
+                char name[32] = {};
+                ::pthread_getname_np ((pthread_t) threads[(size_t) i].thread, name, sizeof (name));
+                const juce::String threadName (name);
+                const auto& c = threads[(size_t) i].counts;
+                if (threads[(size_t) i].thread == self || threadName.startsWith ("dsp "))
+                {
+                    ++onAudioPath;
+                    EXPECT_EQ (c.allocations, 0u) << "thread " << threadName;
+                    EXPECT_EQ (c.deallocations, 0u) << "thread " << threadName;
+                }
+                else
+                {
+                    std::printf ("not on the audio path: thread \"%s\" allocated %zu, released %zu\n", name,
+                                 c.allocations, c.deallocations);
+                }
+            }
+            return onAudioPath;
+        }
+
+        // The filter's output on silent input from sample first to end: each sample 0.999
+        // times the one before, in float as the plug-in computes it.
+        static void expectFreeDecay (const std::vector<float>& y, size_t first, size_t end)
+        {
+            for (size_t t = first + 1; t < end; ++t)
+                if (y[t] != 0.999f * y[t - 1])
+                {
+                    ADD_FAILURE() << "sample " << t << ": " << y[t] << " after " << y[t - 1] << " is not a free decay";
+                    return;
+                }
+        }
+
         static float peak (const std::vector<float>& v)
         {
             float p = 0.0f;
@@ -80,17 +130,29 @@ TEST_F (PluginEngineTest, FilterPluginOutputOnOut1IsItsKnownResponseToIn1)
     ASSERT_GT (peak (source), 0.5f);
 
     // The DC blocker y[n] = 0.999 y[n-1] + x[n] - x[n-1], fed with the LFO one block late
-    // (a hop through the network), from silence.
+    // (a hop through the network); its first output appears in the second block. The
+    // plug-in never initialises its two state variables (its instantiate mallocs them, its
+    // activate is empty), so its first sample is x[0] + 0.001 x whatever that memory held:
+    // nothing on a fresh heap, 3.7e-4 under ASan, whose malloc fills new blocks with 0xbe.
+    // The recurrence therefore starts from the plug-in's own first sample and from there,
+    // in the plug-in's float arithmetic and order, must give every sample.
+    for (int t = 0; t < kBlock; ++t)
+        ASSERT_EQ (outputs[0][(size_t) t], 0.0f) << t;
+    EXPECT_NEAR (outputs[0][kBlock], source[0], 1e-3f);
     std::vector<float> expected (source.size(), 0.0f);
-    float x1 = 0.0f, y1 = 0.0f;
-    for (size_t t = kBlock; t < source.size(); ++t)
+    float x1 = source[0], y1 = outputs[0][kBlock];
+    expected[kBlock] = y1;
+    for (size_t t = kBlock + 1; t < source.size(); ++t)
     {
         const float x = source[t - kBlock];
         y1 = 0.999f * y1 + x - x1;
         x1 = x;
         expected[t] = y1;
     }
-    EXPECT_LT (mismatch (outputs[0], expected, 0), 1e-4f);
+    float worst = 0.0f;
+    for (size_t t = kBlock; t < source.size(); ++t)
+        worst = std::max (worst, std::abs (outputs[0][t] - expected[t]));
+    EXPECT_LT (worst, 1e-6f);
     EXPECT_GT (peak (outputs[0]), 0.5f);
     for (int c = 1; c < 8; ++c)
         EXPECT_EQ (peak (outputs[(size_t) c]), 0.0f) << "channel " << c;
@@ -101,9 +163,14 @@ TEST_F (PluginEngineTest, In3AloneReachesChannelTwoAndNothingSoundsWithoutAnInst
     ASSERT_TRUE (host.loadPluginByIdentifier (kPlugin, kFilterUri));
     h.route (kLfo, 0, kPlugin, kIn3);
     record (8);
-    // The mono plug-in works on channel 0 and leaves channel 2 as it was given.
+    // The mono plug-in works on channel 0 and leaves channel 2 as it was given. Channel 0
+    // reached it as silence: what it writes there, from its first block on, is only the
+    // free decay of its own uninitialised state (see above), never a trace of an input.
     EXPECT_LT (mismatch (outputs[2], source, kBlock), 1e-6f);
-    for (int c : { 0, 1, 3, 4, 5, 6, 7 })
+    EXPECT_EQ (peak (std::vector<float> (outputs[0].begin(), outputs[0].begin() + kBlock)), 0.0f);
+    expectFreeDecay (outputs[0], kBlock, outputs[0].size());
+    EXPECT_LT (peak (outputs[0]), 1e-3f);
+    for (int c : { 1, 3, 4, 5, 6, 7 })
         EXPECT_EQ (peak (outputs[(size_t) c]), 0.0f) << "channel " << c;
 
     host.unloadPlugin (kPlugin);
@@ -170,9 +237,8 @@ TEST_F (PluginEngineTest, PanelEventsReachTheParametersBeforeTheNextBlock)
 
 // The host's work around the plug-in's processing call (routing the eight inputs, the lock,
 // the MIDI buffer, the channel view) allocates nothing; the plug-in here allocates nothing
-// either. Counted on the slot's processing alone, on a thread that has processed it before
-// (the engine's threads come and go between blocks, and a plug-in may set up per-thread
-// state on a first call, which is its own).
+// either. Counted on the slot's processing alone, on this thread, after it has processed the
+// slot before (a plug-in may set up per-thread state on a first call, which is its own).
 TEST_F (PluginEngineTest, BlocksWithAPluginNeverAllocate)
 {
     ASSERT_TRUE (host.loadPluginByIdentifier (kPlugin, kFilterUri));
@@ -185,13 +251,6 @@ TEST_F (PluginEngineTest, BlocksWithAPluginNeverAllocate)
     }
     for (int block = 0; block < 16; ++block)
         slot.run (module);
-    // JUCE's timer thread serves the LV2 instance's UI timers by posting to the message
-    // queue, which no loop drains in this test; its array grows now and then, on that
-    // thread. Room for every post of the next minutes, made before counting.
-    for (int i = 0; i < 2000; ++i)
-        juce::MessageManager::callAsync ([] {});
-
-    AllocationCounts counts;
     {
         CountingAllocations counting;
         for (int block = 0; block < 300; ++block)
@@ -200,11 +259,41 @@ TEST_F (PluginEngineTest, BlocksWithAPluginNeverAllocate)
                 host.pluginKey (kPlugin, 5, block % 100 == 0);   // queued events, drained unsent
             slot.run (module);
         }
-        counts = counting.counts();
     }
-    EXPECT_EQ (counts.allocations, 0u);
-    EXPECT_EQ (counts.deallocations, 0u);
+    EXPECT_EQ (expectNothingAllocatedOnTheAudioPath(), 0);
     EXPECT_GT (peak (slot.output (0)), 0.0f);
 }
 
+// Whole engine blocks with the real filter plug-in loaded and all eight inputs routed: the
+// block function on this thread (the audio thread's part) and the two workers, which take
+// the slots (the plug-in's among them) as they come, allocate nothing. Counted per thread.
+// The plug-in is C code that would allocate with malloc, which this counter does not see:
+// what it does is its own; JUCE's wrapper around its run call is counted as the host's.
+TEST_F (PluginEngineTest, WholeEngineBlocksWithAPluginAllocateNothingOnTheAudioThreadOrTheWorkers)
+{
+    ASSERT_TRUE (host.loadPluginByIdentifier (kPlugin, kFilterUri));
+    for (int target = kIn1; target < kIn1 + 8; ++target)
+        h.route (kLfo, 0, kPlugin, target);
+    h.addModule (kOut, ModuleType::OUT);
+    h.route (kPlugin, 0, kOut, 37);   // "OUT: In1"
+    // Every thread has taken the plug-in's slot many times before counting starts.
+    for (int block = 0; block < 200; ++block)
+    {
+        h.runBlock();
+        h.settle();
+    }
+
+    {
+        CountingAllocations counting;
+        for (int block = 0; block < 1000; ++block)
+        {
+            if (block % 100 == 0)
+                host.pluginKey (kPlugin, 5, block % 200 == 0);   // queued, drained unsent (no such parameter)
+            h.runBlock();
+            h.settle();
+        }
+    }
+    EXPECT_EQ (expectNothingAllocatedOnTheAudioPath(), 0);
+    EXPECT_GT (peak (h.slotOutput (kPlugin, 0)), 0.0f);
+}
 } // namespace sonavor::test

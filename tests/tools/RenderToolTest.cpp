@@ -2,6 +2,7 @@
 // pass-through, byte-identical repeats, and the exit status and message of every failure.
 #include "engine/Catalog.h"
 #include "engine/Sonavor.h"
+#include "plugins/PluginModule.h"
 #include "presets/PresetWriter.h"
 #include "tests/presets/LegacyV4Writer.h"
 #include "tools/preset/PresetCommand.h"
@@ -617,6 +618,67 @@ namespace
         const auto audio = readWav (wav).audio;
         EXPECT_GT (audio.getRMSLevel (0, 0, audio.getNumSamples()), 0.05f);
         EXPECT_GT (audio.getRMSLevel (1, 0, audio.getNumSamples()), 0.05f);
+    }
+    // A preset whose VST slot names a plug-in plays it when the plug-in is in the plugins
+    // folder: a step of 0.5 through the DC remover (y[n] = 0.999 y[n-1] + x[n] - x[n-1])
+    // comes out as 0.5, decaying by 0.999 a sample. Without it the slot is silent and the
+    // load warns; a plugins folder that is not there is an error.
+    TEST_F (RenderToolTest, VstSlotPlaysItsPluginFromThePluginsFolder)
+    {
+        constexpr int kVstIn1 = 59;   // "VST: In1"
+        const std::string uri = "http://plugin.org.uk/swh-plugins/dcRemove";
+        const auto preset = file ("plugin.lcp");
+        {
+            Sonavor engine { createModuleProcessorsWithPlugins };
+            addModule (engine, 0, ModuleType::DCG);
+            engine.setParameter (0, "dcLevel", 0, 0.5);
+            addModule (engine, 1, ModuleType::VST);
+            ASSERT_TRUE (pluginModuleOf (engine)->setTextParameter (1, "vstFileOrId", 0, uri));
+            addModule (engine, 2, ModuleType::OUT);
+            route (engine, 0, 0, 1, kVstIn1);
+            route (engine, 1, 0, 2, kOutIn1);
+            juce::MemoryOutputStream stream (256);
+            PresetWriterV5 writer;
+            writer.writeHeader (stream, "plug-in         ");
+            writer.writeBody (engine, stream);
+            ASSERT_TRUE (preset.replaceWithData (stream.getData(), stream.getDataSize()));
+        }
+        const auto plugins = file ("plugins");
+        ASSERT_TRUE (plugins.createDirectory());
+        const juce::File bundle (juce::String (SONAVOR_LV2_DIR) + "/dc_remove-swh.lv2");
+        ASSERT_TRUE (bundle.isDirectory()) << "scripts/install-deps.sh installs swh-lv2";
+        ASSERT_TRUE (bundle.createSymbolicLink (plugins.getChildFile ("dc_remove-swh.lv2"), true));
+        const auto wav = file ("out.wav");
+
+        auto run = runTool ({ "--seconds", "0.1", "--channels", "1", "--plugins", plugins.getFullPathName(),
+                              preset.getFullPathName(), wav.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        // (lilv itself warns on stderr that the bundle is also installed system-wide.)
+        EXPECT_EQ (run.output.find ("sonavor-render: warning"), std::string::npos) << run.output;
+        {
+            const auto audio = readWav (wav).audio;
+            const float* y = audio.getReadPointer (0);
+            int step = 0;
+            while (step < audio.getNumSamples() && std::abs (y[step]) < 0.1f)
+                ++step;
+            ASSERT_LT (step + 1000, audio.getNumSamples());
+            // The plug-in never initialises its state: its output carries a decaying 0.001 x
+            // whatever its memory held (0.00037 under ASan, whose malloc fills with 0xbe).
+            EXPECT_NEAR (y[step], 0.5f, 1.0e-3f);
+            for (int k : { 1, 10, 100, 1000 })
+                EXPECT_NEAR (y[step + k], y[step] * std::pow (0.999, k), 1.0e-5) << k;
+        }
+
+        // The default folder beside the renderer has no such plug-in.
+        run = runTool ({ "--seconds", "0.1", "--channels", "1", preset.getFullPathName(), wav.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_NE (run.output.find ("sonavor-render: warning: "), std::string::npos) << run.output;
+        EXPECT_NE (run.output.find (uri), std::string::npos) << run.output;
+        EXPECT_NE (run.output.find ("output silent"), std::string::npos) << run.output;
+
+        run = runTool ({ "--plugins", file ("none").getFullPathName(), preset.getFullPathName(), wav.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_NE (run.output.find ("none: not a directory"), std::string::npos) << run.output;
     }
 } // namespace
 } // namespace sonavor::render

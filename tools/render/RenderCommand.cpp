@@ -2,6 +2,10 @@
 #include "tools/render/RenderCommand.h"
 
 #include "engine/Sonavor.h"
+#include "plugins/PluginFileLoader.h"
+#include "plugins/PluginHost.h"
+#include "plugins/PluginModule.h"
+#include "plugins/PluginScanner.h"
 #include "tools/render/BlockRenderer.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/InputFeed.h"
@@ -11,6 +15,8 @@
 #include "tools/render/ProgressBar.h"
 #include "tools/render/SampleDirectoryLoader.h"
 #include "tools/render/WavFileOutput.h"
+
+#include <juce_events/juce_events.h>
 
 #include <sched.h>
 #include <signal.h>
@@ -233,9 +239,29 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
         if (! samplesDirectory.isDirectory())
             return fail (err, options.samplesDirectory, "not a directory");
     }
-    SampleDirectoryLoader loader (samplesDirectory);
+    SampleDirectoryLoader mediaLoader (samplesDirectory);
 
-    Sonavor engine;
+    // Plug-ins for VST slots: the folder named, or the "plugins" folder beside the renderer
+    // when there is one (a render creates no folder and keeps no crash record).
+    const auto pluginsDirectory = options.pluginsDirectory.empty()
+                                      ? juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("plugins")
+                                      : fileFromArgument (options.pluginsDirectory);
+    if (! options.pluginsDirectory.empty() && ! pluginsDirectory.isDirectory())
+        return fail (err, options.pluginsDirectory, "not a directory");
+    // Plug-in instances are created and given programs on the message thread: this one.
+    const juce::ScopedJuceInitialiser_GUI framework;
+    if (pluginsDirectory.isDirectory())
+    {
+        auto scan = PluginScanSettings::besideExecutable();
+        scan.pluginsDirectory = pluginsDirectory;
+        scan.ignoreFile = juce::File();
+        scanForPlugins (scan);
+    }
+
+    Sonavor engine { createModuleProcessorsWithPlugins };
+    PluginHost plugins (*pluginModuleOf (engine));
+    plugins.setCreatesWindows (false);
+    PluginFileLoader loader (plugins, mediaLoader);
     engine.setWorkerAffinity (allowedCores());
     engine.setBufferSize (options.blockSize, (double) options.sampleRateHz);
     while (! engine.workersReady())

@@ -59,7 +59,8 @@ int tableBlockSize (int sampleRateHz) noexcept
 const char* renderUsage() noexcept
 {
     return "usage: sonavor-render [--seconds S] [--rate 48000|96000|192000] [--block N] [--channels K]\n"
-           "                      [--input FILE.wav] [--samples DIR] [--quiet] PATCH OUTPUT.wav\n"
+           "                      [--input FILE.wav] [--samples DIR] [--plugins DIR] [--quiet]\n"
+           "                      PATCH OUTPUT.wav\n"
            "       sonavor-render --help | --version\n";
 }
 
@@ -76,6 +77,9 @@ const char* renderHelp() noexcept
            "  --channels K       write the first K of the 24 outputs, 1..24 (default 2)\n"
            "  --input FILE.wav   feed the file's channels to inputs 1, 2, ... (default: silence)\n"
            "  --samples DIR      find the patch's relative sample, wavetable and scale names here\n"
+           "  --plugins DIR      plug-ins for the patch's VST slots (LV2 bundles, VST3 modules),\n"
+           "                     searched recursively (default: the \"plugins\" folder beside\n"
+           "                     sonavor-render; none there: VST slots stay silent, with a warning)\n"
            "  --quiet            print only errors\n"
            "\n"
            "Prints the patch's description, then a summary with each channel's peak; warns when\n"
@@ -89,7 +93,7 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
     tools::CommandLine line;
     std::string error;
     if (! line.parse (tools::argumentList ("sonavor-render", arguments), 0,
-                      { "--seconds", "--rate", "--block", "--channels", "--input", "--samples" }, { "--quiet" }, error))
+                      { "--seconds", "--rate", "--block", "--channels", "--input", "--samples", "--plugins" }, { "--quiet" }, error))
         return failure (error);
     options.quiet = line.has ("--quiet");
 
@@ -133,6 +137,12 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
         if (value->empty())
             return failure ("--samples wants a directory");
         options.samplesDirectory = *value;
+    }
+    if (const auto value = line.value ("--plugins"))
+    {
+        if (value->empty())
+            return failure ("--plugins wants a directory");
+        options.pluginsDirectory = *value;
     }
 
     const auto& files = line.files();

@@ -17,6 +17,7 @@ struct RenderOptions
     int channels = 2;             // first K of the 24 engine outputs, 1..24
     std::string inputPath;        // empty: silent inputs
     std::string samplesDirectory; // empty: relative media paths stay as the preset names them
+    std::string pluginsDirectory; // empty: the "plugins" folder beside the renderer
     bool quiet = false;
 };
 
