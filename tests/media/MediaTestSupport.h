@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace sonavor::test
 {
@@ -17,7 +18,7 @@ class TemporaryDirectory
 {
 public:
     TemporaryDirectory()
-        : directory (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sonavor-media-test", ""))
+        : directory (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sonavor-media-test-" + juce::String ((int) ::getpid()), ""))
     {
         directory.createDirectory();
     }

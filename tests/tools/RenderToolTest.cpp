@@ -134,7 +134,7 @@ namespace
         void SetUp() override
         {
             directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("sonavor-render-test", "");
+                            .getNonexistentChildFile ("sonavor-render-test-" + juce::String ((int) ::getpid()), "");
             ASSERT_TRUE (directory.createDirectory());
         }
         void TearDown() override { directory.deleteRecursively(); }

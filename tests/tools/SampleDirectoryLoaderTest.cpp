@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace sonavor::render
 {
@@ -15,7 +16,7 @@ namespace
     TEST (SampleDirectoryLoaderTest, ResolvesOnlyRelativeNamesThatExistUnderTheDirectory)
     {
         const auto directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getNonexistentChildFile ("sonavor-samples-test", "");
+                                   .getNonexistentChildFile ("sonavor-samples-test-" + juce::String ((int) ::getpid()), "");
         ASSERT_TRUE (directory.getChildFile ("kits/kick.wav").create());
         const auto kick = directory.getChildFile ("kits/kick.wav").getFullPathName().toStdString();
 
@@ -31,7 +32,7 @@ namespace
     TEST (SampleDirectoryLoaderTest, LoadsTheAudioItResolves)
     {
         const auto directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getNonexistentChildFile ("sonavor-samples-test", "");
+                                   .getNonexistentChildFile ("sonavor-samples-test-" + juce::String ((int) ::getpid()), "");
         const auto kick = directory.getChildFile ("kick.wav");
         ASSERT_TRUE (directory.createDirectory());
         {
