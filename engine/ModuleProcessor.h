@@ -7,7 +7,9 @@
 #include "engine/PatchModel.h"
 #include "engine/Relaxed.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +59,84 @@ inline void applyModulation (const SlotIo& io, int j, ApplyFn&& apply) noexcept
         apply (t, io.halfRanges[t] * io.modulation[t][j]);
     }
 }
+
+// The samples of a block at which the slot's modulated targets take their values, for
+// modules that compute the samples between two such points as one run. Targets that the
+// module reads per sample as arrays (its audio inputs, updated at every sample) are left
+// out by the predicate. Applying at a sample works as applyModulation does there: the due
+// targets in list order, their countdowns reloaded; finish() leaves every countdown as
+// the per-sample loop would at the end of the block.
+class ModulationSchedule
+{
+public:
+    template <typename IsStream>
+    ModulationSchedule (const SlotIo& ioToUse, IsStream&& isStream) noexcept : io (ioToUse)
+    {
+        for (int i = 0; i < io.numModulated; ++i)
+        {
+            const int t = io.modulatedTargets[i];
+            if (isStream (t))
+                continue;
+            // A countdown above 1 is counted down once per sample before the target takes a value.
+            const float countdown = io.countdowns[t];
+            entries[(size_t) count++] = { t, countdown > 1.0f ? (int) std::ceil (countdown - 1.0f) : 0, -1 };
+        }
+        updateNext();
+    }
+
+    ModulationSchedule (const ModulationSchedule&) = delete;
+    ModulationSchedule& operator= (const ModulationSchedule&) = delete;
+
+    // The next sample at which a scheduled target takes a value; numSamples when none does.
+    int next() const noexcept { return nextDue; }
+
+    // Applies every target due at sample j (j == next()).
+    template <typename ApplyFn>
+    void applyAt (int j, ApplyFn&& apply) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            auto& e = entries[(size_t) i];
+            if (e.due != j)
+                continue;
+            apply (e.target, io.halfRanges[e.target] * io.modulation[e.target][j]);
+            e.lastApplied = j;
+            e.due = j + std::max (1, (int) io.updateIntervals[e.target]);
+        }
+        updateNext();
+    }
+
+    // The countdowns as the per-sample loop leaves them after the block.
+    void finish() noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& e = entries[(size_t) i];
+            float& countdown = io.countdowns[e.target];
+            countdown = e.lastApplied >= 0 ? io.updateIntervals[e.target] - (float) (io.numSamples - 1 - e.lastApplied)
+                                           : countdown - (float) io.numSamples;
+        }
+    }
+
+private:
+    void updateNext() noexcept
+    {
+        nextDue = io.numSamples;
+        for (int i = 0; i < count; ++i)
+            nextDue = std::min (nextDue, entries[(size_t) i].due);
+    }
+
+    struct Entry
+    {
+        int target;
+        int due;          // next sample at which it takes a value
+        int lastApplied;  // -1 while it has taken none in this block
+    };
+    const SlotIo& io;
+    std::array<Entry, kNumTargets> entries;
+    int count = 0;
+    int nextDue = 0;
+};
 
 // Per-target catalog figures as flat arrays, for the per-sample modulation loop.
 struct TargetTables
@@ -120,6 +200,17 @@ public:
     virtual void beginCycle (int slot) noexcept {}
     // Step 6 of the block function, for processed slots: the device inputs of this block.
     virtual void feedInputs (int slot, const float* const* inputs, int numInputs, int numSamples) noexcept {}
+
+    // The output channels process() touches: every sample of the first `filled` channels
+    // in every block, whatever the slot's state, and nothing at or beyond `extent`. The
+    // engine clears the rest of the slot's buffer before process (only what may hold
+    // something), so the module sees zeros wherever it does not write. Any thread.
+    struct OutputFootprint
+    {
+        int filled = 0;
+        int extent = kMaxOutputs;
+    };
+    virtual OutputFootprint outputFootprint() const noexcept { return {}; }
 
     // The target's rule for one value (force: the last route has gone and x is 0).
     virtual void applyTarget (int slot, int target, bool force, float x) noexcept = 0;

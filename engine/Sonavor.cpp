@@ -29,12 +29,13 @@ Sonavor::Sonavor (ProcessorFactory factory)
 {
     busModule = dynamic_cast<BusModule*> (processors[ModuleType::BUS].get());
     routeFadeIndex.resize (kMaxRoutes);
+    previousFadeIndex.resize (kMaxRoutes);
     slotRoutes.resize (kMaxRoutes);
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         resetSlot (slot);
         for (int t = 0; t < kNumTargets; ++t)
-            countdowns[(size_t) slot][(size_t) t] = (float) catalog::targetUpdateInterval (t);
+            slotState[(size_t) slot].countdowns[(size_t) t] = (float) catalog::targetUpdateInterval (t);
     }
     for (int i = 0; i < 2; ++i)
         workers[(size_t) i] = std::make_unique<SonavorThread> (i, this, i + 1);
@@ -94,12 +95,12 @@ float Sonavor::getMacroLevel (int macro) const noexcept
 
 int Sonavor::shownRouteCount (int target, int slot) const noexcept
 {
-    return isTarget (target) && isSlot (slot) ? shownRouteCounters[(size_t) target][(size_t) slot].get() : 0;
+    return isTarget (target) && isSlot (slot) ? shownRouteCounters[(size_t) slot][(size_t) target].get() : 0;
 }
 
 bool Sonavor::isModulated (int slot, int target) const noexcept
 {
-    return isTarget (target) && isSlot (slot) && modulatedFlags[(size_t) slot][(size_t) target].get() != 0;
+    return isTarget (target) && isSlot (slot) && slotState[(size_t) slot].modulatedFlags[(size_t) target].get() != 0;
 }
 
 const float* Sonavor::scopeChannel (int channel) const noexcept
@@ -138,7 +139,7 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
             p->setSampleRate (slot, sampleRate);
     for (int slot = 0; slot < kNumSlots; ++slot)
         for (int t = 0; t < kNumTargets; ++t)
-            countdowns[(size_t) slot][(size_t) t] = (float) catalog::targetUpdateInterval (t);
+            slotState[(size_t) slot].countdowns[(size_t) t] = (float) catalog::targetUpdateInterval (t);
 
     juce::Logger::writeToLog (juce::String::formatted ("Sonavor::setBufferSize: changing buffer size from %d to %d",
                                                        getBufferSize(), blockSize));
@@ -146,6 +147,8 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
     const auto n = (size_t) blockSize;
     for (auto& set : outputStorage)
         set.assign ((size_t) kNumSlots * kMaxOutputs * n, 0.0f);
+    for (auto& state : slotState)
+        state.channelsInUse = {};
     modulationStorage.assign ((size_t) kNumSlots * kNumTargets * n, 0.0f);
     scopeStorage.assign ((size_t) kNumIoChannels * n, 0.0f);
     busStorage.assign ((size_t) kNumBuses * kBusChannels * n, 0.0f);
@@ -164,15 +167,17 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
     unfinishedSlots.store (0);
     bufferSize.store (blockSize, std::memory_order_release);
 
-    for (auto& w : workers)
+    for (int i = 0; i < workerCount; ++i)
     {
-        w->setBlockSize (blockSize);
-        w->startThread (juce::Thread::Priority::highest);
+        workers[(size_t) i]->setBlockSize (blockSize);
+        workers[(size_t) i]->startThread (juce::Thread::Priority::highest);
     }
+    started.store (true);
 }
 
 void Sonavor::stopWorkers()
 {
+    started.store (false);
     for (auto& w : workers)
     {
         if (w->isThreadRunning())
@@ -198,12 +203,20 @@ void Sonavor::stopWorkers()
 
 bool Sonavor::workersReady() const noexcept
 {
-    return workers[0]->isIdle() && workers[1]->isIdle();
+    for (int i = 0; i < workerCount; ++i)
+        if (! workers[(size_t) i]->isIdle())
+            return false;
+    return true;
 }
 
 bool Sonavor::workersRunning() const noexcept
 {
-    return workers[0]->isThreadRunning() && workers[1]->isThreadRunning();
+    if (workerCount == 0)
+        return started.load();
+    for (int i = 0; i < workerCount; ++i)
+        if (! workers[(size_t) i]->isThreadRunning())
+            return false;
+    return true;
 }
 
 //==============================================================================
@@ -231,9 +244,7 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
     // Step 3: take the slots nobody has taken yet, then wait for those still running.
     drainPendingSlots (n);
     awaitRunningSlots();
-    for (int t = 0; t < kNumTargets; ++t)
-        for (int s = 0; s < kNumSlots; ++s)
-            shownRouteCounters[(size_t) t][(size_t) s] = routeCounters[(size_t) t][(size_t) s];
+    copyShownRouteCounters();
 
     auto& patch = *patchModel;
     for (int s = 0; s < kNumSlots; ++s)
@@ -283,8 +294,8 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
         }
         unfinishedSlots.store (std::popcount (mask), std::memory_order_relaxed);
         pendingSlots.store (mask, std::memory_order_release);
-        for (auto& w : workers)
-            w->notify();
+        for (int i = 0; i < workerCount; ++i)
+            workers[(size_t) i]->notify();
     }
 
     processBuses (n);
@@ -324,7 +335,7 @@ void Sonavor::drainPendingSlots (int numSamples) noexcept
     {
         processSlot (slot, numSamples);
         const auto now = juce::Time::getHighResolutionTicks();
-        auto& ticks = slotTicks[(size_t) slot];
+        auto& ticks = slotState[(size_t) slot].ticks;
         ticks.store (ticks.load (std::memory_order_relaxed) + (now - last), std::memory_order_relaxed);
         last = now;
         unfinishedSlots.fetch_sub (1, std::memory_order_release);
@@ -355,6 +366,28 @@ void Sonavor::finishCycleInFlight() noexcept
     // patch starts from silence and hears nothing of this one.
     for (auto& set : outputStorage)
         std::fill (set.begin(), set.end(), 0.0f);
+    for (auto& state : slotState)
+        state.channelsInUse = {};
+}
+
+// The route counters are non-zero only for the targets in each slot's modulated list, so
+// the shown copy changes only there and where the previous copy held counters.
+void Sonavor::copyShownRouteCounters() noexcept
+{
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        auto& state = slotState[(size_t) s];
+        auto& shown = shownRouteCounters[(size_t) s];
+        for (int i = 0; i < state.shownCount; ++i)
+            shown[state.shownTargets[(size_t) i]] = 0;
+        for (int i = 0; i < state.modulatedCount; ++i)
+        {
+            const int t = state.modulatedTargets[(size_t) i];
+            shown[(size_t) t] = state.routeCounters[(size_t) t];
+            state.shownTargets[(size_t) i] = (std::uint8_t) t;
+        }
+        state.shownCount = state.modulatedCount;
+    }
 }
 
 void Sonavor::awaitRunningSlots() const noexcept
@@ -386,15 +419,15 @@ void Sonavor::rebuildRoutes() noexcept
 
     // The modulated lists name exactly the (slot, target) pairs whose counters and flags
     // were set in the cycle that has just finished.
-    for (int s = 0; s < kNumSlots; ++s)
+    for (auto& state : slotState)
     {
-        for (int i = 0; i < modulatedCount[(size_t) s]; ++i)
+        for (int i = 0; i < state.modulatedCount; ++i)
         {
-            const int t = modulatedTargets[(size_t) s][(size_t) i];
-            routeCounters[(size_t) t][(size_t) s] = 0;
-            modulatedFlags[(size_t) s][(size_t) t] = 0;
+            const int t = state.modulatedTargets[(size_t) i];
+            state.routeCounters[(size_t) t] = 0;
+            state.modulatedFlags[(size_t) t] = 0;
         }
-        modulatedCount[(size_t) s] = 0;
+        state.modulatedCount = 0;
     }
 
     ++rebuildStamp;
@@ -403,10 +436,15 @@ void Sonavor::rebuildRoutes() noexcept
         const int destType = patch.ugType[i];
         if (destType == kNoModule || ! isModuleType (destType) || patch.active[i] == 0)
             continue;
-        const auto targets = catalog::targetsOfType (destType);
-        if (targets.empty())
-            continue;
+        // The destination's targets that accept modulation, in the catalog's order.
+        std::array<int, kNumTargets> received;
+        int numReceived = 0;
         const auto& receive = patch.modParam[i];
+        for (int t : catalog::targetsOfType (destType))
+            if (receive[t] != 0)
+                received[(size_t) numReceived++] = t;
+        if (numReceived == 0)
+            continue;
         for (int k = 0; k < kNumSlots; ++k)
         {
             if (k == i || patch.ovrr[i][k] == 0 || patch.active[k] == 0)
@@ -418,17 +456,22 @@ void Sonavor::rebuildRoutes() noexcept
             for (int m = 0; m < outputs; ++m)
             {
                 const auto& send = patch.modTarget[k][m];
-                for (int t : targets)
-                    if (receive[t] != 0 && send[t] != 0)
+                for (int r = 0; r < numReceived; ++r)
+                    if (const int t = received[(size_t) r]; send[t] != 0)
                         table.add ({ t, i, k, m, 1.0f });
             }
         }
     }
 
+    // The fade records of the previous table's routes, found at its rebuild: the map has
+    // not moved a record since, so an unchanged route needs no search.
+    std::swap (routeFadeIndex, previousFadeIndex);
     for (int r = 0; r < table.size(); ++r)
     {
         const auto& route = table[r];
-        const int index = fades.findOrInsert (route.key());
+        const bool same = r < previousCount && previous[r].key() == route.key() && previousFadeIndex[(size_t) r] >= 0;
+        const int index = same ? previousFadeIndex[(size_t) r] : fades.findOrInsert (route.key());
+        routeFadeIndex[(size_t) r] = index;
         if (index < 0)
             continue;
         auto& fade = fades.at (index);
@@ -447,10 +490,12 @@ void Sonavor::rebuildRoutes() noexcept
         fade.lastRebuild = rebuildStamp;
     }
 
+    // An erase moves records, after which only a search finds them.
+    bool recordsMoved = false;
     for (int r = 0; r < previousCount; ++r)
     {
         const auto route = previous[r];
-        const int index = fades.find (route.key());
+        const int index = recordsMoved ? fades.find (route.key()) : previousFadeIndex[(size_t) r];
         if (index < 0)
             continue;
         auto& fade = fades.at (index);
@@ -460,17 +505,20 @@ void Sonavor::rebuildRoutes() noexcept
         {
             fade.state = FadeState::fadingOut;
             fade.lastRebuild = rebuildStamp;
+            routeFadeIndex[(size_t) table.size() - 1] = index;
         }
         else
         {
             // Faded out (or no room left to fade): the target returns to its unmodulated state.
             fades.erase (route.key());
+            recordsMoved = true;
             resetTarget (route.destination, route.target);
         }
     }
 
-    for (int r = 0; r < table.size(); ++r)
-        routeFadeIndex[(size_t) r] = fades.find (table[r].key());
+    if (recordsMoved)
+        for (int r = 0; r < table.size(); ++r)
+            routeFadeIndex[(size_t) r] = fades.find (table[r].key());
     indexRoutesByDestination();
 }
 
@@ -499,7 +547,7 @@ void Sonavor::applyTarget (int slot, int target, bool force, float x) noexcept
         return;
     if (! force)
     {
-        float& countdown = countdowns[(size_t) slot][(size_t) target];
+        float& countdown = slotState[(size_t) slot].countdowns[(size_t) target];
         if (countdown > 1.0f)
         {
             countdown -= 1.0f;
@@ -515,8 +563,9 @@ void Sonavor::gatherModulation (int slot, int numSamples) noexcept
     auto& patch = *patchModel;
     const auto& table = tables[(size_t) currentTable];
     const int previousSet = 1 - currentSet;
-    auto& list = modulatedTargets[(size_t) slot];
-    int& listCount = modulatedCount[(size_t) slot];
+    auto& state = slotState[(size_t) slot];
+    auto& list = state.modulatedTargets;
+    int& listCount = state.modulatedCount;
 
     for (int idx = slotRouteBegin[(size_t) slot]; idx < slotRouteBegin[(size_t) slot + 1]; ++idx)
     {
@@ -530,7 +579,7 @@ void Sonavor::gatherModulation (int slot, int numSamples) noexcept
 
         // The sum of a target is cleared when its first route arrives, so only the
         // targets that routes reach are touched.
-        int& counter = routeCounters[(size_t) t][(size_t) slot];
+        int& counter = state.routeCounters[(size_t) t];
         if (counter == 0)
         {
             std::fill_n (sum, numSamples, 0.0f);
@@ -578,20 +627,35 @@ void Sonavor::gatherModulation (int slot, int numSamples) noexcept
             const float v = m[j];
             m[j] = v != v ? -1.0f : std::min (std::max (v, -1.0f), 1.0f);
         }
-        modulatedFlags[(size_t) slot][(size_t) t] = 1;
+        state.modulatedFlags[(size_t) t] = 1;
     }
+}
+
+void Sonavor::clearOutputs (int slot, int firstChannel, int endChannel) noexcept
+{
+    for (int c = firstChannel; c < endChannel; ++c)
+        std::fill_n (outputChannel (currentSet, slot, c), allocatedSize, 0.0f);
 }
 
 void Sonavor::processSlot (int slot, int numSamples) noexcept
 {
     gatherModulation (slot, numSamples);
-    for (int c = 0; c < kMaxOutputs; ++c)
-        std::fill_n (outputChannel (currentSet, slot, c), numSamples, 0.0f);
 
     auto& patch = *patchModel;
     const int type = patch.ugType[slot];
+    auto& inUse = slotState[(size_t) slot].channelsInUse[(size_t) currentSet];
     if (! isModuleType (type) || ! patch.isProcessed (slot))
+    {
+        clearOutputs (slot, 0, inUse);
+        inUse = 0;
         return;
+    }
+
+    // The buffer starts cleared, as the module expects; the channels it is sure to
+    // overwrite at every sample and those known to be zero already are left alone.
+    const auto footprint = processors[(size_t) type]->outputFootprint();
+    clearOutputs (slot, footprint.filled, std::max ((int) inUse, footprint.extent));
+    inUse = (std::uint8_t) footprint.extent;
 
     std::array<float*, kMaxOutputs> outs;
     for (int c = 0; c < kMaxOutputs; ++c)
@@ -601,9 +665,9 @@ void Sonavor::processSlot (int slot, int numSamples) noexcept
     io.numSamples = numSamples;
     io.outputs = outs.data();
     io.modulation = modulationPointers.data() + (size_t) slot * kNumTargets;
-    io.modulatedTargets = modulatedTargets[(size_t) slot].data();
-    io.numModulated = modulatedCount[(size_t) slot];
-    io.countdowns = countdowns[(size_t) slot].data();
+    io.modulatedTargets = slotState[(size_t) slot].modulatedTargets.data();
+    io.numModulated = slotState[(size_t) slot].modulatedCount;
+    io.countdowns = slotState[(size_t) slot].countdowns.data();
     io.updateIntervals = TargetTables::get().updateIntervals.data();
     io.halfRanges = TargetTables::get().halfRanges.data();
     processors[(size_t) type]->process (io);
@@ -638,9 +702,10 @@ void Sonavor::processBuses (int numSamples) noexcept
             continue;
         const int bus = busModule->destinationBus (s);
         const juce::SpinLock::ScopedLockType held (busLocks[(size_t) bus]);
-        for (int i = 0; i < modulatedCount[(size_t) s]; ++i)
+        const auto& state = slotState[(size_t) s];
+        for (int i = 0; i < state.modulatedCount; ++i)
         {
-            const int channel = modulatedTargets[(size_t) s][(size_t) i] - 74;  // "BUS: In1" is 74
+            const int channel = state.modulatedTargets[(size_t) i] - 74;  // "BUS: In1" is 74
             if (channel < 0 || channel >= kBusChannels)
                 continue;
             const float* m = modulationBuffer (s, channel + 74);
@@ -654,10 +719,12 @@ void Sonavor::processBuses (int numSamples) noexcept
     {
         if (patch.ugType[s] != ModuleType::BUS)
             continue;
-        for (int c = 0; c < kMaxOutputs; ++c)
-            std::fill_n (outputChannel (currentSet, s, c), n, 0.0f);
+        auto& inUse = slotState[(size_t) s].channelsInUse[(size_t) currentSet];
+        clearOutputs (s, 0, inUse);
+        inUse = 0;
         if (! patch.isProcessed (s))
             continue;
+        inUse = (std::uint8_t) kBusChannels;
         const int bus = busModule->sourceBus (s);
         const juce::SpinLock::ScopedLockType held (busLocks[(size_t) bus]);
         for (int c = 0; c < kBusChannels; ++c)
