@@ -118,8 +118,11 @@ public:
     static constexpr int kPhaseTarget = 143; // "LFO: Phase", per-sample phase advance
     static constexpr int kSyncTarget = 144;  // "LFO: Sync", phase reset on a rising edge through 0
     static constexpr int kNumGroups = 4;
+    static constexpr int kNumOutputs = 8;
 
     int type() const noexcept override { return ModuleType::LFO; }
+    // All eight shapes at every sample; zeros while halted.
+    OutputFootprint outputFootprint() const noexcept override { return { kNumOutputs, kNumOutputs }; }
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
@@ -172,6 +175,9 @@ private:
 
     static void apply (Record&, int target, bool force, float x) noexcept;
     static void renderSample (Record&, SlotIo&, int j) noexcept;
+    // The block in runs between the pitch input's updates, when nothing else is modulated
+    // and no sync edge is due; false (nothing done) otherwise.
+    static bool renderRuns (Record&, SlotIo&) noexcept;
     void setBaseFrequency (Record&) noexcept;
     // loRatio / loDetune on the slot and, when it is in a group, on the group's LFO slots.
     void setGroupValue (int slot, Relaxed<float> Settings::*field, float value) noexcept;
