@@ -49,15 +49,49 @@ void OutputModule::applyTarget (int slot, int target, bool, float x) noexcept
 void OutputModule::process (SlotIo& io) noexcept
 {
     auto& inputs = records[(size_t) io.slot].inputs;
-    for (int j = 0; j < io.numSamples; ++j)
+    // Each "OUT: In" target takes a value at every sample, so a modulated channel is its
+    // modulation stream for the whole block and any other channel its held value.
+    std::array<int, kNumIoChannels> streams;
+    streams.fill (-1);
+    bool everySample = true;
+    for (int i = 0; i < io.numModulated; ++i)
     {
-        applyModulation (io, j, [&] (int t, float x) {
-            const int channel = channelOfTarget (t);
-            if (channel >= 0)
-                inputs[(size_t) channel] = x;
-        });
-        for (int c = 0; c < kNumIoChannels; ++c)
-            io.outputs[c][j] = inputs[(size_t) c];
+        const int t = io.modulatedTargets[i];
+        const int channel = channelOfTarget (t);
+        if (channel < 0)
+            continue;
+        streams[(size_t) channel] = t;
+        everySample = everySample && io.updateIntervals[t] == 1.0f && io.countdowns[t] <= 1.0f;
+    }
+    if (! everySample)
+    {
+        for (int j = 0; j < io.numSamples; ++j)
+        {
+            applyModulation (io, j, [&] (int t, float x) {
+                const int channel = channelOfTarget (t);
+                if (channel >= 0)
+                    inputs[(size_t) channel] = x;
+            });
+            for (int c = 0; c < kNumIoChannels; ++c)
+                io.outputs[c][j] = inputs[(size_t) c];
+        }
+        return;
+    }
+    for (int c = 0; c < kNumIoChannels; ++c)
+    {
+        float* __restrict out = io.outputs[c];
+        const int t = streams[(size_t) c];
+        if (t < 0)
+        {
+            std::fill_n (out, io.numSamples, inputs[(size_t) c]);
+            continue;
+        }
+        const float* __restrict m = io.modulation[t];
+        const float halfRange = io.halfRanges[t];
+        for (int j = 0; j < io.numSamples; ++j)
+            out[j] = halfRange * m[j];
+        if (io.numSamples > 0)
+            inputs[(size_t) c] = out[io.numSamples - 1];
     }
 }
 

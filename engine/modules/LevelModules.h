@@ -17,6 +17,8 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::OUT; }
+    // Every channel at every sample: its input's value.
+    OutputFootprint outputFootprint() const noexcept override { return { kNumIoChannels, kNumIoChannels }; }
     void resetSlot (int slot) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
