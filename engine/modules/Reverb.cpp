@@ -34,11 +34,6 @@ namespace
     }
 } // namespace
 
-ReverbCore::TankLine::TankLine (int length, float rateHz, std::uint32_t modulatorSeed, std::uint32_t noiseSeed)
-    : line (length), modulator (rateHz, modulatorSeed), noise (rateHz, noiseSeed)
-{
-}
-
 ReverbCore::NestedAllPass::NestedAllPass (int lengthA, int lengthB, float rateHz, std::uint32_t seedToUse)
     : a (lengthA), b (lengthB), modulator (rateHz, seedToUse)
 {
@@ -46,6 +41,7 @@ ReverbCore::NestedAllPass::NestedAllPass (int lengthA, int lengthB, float rateHz
 
 ReverbCore::ReverbCore (float sampleRateHz)
     : rate (usableRate (sampleRateHz)),
+      dampingScale (std::min (44100.0f / rate, 1.0f)),
       preDelay { ReverbDelay (primeLength (rate, 1.0)), ReverbDelay (primeLength (rate, 1.0)) },
       shelves { { { ShelvingSection (ShelvingSection::Kind::highShelf, { 0.05f, -0.04f, false, 0.0f }),
                     ShelvingSection (ShelvingSection::Kind::lowShelf, { 0.08f, -0.05f, true, -0.01f }) },
@@ -53,14 +49,18 @@ ReverbCore::ReverbCore (float sampleRateHz)
                     ShelvingSection (ShelvingSection::Kind::lowShelf, { 0.08f, -0.05f, true, -0.01f }) } } },
       tank { [this] {
           auto makeSide = [this] (int side, std::uint32_t modulatorBank, std::uint32_t noiseBank) {
-              auto makeLine = [&] (std::uint32_t i) {
-                  return TankLine (primeLength (rate, tankFactor (side, (int) i) * kLengthsMs[i]), rate,
-                                   seed (modulatorBank, i), seed (noiseBank, i));
-              };
-              return std::array<TankLine, kTankPairs> { makeLine (0), makeLine (1), makeLine (2), makeLine (3) };
+              std::array<int, kTankPairs> lengths {};
+              std::array<std::uint32_t, kTankPairs> modulatorSeeds {}, noiseSeeds {};
+              for (std::uint32_t i = 0; i < (std::uint32_t) kTankPairs; ++i)
+              {
+                  lengths[i] = primeLength (rate, tankFactor (side, (int) i) * kLengthsMs[i]);
+                  modulatorSeeds[i] = seed (modulatorBank, i);
+                  noiseSeeds[i] = seed (noiseBank, i);
+              }
+              return ReverbTankBank (lengths, rate, modulatorSeeds, noiseSeeds);
           };
-          return std::array<std::array<TankLine, kTankPairs>, 2> { makeSide (0, kTankLeftBank, kNoiseLeftBank),
-                                                                   makeSide (1, kTankRightBank, kNoiseRightBank) };
+          return std::array<ReverbTankBank, 2> { makeSide (0, kTankLeftBank, kNoiseLeftBank),
+                                                 makeSide (1, kTankRightBank, kNoiseRightBank) };
       }() },
       nested { NestedAllPass (primeLength (rate, 0.09), primeLength (rate, 0.091), rate, seed (kNestedLeftBank, 0)),
                NestedAllPass (primeLength (rate, 0.09), primeLength (rate, 0.091), rate, seed (kNestedRightBank, 0)) },
@@ -73,6 +73,7 @@ ReverbCore::ReverbCore (float sampleRateHz)
           return std::array<std::array<ReverbDelay, kSeriesAllPasses>, 2> { makeSide(), makeSide() };
       }() }
 {
+    setPreDelayFraction (preDelayFraction);
     const float gainDb = 18.0f * (2.0f * kShelfSetting - 1.0f);
     for (auto& side : shelves)
     {
@@ -81,27 +82,22 @@ ReverbCore::ReverbCore (float sampleRateHz)
     }
 }
 
-float ReverbCore::tankStep (TankLine& t, float x, float dampingBase) noexcept
+void ReverbCore::setPreDelayFraction (float f) noexcept
 {
-    const float n = t.noise.advanceNoise();
-    const float m = t.modulator.advanceTriangle();
-    const float position = (size * 0.972f + m * 0.028f) * (float) (t.line.size() - 2) + 1.0f;
-    const float y = t.line.readInterpolated (position);
-    // The damping coefficient follows smoothed noise, so the tail has no fixed resonance.
-    const float k = std::min (44100.0f / rate, 1.0f) * n * dampingBase;
-    t.damped = k * t.damped + (1.0f - k) * y;
-    t.line.write (x + size * 0.99f * t.damped);
-    return y;
+    preDelayFraction = f;
+    // Both pre-delay lines have the same length.
+    const int length = preDelay[0].size();
+    preDelayTap = std::clamp ((int) (1.0f + preDelayFraction * (float) (length - 2)), 1, length - 1);
 }
 
-float ReverbCore::nestedStep (NestedAllPass& n, float x) noexcept
+inline float ReverbCore::nestedStep (NestedAllPass& n, float x) noexcept
 {
     constexpr float g2 = kAllPassGain * kAllPassGain;
     const float m = n.modulator.advanceTriangle();
-    const float yA = n.a.readInterpolated ((m * 0.005f + 0.995f) * (float) (n.a.size() - 2) + 1.0f);
+    const float yA = n.a.readInterpolated ((m * 0.005f + 0.995f) * n.a.span() + 1.0f);
     const float wA = -x + g2 * yA;
     n.a.write (wA);
-    const float yB = n.b.readInterpolated (size * (float) (n.b.size() - 2) + 1.0f);
+    const float yB = n.b.readInterpolated (size * n.b.span() + 1.0f);
     const float wB = yA + g2 * wA + g2 * yB;
     n.b.write (wB);
     return 0.4f * (yB - g2 * wB);
@@ -115,17 +111,19 @@ void ReverbCore::process (float inLeft, float inRight, float& outLeft, float& ou
     for (std::size_t side = 0; side < 2; ++side)
     {
         auto& d = preDelay[side];
-        const int e = std::clamp ((int) (1.0f + preDelayFraction * (float) (d.size() - 2)), 1, d.size() - 1);
-        const float delayed = d.behind (e);
+        const float delayed = d.behind (preDelayTap);
         d.write (in[side] * 0.5f);
         x[side] = shelves[side][1].process (shelves[side][0].process (delayed));
     }
 
     std::array<float, 2> acc { 0.15f * previousLeft, 0.15f * previousRight };
     const float dampingBase = (1.0f - size) * 0.9f;
-    for (std::size_t i = 0; i < (std::size_t) kTankPairs; ++i)
-        for (std::size_t side = 0; side < 2; ++side)
-            acc[side] += tankStep (tank[side][i], x[side], dampingBase);
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        const auto y = tank[side].step (x[side], size, dampingBase, dampingScale);
+        for (int i = 0; i < kTankPairs; ++i)
+            acc[side] += y[i];
+    }
 
     for (std::size_t side = 0; side < 2; ++side)
         acc[side] += nestedStep (nested[side], x[side]);

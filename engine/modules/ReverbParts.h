@@ -2,6 +2,7 @@
 // all-pass interpolated reads, random-period modulators and shelving sections.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,22 +15,48 @@ int nextPrimeAtLeast (double value) noexcept;
 
 // A circular buffer written one entry per sample. "e behind" counts back from the write
 // position: e = 0 is the entry about to be overwritten (the oldest), e = 1 the newest.
+// The per-sample operations are inline: the reverb calls them a few dozen times a sample.
 class ReverbDelay
 {
 public:
     explicit ReverbDelay (int length);  // allocates, message thread
 
-    int size() const noexcept { return (int) buffer.size(); }
-    float behind (int e) const noexcept;
+    int size() const noexcept { return length; }
+    float behind (int e) const noexcept
+    {
+        const int i = writePosition - e;
+        return buffer[(std::size_t) (i < 0 ? i + length : i)];
+    }
     float atWritePosition() const noexcept { return buffer[(std::size_t) writePosition]; }
     // All-pass interpolated read at a position in entries (limited to 1..size - 1), using
     // and updating this buffer's interpolator state.
-    float readInterpolated (float position) noexcept;
+    float readInterpolated (float position) noexcept
+    {
+        // 1..size - 1: both taps inside one wrap, never the entry about to be overwritten.
+        if (! (position >= 1.0f))
+            position = 1.0f;
+        position = std::min (position, lastPosition);
+        const int e = (int) position;
+        const float fraction = position - (float) e;
+        const float y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * behind (e) + behind (e + 1);
+        interpolatorState = y;
+        return y;
+    }
     // Writes at the write position and advances it.
-    void write (float x) noexcept;
+    void write (float x) noexcept
+    {
+        buffer[(std::size_t) writePosition] = x;
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+    // size - 2 as a float: the span of positions that the modulated reads scale.
+    float span() const noexcept { return spanEntries; }
 
 private:
     std::vector<float> buffer;
+    int length;
+    float lastPosition;  // size - 1
+    float spanEntries;   // size - 2
     int writePosition = 0;
     float interpolatorState = 0.0f;
 };
@@ -45,19 +72,127 @@ public:
 
     // A triangle between 0 and 1 whose every half period is redrawn (E + C * uniform
     // samples), smoothed by a one-pole; returns the smoothed value m.
-    float advanceTriangle() noexcept;
+    float advanceTriangle() noexcept
+    {
+        if (value >= 1.0f)
+            redrawHalfPeriod (-1.0f);
+        else if (value <= 0.0f)
+            redrawHalfPeriod (1.0f);
+        value += step;
+        smoothed = (value + a * smoothed) * b;
+        return smoothed;
+    }
     // Uniform noise smoothed by (u + n * T) / (T + 1); returns n, 0..1.
-    float advanceNoise() noexcept;
+    float advanceNoise() noexcept
+    {
+        noise = (uniform() + noise * t) / tPlusOne;
+        return noise;
+    }
 
     float output() const noexcept { return smoothed; }
 
 private:
-    float uniform() noexcept;
+    float uniform() noexcept
+    {
+        state *= 16807u;
+        return (float) (state & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
+    }
     void redrawHalfPeriod (float direction) noexcept;
 
     std::uint32_t state;
     float value = 0.0f, step = 0.0f, smoothed = 0.0f, noise = 0.0f;
     float a, b, c, e, t;
+    float tPlusOne;  // T + 1
+};
+
+// Four of the reverb tank's feedback lines of one side, processed together: lane i of
+// every vector is line i, and each lane does exactly the arithmetic one line does alone
+// (a modulated all-pass interpolated read, a damping low-pass driven by smoothed noise,
+// the write of the input plus the damped feedback), so the four lines run in the vector
+// unit with the results they would have one after the other. The lines' buffers lie end
+// to end in one allocation.
+class ReverbTankBank
+{
+public:
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Ints = std::int32_t __attribute__ ((vector_size (16)));
+    using Words = std::uint32_t __attribute__ ((vector_size (16)));
+    static constexpr int kLanes = 4;
+
+    // lengths: entries per line (at least 2 used); seeds of each line's modulator and
+    // noise generator. Allocates: message thread.
+    ReverbTankBank (const std::array<int, kLanes>& lengths, float rateHz, const std::array<std::uint32_t, kLanes>& modulatorSeeds,
+                    const std::array<std::uint32_t, kLanes>& noiseSeeds);
+
+    int length (int lane) const noexcept { return lengths[lane]; }
+
+    // One sample of the four lines (audio thread): x is the side's input, size the tank
+    // size, dampingBase (1 - size) * 0.9 and dampingScale min (44100 / rate, 1). Returns
+    // each line's read.
+    Floats step (float x, float size, float dampingBase, float dampingScale) noexcept
+    {
+        // Smoothed noise: (u + n * T) / (T + 1).
+        noiseState *= 16807u;
+        noise = (uniform (noiseState) + noise * t) / tPlusOne;
+
+        // The random-period triangles; a lane that reaches an end redraws its half period.
+        const Ints down = triangle >= 1.0f;
+        const Ints up = triangle <= 0.0f;
+        if (anyLane (down | up))
+            redraw (down, up);
+        triangle += triangleStep;
+        smoothed = (triangle + a * smoothed) * b;
+
+        // The all-pass interpolated read at the modulated position, limited to 1..size - 1.
+        Floats position = (size * 0.972f + smoothed * 0.028f) * span + 1.0f;
+        position = position >= 1.0f ? position : 1.0f;
+        position = lastPosition < position ? lastPosition : position;
+        const Ints e = __builtin_convertvector (position, Ints);
+        const Floats fraction = position - __builtin_convertvector (e, Floats);
+        const Floats near = gather (behind (e));
+        const Floats far = gather (behind (e + 1));
+        const Floats y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * near + far;
+        interpolatorState = y;
+
+        // The damping coefficient follows smoothed noise, so the tail has no fixed resonance.
+        const Floats k = dampingScale * noise * dampingBase;
+        damped = k * damped + (1.0f - k) * y;
+        const Floats written = x + size * 0.99f * damped;
+        for (int lane = 0; lane < kLanes; ++lane)
+            storage[(std::size_t) (base[lane] + writePosition[lane])] = written[lane];
+        writePosition += 1;
+        writePosition = writePosition >= lengths ? 0 : writePosition;
+        return y;
+    }
+
+private:
+    static Floats uniform (Words state) noexcept
+    {
+        return __builtin_convertvector ((Ints) (state & 0x7FFFFFFFu), Floats) * (1.0f / 2147483648.0f);
+    }
+    static bool anyLane (Ints mask) noexcept { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+    // The index of the entry e behind the write position, in each lane.
+    Ints behind (Ints e) const noexcept
+    {
+        const Ints i = writePosition - e;
+        return i < 0 ? i + lengths : i;
+    }
+    Floats gather (Ints index) const noexcept
+    {
+        return Floats { storage[(std::size_t) (base[0] + index[0])], storage[(std::size_t) (base[1] + index[1])],
+                        storage[(std::size_t) (base[2] + index[2])], storage[(std::size_t) (base[3] + index[3])] };
+    }
+    void redraw (Ints down, Ints up) noexcept;
+
+    std::vector<float> storage;
+    Ints base, lengths, writePosition;
+    Floats lastPosition, span;          // size - 1 and size - 2 of each line
+    Floats interpolatorState, damped;
+    Words noiseState;
+    Floats noise;
+    Words triangleState;
+    Floats triangle, triangleStep, smoothed;
+    float a, b, c, e, t, tPlusOne;      // the modulators' constants for the rate
 };
 
 // A direct-form biquad shelf (cookbook form, Q 1.05) whose input is bent slightly, once
@@ -80,7 +215,22 @@ public:
 
     // Recomputes the coefficients only when the gain or the corner changes.
     void configure (float cornerHz, float gainDb, float rateHz) noexcept;
-    float process (float x) noexcept;
+    float process (float x) noexcept
+    {
+        // Every bend is applied before the sample enters the history, so the history holds
+        // the same values the section was fed and the section stays the identity on the
+        // bent signal. Bending values already in the history would feed a small one-signed
+        // error into the recursion, whose gain at DC grows with (rate / corner)^2: an offset
+        // that the tank accumulated to a quarter of full scale at 192 kHz.
+        float x0 = bends.bendsNewest ? bend (x, bends.newest) : x;
+        x0 = bend (bend (x0, bends.previous), bends.older);
+        const float y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x0;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
 
 private:
     static float bend (float s, float c) noexcept { return s + (c - s) * s * s * 0.002f; }
