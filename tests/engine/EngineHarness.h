@@ -147,6 +147,15 @@ public:
         processor.process (io);
     }
 
+    // Runs the processor over outputs that hold `fill` everywhere instead of zeros, to see
+    // which channels and samples it writes.
+    void runOver (ModuleProcessor& processor, float fill)
+    {
+        for (auto& c : outputStorage)
+            std::fill (c.begin(), c.end(), fill);
+        processor.process (io);
+    }
+
     const std::vector<float>& output (int channel) const { return outputStorage[(size_t) channel]; }
 
     const int numSamples;

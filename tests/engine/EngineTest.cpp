@@ -4,6 +4,7 @@
 #include "EngineProbe.h"
 
 #include "engine/modules/ModuleRegistry.h"
+#include "engine/modules/SourceModules.h"
 
 #include <gtest/gtest.h>
 
@@ -396,6 +397,91 @@ TEST (EngineScope, SelectedSlotIsCopiedToTheScope)
     h.runBlock (0);
     EXPECT_EQ (h.engine.scopeChannel (0)[0], 0.5f);
     EXPECT_EQ (h.engine.scopeChannel (0)[127], 0.5f);
+}
+
+// Every module writes all the samples of the channels it declares filled (the engine
+// leaves those uncleared) and nothing at or beyond its extent, modulated or not, with
+// and without the objects it owns, halted or running.
+TEST (EngineOutputs, ModulesWriteWhatTheirFootprintSays)
+{
+    constexpr int kBlock = 100;
+    const float poison = std::numeric_limits<float>::quiet_NaN();
+    for (int type = 0; type < kNumModuleTypes; ++type)
+        for (const bool modulated : { false, true })
+            for (const bool built : { false, true })
+            {
+                SCOPED_TRACE (catalog::moduleShortName (type));
+                SCOPED_TRACE (modulated ? "modulated" : "unmodulated");
+                SCOPED_TRACE (built ? "type assigned" : "no objects");
+                auto context = std::make_unique<StandaloneContext>();
+                auto processors = createModuleProcessors (context->context);
+                auto& p = *processors[(size_t) type];
+                p.resetSlot (0);
+                p.setSampleRate (0, 48000.0f);
+                p.prepare (0, kBlock);
+                if (built)
+                    p.typeAssigned (0);
+                if (type == ModuleType::LFO && ! built)
+                    dynamic_cast<LowFrequencyOscillator&> (p).setHalted (0, true);
+                SlotFixture f (kBlock);
+                if (modulated)
+                    for (int t : catalog::targetsOfType (type))
+                    {
+                        f.modulate (t, 0.0f);
+                        for (int j = 0; j < kBlock; ++j)
+                            f.modulation (t)[(size_t) j] = 0.6f * std::sin (0.1f * (float) (j + t));
+                    }
+                const auto footprint = p.outputFootprint();
+                ASSERT_LE (footprint.filled, footprint.extent);
+                for (int block = 0; block < 3; ++block)
+                {
+                    f.runOver (p, poison);
+                    for (int c = 0; c < kMaxOutputs; ++c)
+                        for (int j = 0; j < kBlock; ++j)
+                        {
+                            const float x = f.output (c)[(size_t) j];
+                            if (c < footprint.filled)
+                                ASSERT_FALSE (std::isnan (x)) << "channel " << c << " sample " << j << " not written";
+                            if (c >= footprint.extent)
+                                ASSERT_TRUE (std::isnan (x)) << "channel " << c << " sample " << j << " written";
+                        }
+                }
+                if (built)
+                    p.releaseResources (0);
+            }
+}
+
+// The engine clears only the channels a module may leave alone: a slot whose new type
+// writes fewer channels, or that stops being processed, shows silence on the rest.
+TEST (EngineOutputs, ChannelsAModuleNoLongerWritesFallSilent)
+{
+    EngineHarness h;
+    h.addModule (0, ModuleType::LFO);
+    ASSERT_TRUE (h.engine.setParameter (0, "freq", 0, 1000.0));
+    addDc (h, 1, 0.5f);
+    h.engine.patch().toggleConnection (0, 1);
+    h.runBlocks (4);
+    h.settle();
+    ASSERT_NE (h.slotOutput (0, 7)[5], 0.0f);   // "-Tr" is sounding
+
+    h.engine.setType (0, ModuleType::NOI);      // one output
+    ASSERT_TRUE (h.engine.setParameter (0, "noiseWaveform", 0, 1.0));
+    for (int block = 0; block < 2; ++block)     // both buffer sets
+    {
+        h.runBlock();
+        h.settle();
+        h.runBlock();
+        h.settle();
+        EXPECT_NE (h.slotOutput (0, 0)[5], 0.0f);
+        for (int c = 1; c < kMaxOutputs; ++c)
+            ASSERT_TRUE (allEqual (h.slotOutput (0, c), 0.0f)) << "channel " << c;
+    }
+
+    h.engine.patch().toggleConnection (0, 1);   // no longer active
+    h.runBlocks (3);
+    h.settle();
+    for (int c = 0; c < kMaxOutputs; ++c)
+        ASSERT_TRUE (allEqual (h.slotOutput (0, c), 0.0f)) << "channel " << c;
 }
 
 //==============================================================================

@@ -1,0 +1,123 @@
+// Modules that compute a block as runs of samples between modulation updates, or read
+// their audio inputs as streams, must give exactly what the per-sample rule gives: apply
+// each modulated target at its update (in list order, with its countdown), then compute
+// one sample. The reference below does that literally, one sample per call of process.
+#include "EngineHarness.h"
+
+#include "engine/modules/ModuleRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace sonavor::test
+{
+namespace
+{
+    struct Module
+    {
+        explicit Module (int type, int blockSize)
+            : context (std::make_unique<StandaloneContext>()), processors (createModuleProcessors (context->context)),
+              processor (*processors[(size_t) type])
+        {
+            processor.resetSlot (0);
+            processor.setSampleRate (0, 48000.0f);
+            processor.prepare (0, blockSize);
+            processor.typeAssigned (0);
+        }
+        ~Module() { processor.releaseResources (0); }
+
+        std::unique_ptr<StandaloneContext> context;
+        ModuleProcessorSet processors;
+        ModuleProcessor& processor;
+    };
+
+    // One block through the per-sample rule: the targets applied through applyTarget at
+    // their countdowns, then process for that one sample with nothing modulated.
+    void runSampleBySample (ModuleProcessor& p, const SlotFixture& block, std::vector<float>& countdowns,
+                            std::vector<std::vector<float>>& outputs)
+    {
+        SlotFixture one (1);
+        for (int j = 0; j < block.numSamples; ++j)
+        {
+            for (int i = 0; i < block.io.numModulated; ++i)
+            {
+                const int t = block.io.modulatedTargets[i];
+                float& countdown = countdowns[(size_t) t];
+                if (countdown > 1.0f)
+                {
+                    countdown -= 1.0f;
+                    continue;
+                }
+                countdown = block.io.updateIntervals[t];
+                p.applyTarget (0, t, false, block.io.halfRanges[t] * block.io.modulation[t][j]);
+            }
+            one.run (p);
+            for (int c = 0; c < kMaxOutputs; ++c)
+                outputs[(size_t) c][(size_t) j] = one.output (c)[0];
+        }
+    }
+
+    struct Case
+    {
+        int type;
+        std::vector<std::pair<const char*, double>> parameters;
+        std::vector<int> targets;  // modulated, in this order
+    };
+} // namespace
+
+TEST (ModuleRuns, BlocksMatchTheRuleAppliedSampleBySample)
+{
+    const std::vector<Case> cases {
+        { ModuleType::LFO, { { "freq", 700.0 } }, { 15 } },                        // pitch
+        { ModuleType::LFO, { { "freq", 50.0 } }, {} },
+        { ModuleType::NOI, { { "noiseWaveform", 1.0 } }, { 14, 12 } },             // amp, pitch
+        { ModuleType::NOI, { { "freq", 3000.0 } }, { 13 } },                       // sample and hold, freq
+        { ModuleType::COM, { { "feedback", 0.7 }, { "delay", 0.3 } }, { 3, 1, 0 } },  // input, delay, damp
+        { ModuleType::COM, {}, {} },
+        { ModuleType::SVF, { { "reso", 0.8 } }, { 11, 8, 10 } },                   // input, cutoff, amp
+        { ModuleType::SVF, {}, { 7, 11, 9 } },                                     // pitch, input, reso
+        { ModuleType::ENV, { { "attack", 0.001 }, { "decay", 0.002 }, { "release", 0.001 }, { "loop", 0.0 } }, { 38, 39, 152 } },  // gate, amp, attack
+        { ModuleType::VCA, { { "vaGain", 0.2 } }, { 177, 181, 178, 184 } },         // A1, C1, A2, C4
+        { ModuleType::RVB, { { "rvReverbMix", 0.3 } }, { 130, 131, 146 } },        // L, R, ambience
+        { ModuleType::OUT, {}, { 37, 52, 176 } },                                   // In1, In2, In24
+    };
+    for (const auto& c : cases)
+        for (const int blockSize : { 128, 37 })
+        {
+            SCOPED_TRACE (catalog::moduleShortName (c.type));
+            SCOPED_TRACE (blockSize);
+            Module blocks (c.type, blockSize), samples (c.type, blockSize);
+            for (const auto& [id, value] : c.parameters)
+            {
+                ASSERT_TRUE (blocks.processor.setParameter (0, id, 0, value)) << id;
+                samples.processor.setParameter (0, id, 0, value);
+            }
+            SlotFixture f (blockSize);
+            std::vector<float> countdowns (kNumTargets);
+            for (int t = 0; t < kNumTargets; ++t)
+                countdowns[(size_t) t] = f.io.countdowns[t];
+            std::vector<std::vector<float>> reference (kMaxOutputs, std::vector<float> ((size_t) blockSize));
+            for (int block = 0; block < 30; ++block)
+            {
+                for (size_t i = 0; i < c.targets.size(); ++i)
+                {
+                    const int t = c.targets[i];
+                    f.modulate (t, 0.0f);
+                    for (int j = 0; j < blockSize; ++j)
+                    {
+                        // Slow sweeps and an audio-rate signal, each target its own.
+                        const float n = (float) (block * blockSize + j);
+                        f.modulation (t)[(size_t) j] = 0.45f * std::sin (0.002f * n * (float) (i + 1)) + 0.3f * std::sin (0.7f * n + (float) i);
+                    }
+                }
+                f.run (blocks.processor);
+                runSampleBySample (samples.processor, f, countdowns, reference);
+                for (int ch = 0; ch < kMaxOutputs; ++ch)
+                    ASSERT_EQ (f.output (ch), reference[(size_t) ch]) << "output " << ch << ", block " << block;
+            }
+        }
+}
+} // namespace sonavor::test
