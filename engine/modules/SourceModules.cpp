@@ -183,44 +183,61 @@ void NoiseGenerator::applyTarget (int slot, int target, bool force, float x) noe
     apply (r, target, force, x);
 }
 
-float NoiseGenerator::nextSample (Record& r) noexcept
-{
-    auto& w = r.working;
-    if (r.rateChanged.take())
-    {
-        const float rateHz = (w.usePitchedRate ? w.pitchedRateHz : r.settings.baseRate.get()) + w.rateOffsetHz;
-        w.holdLength = noiseHoldLength (r.sampleRateHz, rateHz);
-    }
-    switch (r.settings.mode.get())
-    {
-        case 0:
-            // The counter stays below the hold length, so it never overflows.
-            if (++w.holdCounter >= w.holdLength)
-            {
-                w.lastValue = nextNoiseValue (r.state);
-                w.holdCounter = 0;
-            }
-            break;
-        case 1:
-            w.lastValue = nextNoiseValue (r.state);
-            break;
-        default:
-            w.lastValue = 0.0f;
-            break;
-    }
-    return w.lastValue * w.level;
-}
-
 void NoiseGenerator::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
     takeReset (r);
+    auto& w = r.working;
     float* out = io.outputs[0];
-    for (int j = 0; j < io.numSamples; ++j)
+    // Every target of the noise takes a value at its updates only, so between two of them
+    // the rate, the level and the mode stand still: the samples of such a run are generated
+    // in one loop, one value after the other.
+    ModulationSchedule schedule (io, [] (int) { return false; });
+    for (int j = 0; j < io.numSamples;)
     {
-        applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });
-        out[j] = nextSample (r);
+        if (schedule.next() == j)
+            schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
+        if (r.rateChanged.take())
+        {
+            const float rateHz = (w.usePitchedRate ? w.pitchedRateHz : r.settings.baseRate.get()) + w.rateOffsetHz;
+            w.holdLength = noiseHoldLength (r.sampleRateHz, rateHz);
+        }
+        const int end = schedule.next();
+        const float level = w.level;
+        switch (r.settings.mode.get())
+        {
+            case 0:
+                for (; j < end; ++j)
+                {
+                    if (++w.holdCounter >= w.holdLength)
+                    {
+                        w.lastValue = nextNoiseValue (r.state);
+                        w.holdCounter = 0;
+                    }
+                    out[j] = w.lastValue * level;
+                }
+                break;
+            case 1:
+            {
+                double state = r.state;
+                float value = w.lastValue;
+                for (; j < end; ++j)
+                {
+                    value = nextNoiseValue (state);
+                    out[j] = value * level;
+                }
+                r.state = state;
+                w.lastValue = value;
+                break;
+            }
+            default:
+                w.lastValue = 0.0f;
+                std::fill (out + j, out + end, 0.0f * level);
+                j = end;
+                break;
+        }
     }
+    schedule.finish();
 }
 
 //==============================================================================

@@ -57,6 +57,7 @@ public:
     static constexpr int kAmpTarget = 14;    // "NOI: Amp"
 
     int type() const noexcept override { return ModuleType::NOI; }
+    OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
@@ -99,7 +100,6 @@ private:
     };
 
     static void apply (Record&, int target, bool force, float x) noexcept;
-    static float nextSample (Record&) noexcept;
     void setBaseRate (Record&) noexcept;
 
     std::array<Record, kNumSlots> records;
