@@ -62,35 +62,6 @@ int CombLine::smallestPrimeAtLeast (int n) noexcept
     }
 }
 
-float CombLine::step (float input, float damping, float feedback, float delay) noexcept
-{
-    // Keeps both read indices inside the line whatever the delay (a value that is not a
-    // number reads as 0).
-    delay = delay > 0.0f ? std::min (delay, 1.0f) : 0.0f;
-    const float t = (float) (lengthSamples - 2) * delay + 1.0f;
-    const int whole = (int) std::floor (t);
-    const float fraction = t - (float) whole;
-
-    int readIndex = writeIndex - whole;
-    if (readIndex < 0)
-        readIndex += lengthSamples;
-    int secondReadIndex = readIndex - 1;
-    if (secondReadIndex < 0)
-        secondReadIndex += lengthSamples;
-
-    const float a = dampingScale * lineGain * damping;
-    const float y = (fraction - 1.0f) * interpolatorState + buffer[(size_t) readIndex] * (1.0f - fraction)
-                    + buffer[(size_t) secondReadIndex];
-    const float lowPass = a * lowPassState + y * (1.0f - a);
-    interpolatorState = y;
-    lowPassState = lowPass;
-
-    buffer[(size_t) writeIndex] = input + lowPass * feedback;
-    if (++writeIndex == lengthSamples)
-        writeIndex = 0;
-    return y;
-}
-
 //==============================================================================
 // COM
 
@@ -157,11 +128,58 @@ void CombFilter::process (SlotIo& io) noexcept
     CombLine* line = held.isLocked() && r.line != nullptr && r.line->isUsable() ? r.line.get() : nullptr;
     float* out = io.outputs[0];
 
+    // "COM: Input" takes a value at every sample: the line reads it as a stream. Damping,
+    // delay and feedback change only at their updates, so the samples between two of them
+    // share one tap of the line.
+    const float* input = nullptr;
+    float inputScale = 0.0f;
+    for (int i = 0; i < io.numModulated; ++i)
+        if (io.modulatedTargets[i] == comInput)
+        {
+            if (io.updateIntervals[comInput] != 1.0f || io.countdowns[comInput] > 1.0f)
+            {
+                processPerSample (io, r, line);
+                return;
+            }
+            input = io.modulation[comInput];
+            inputScale = io.halfRanges[comInput];
+        }
+
+    ModulationSchedule schedule (io, [] (int t) { return t == comInput; });
+    for (int j = 0; j < io.numSamples;)
+    {
+        if (schedule.next() == j)
+            schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, x); });
+        const int end = schedule.next();
+        if (line == nullptr)
+        {
+            std::fill (out + j, out + end, 0.0f);
+            j = end;
+            continue;
+        }
+        const auto tap = line->tapFor (r.workingDamping, r.workingDelay);
+        const float feedback = r.workingFeedback;
+        const float gain = r.outputGain;
+        if (input != nullptr)
+            for (; j < end; ++j)
+                out[j] = line->step (tap, inputScale * input[j], feedback) * gain;
+        else
+            for (const float x = r.input; j < end; ++j)
+                out[j] = line->step (tap, x, feedback) * gain;
+    }
+    if (input != nullptr && io.numSamples > 0)
+        r.input = inputScale * input[io.numSamples - 1];
+    schedule.finish();
+}
+
+void CombFilter::processPerSample (SlotIo& io, Record& r, CombLine* line) noexcept
+{
+    float* out = io.outputs[0];
     for (int j = 0; j < io.numSamples; ++j)
     {
         applyModulation (io, j, [&r] (int t, float x) { apply (r, t, x); });
-        if (line != nullptr)
-            out[j] = line->step (r.input, r.workingDamping, r.workingFeedback, r.workingDelay) * r.outputGain;
+        out[j] = line != nullptr ? line->step (r.input, r.workingDamping, r.workingFeedback, r.workingDelay) * r.outputGain
+                                 : 0.0f;
     }
 }
 
