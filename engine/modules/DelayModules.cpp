@@ -99,7 +99,10 @@ namespace
             const typename SlotObject<Object>::ScopedLock held (object.lock());
             auto* o = object.get();
             if (o == nullptr)
+            {
+                io.outputs[0][j] = io.outputs[1][j] = 0.0f;
                 continue;
+            }
             applySettings (r, *o);
             o->process (r.left, r.right, io.outputs[0][j], io.outputs[1][j]);
         }
@@ -379,9 +382,54 @@ void ReverbModule::applyChangedSettings (Record& r, ReverbUnit& u) noexcept
 void ReverbModule::process (SlotIo& io) noexcept
 {
     auto& r = records[(std::size_t) io.slot];
-    processStereoObject (
-        io, r.reverb, r, [&] (int t, float x) { applyTarget (io.slot, t, false, x); },
-        [this] (Record& rec, ReverbUnit& u) { applyChangedSettings (rec, u); });
+    auto applyOne = [&] (int t, float x) { applyTarget (io.slot, t, false, x); };
+
+    // "RVB: L" and "RVB: R" take a value at every sample: the reverb reads them as streams.
+    // The settings change only at their updates (and by the editor, between two samples).
+    struct Stream
+    {
+        const float* samples = nullptr;
+        float scale = 0.0f;
+    };
+    Stream left, right;
+    for (int i = 0; i < io.numModulated; ++i)
+    {
+        const int t = io.modulatedTargets[i];
+        if (t != kLeftTarget && t != kRightTarget)
+            continue;
+        if (io.updateIntervals[t] != 1.0f || io.countdowns[t] > 1.0f)
+        {
+            processStereoObject (io, r.reverb, r, applyOne, [this] (Record& rec, ReverbUnit& u) { applyChangedSettings (rec, u); });
+            return;
+        }
+        (t == kLeftTarget ? left : right) = { io.modulation[t], io.halfRanges[t] };
+    }
+
+    float* outLeft = io.outputs[0];
+    float* outRight = io.outputs[1];
+    ModulationSchedule schedule (io, [] (int t) { return t == kLeftTarget || t == kRightTarget; });
+    for (int j = 0; j < io.numSamples;)
+    {
+        if (schedule.next() == j)
+            schedule.applyAt (j, applyOne);
+        for (const int end = schedule.next(); j < end; ++j)
+        {
+            if (left.samples != nullptr)
+                r.left = left.scale * left.samples[j];
+            if (right.samples != nullptr)
+                r.right = right.scale * right.samples[j];
+            const SlotObject<ReverbUnit>::ScopedLock held (r.reverb.lock());
+            auto* unit = r.reverb.get();
+            if (unit == nullptr)
+            {
+                outLeft[j] = outRight[j] = 0.0f;
+                continue;
+            }
+            applyChangedSettings (r, *unit);
+            unit->process (r.left, r.right, outLeft[j], outRight[j]);
+        }
+    }
+    schedule.finish();
 }
 
 const std::array<StoredSetting<ReverbModule::Record>, 4> ReverbModule::storedSettings { {

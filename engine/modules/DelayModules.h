@@ -132,6 +132,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::RVB; }
+    OutputFootprint outputFootprint() const noexcept override { return { 2, 2 }; }
     void resetSlot (int slot) override;
     void typeAssigned (int slot) override;
     void releaseResources (int slot) override;
