@@ -2,6 +2,7 @@
 #include "engine/modules/FilterModules.h"
 
 #include "engine/TargetRules.h"
+#include "engine/modules/FastSine.h"
 #include "engine/modules/ModuleRegistry.h"
 
 #include <algorithm>
@@ -388,8 +389,8 @@ void StateVariableFilter::updateCoefficients (Record& r) noexcept
     auto& c = r.coefficients;
     c.k = 1.0f - r.resonance;
     c.w = (float) ((double) cutoffHz * 3.14159265359 / (double) r.sampleRate);
-    c.g = std::sin (c.w);
-    c.sin2w = std::sin (2.0f * c.w);
+    c.g = fastSin (c.w);
+    c.sin2w = fastSin (2.0f * c.w);
     c.norm = 1.0f / (2.0f + c.k * c.sin2w);
     const float twoGSquared = 2.0f * c.g * c.g;
     c.c0 = c.sin2w * c.norm;
@@ -397,12 +398,85 @@ void StateVariableFilter::updateCoefficients (Record& r) noexcept
     c.c2 = twoGSquared * c.norm;
 }
 
+namespace
+{
+    // One sample of the state-variable filter: the responses high, band, low, peak and
+    // notch at the output level. The memories are updated as s + 2d: a float sum of two
+    // floats is what rounding their exact sum in double precision and then to single
+    // gives (double carries more than twice the bits), so no detour through double is
+    // needed for the same result.
+    template <typename Coefficients>
+    inline void svfSample (const Coefficients& c, float level, float u, float& s1, float& s2, float* const* out, int j) noexcept
+    {
+        const float e = u - s2;
+        const float d1 = c.c1 * s1 + c.c0 * e;
+        const float d2 = c.c0 * s1 + c.c2 * e;
+        const float bandValue = s1 + d1;
+        const float lowValue = s2 + d2;
+        s1 = s1 + 2.0f * d1;
+        s2 = s2 + 2.0f * d2;
+        const float highValue = u - c.k * bandValue - lowValue;
+        out[0][j] = std::clamp (highValue * level, -1.0f, 1.0f);
+        out[1][j] = std::clamp (bandValue * level, -1.0f, 1.0f);
+        out[2][j] = std::clamp (lowValue * level, -1.0f, 1.0f);
+        out[3][j] = std::clamp ((highValue - lowValue) * level, -1.0f, 1.0f);
+        out[4][j] = std::clamp ((u - c.k * bandValue) * level, -1.0f, 1.0f);
+    }
+} // namespace
+
 void StateVariableFilter::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
+    // "SVF: Input" takes a value at every sample: the filter reads it as a stream. Cutoff,
+    // resonance and level change only at their updates, so the samples between two of
+    // them share one set of coefficients.
+    const float* input = nullptr;
+    float inputScale = 0.0f;
+    for (int i = 0; i < io.numModulated; ++i)
+        if (io.modulatedTargets[i] == svfInput)
+        {
+            if (io.updateIntervals[svfInput] != 1.0f || io.countdowns[svfInput] > 1.0f)
+            {
+                processPerSample (io, r);
+                return;
+            }
+            input = io.modulation[svfInput];
+            inputScale = io.halfRanges[svfInput];
+        }
+
     float s1 = r.state1;
     float s2 = r.state2;
+    ModulationSchedule schedule (io, [] (int t) { return t == svfInput; });
+    for (int j = 0; j < io.numSamples;)
+    {
+        if (schedule.next() == j)
+            schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
+        if (r.coefficientsChanged)
+        {
+            r.coefficientsChanged = false;
+            updateCoefficients (r);
+        }
+        const auto c = r.coefficients;
+        const float level = r.outputLevel;
+        const int end = schedule.next();
+        if (input != nullptr)
+            for (; j < end; ++j)
+                svfSample (c, level, inputScale * input[j], s1, s2, io.outputs, j);
+        else
+            for (const float u = r.input; j < end; ++j)
+                svfSample (c, level, u, s1, s2, io.outputs, j);
+    }
+    if (input != nullptr && io.numSamples > 0)
+        r.input = inputScale * input[io.numSamples - 1];
+    r.state1 = s1;
+    r.state2 = s2;
+    schedule.finish();
+}
 
+void StateVariableFilter::processPerSample (SlotIo& io, Record& r) noexcept
+{
+    float s1 = r.state1;
+    float s2 = r.state2;
     for (int j = 0; j < io.numSamples; ++j)
     {
         applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });
@@ -411,24 +485,8 @@ void StateVariableFilter::process (SlotIo& io) noexcept
             r.coefficientsChanged = false;
             updateCoefficients (r);
         }
-        const auto& c = r.coefficients;
-
-        const float u = r.input;
-        const float e = u - s2;
-        const float d1 = c.c1 * s1 + c.c0 * e;
-        const float d2 = c.c0 * s1 + c.c2 * e;
-        const float bandValue = s1 + d1;
-        const float lowValue = s2 + d2;
-        s1 = (float) ((double) s1 + 2.0 * (double) d1);
-        s2 = (float) ((double) s2 + 2.0 * (double) d2);
-
-        const float highValue = u - c.k * bandValue - lowValue;
-        const float level = r.outputLevel;
-        const float responses[numOutputs] = { highValue, bandValue, lowValue, highValue - lowValue, u - c.k * bandValue };
-        for (int k = 0; k < numOutputs; ++k)
-            io.outputs[k][j] = std::clamp (responses[k] * level, -1.0f, 1.0f);
+        svfSample (r.coefficients, r.outputLevel, r.input, s1, s2, io.outputs, j);
     }
-
     r.state1 = s1;
     r.state2 = s2;
 }

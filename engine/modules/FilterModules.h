@@ -192,6 +192,7 @@ public:
     enum Output { high = 0, band, low, peak, notch, numOutputs };
 
     int type() const noexcept override { return ModuleType::SVF; }
+    OutputFootprint outputFootprint() const noexcept override { return { numOutputs, numOutputs }; }
     // Restores freq 440, freqFine 0, reso 0.5 and the working values; the filter
     // memories are kept.
     void resetSlot (int slot) override;
@@ -237,6 +238,8 @@ private:
 
     static void apply (Record& r, int target, bool force, float x) noexcept;
     static void updateCoefficients (Record& r) noexcept;
+    // Sample by sample, for a slot whose input is not updated at every sample.
+    static void processPerSample (SlotIo& io, Record& r) noexcept;
 
     std::array<Record, kNumSlots> records;
 };
