@@ -427,76 +427,104 @@ void EnvelopeModule::applyToRecord (Record& r, int target, bool force, float x) 
     }
 }
 
-void EnvelopeModule::advance (Record& r) noexcept
+namespace
 {
-    double level = r.level;
-    int stage = r.stage;
-    switch (stage)
+    // The envelope's running state and the segment figures it advances by, taken from the
+    // record for a run of samples in which no target or parameter changes them.
+    struct EnvelopeRun
     {
-        case envelope::attack:
+        double level;
+        int stage;
+        int sustainCounter;
+        double attackBase, attackCoefficient, decayBase, decayCoefficient, releaseBase, releaseCoefficient;
+        double sustainLevel;
+        int sustainLength;
+        bool sustainHold, loop;
+
+        // One sample of the stage machine.
+        void advance() noexcept
         {
-            // The segment aims above 1 and is cut off where it crosses 1.
-            const double v = r.attackBase + level * r.attackCoefficient;
-            if (v < 1.0)
-                level = v;
-            else
+            double next = level;
+            switch (stage)
             {
-                level = 1.0;
-                stage = envelope::decay;
-            }
-            break;
-        }
-        case envelope::decay:
-        {
-            const double sustainLevel = r.sustainLevel.get();
-            level = r.decayBase + level * r.decayCoefficient;
-            if (level <= sustainLevel)
-            {
-                level = sustainLevel;
-                stage = envelope::sustain;
-            }
-            break;
-        }
-        case envelope::sustain:
-            if (r.sustainHold == 0)
-            {
-                const int counter = r.sustainCounter + 1;
-                if (counter >= r.sustainLength)
+                case envelope::attack:
                 {
-                    r.sustainCounter = 0;
-                    stage = envelope::release;
+                    // The segment aims above 1 and is cut off where it crosses 1.
+                    const double v = attackBase + next * attackCoefficient;
+                    if (v < 1.0)
+                        next = v;
+                    else
+                    {
+                        next = 1.0;
+                        stage = envelope::decay;
+                    }
+                    break;
                 }
-                else
-                    r.sustainCounter = counter;
+                case envelope::decay:
+                    next = decayBase + next * decayCoefficient;
+                    if (next <= sustainLevel)
+                    {
+                        next = sustainLevel;
+                        stage = envelope::sustain;
+                    }
+                    break;
+                case envelope::sustain:
+                    if (! sustainHold)
+                    {
+                        const int counter = sustainCounter + 1;
+                        if (counter >= sustainLength)
+                        {
+                            sustainCounter = 0;
+                            stage = envelope::release;
+                        }
+                        else
+                            sustainCounter = counter;
+                    }
+                    break;
+                case envelope::release:
+                    next = releaseBase + next * releaseCoefficient;
+                    if (next <= 0.0)
+                    {
+                        next = 0.0;
+                        stage = loop ? envelope::attack : envelope::idle;
+                    }
+                    break;
+                default:
+                    break;
             }
-            break;
-        case envelope::release:
-            level = r.releaseBase + level * r.releaseCoefficient;
-            if (level <= 0.0)
-            {
-                level = 0.0;
-                stage = r.loop != 0 ? envelope::attack : envelope::idle;
-            }
-            break;
-        default:
-            break;
-    }
-    // Denormal, infinite and NaN levels (magnitudes outside the normal float range) become 0.
-    r.level = isNormalFinite ((float) level) ? level : 0.0;
-    r.stage = stage;
-}
+            // Denormal, infinite and NaN levels (magnitudes outside the normal float range) become 0.
+            level = isNormalFinite ((float) next) ? next : 0.0;
+        }
+    };
+} // namespace
 
 void EnvelopeModule::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
     float* out = io.outputs[0];
-    for (int j = 0; j < io.numSamples; ++j)
+    // Every target of the envelope takes a value at its updates only: between two of them
+    // the segments stand still and the stage machine runs on local copies.
+    ModulationSchedule schedule (io, [] (int) { return false; });
+    for (int j = 0; j < io.numSamples;)
     {
-        applyModulation (io, j, [&] (int t, float x) { applyToRecord (r, t, false, x); });
-        advance (r);
-        const auto level = (float) r.level.get();
-        out[j] = (r.invert != 0 ? 1.0f - level : level) * r.outputLevel;
+        if (schedule.next() == j)
+            schedule.applyAt (j, [&] (int t, float x) { applyToRecord (r, t, false, x); });
+        EnvelopeRun run { r.level, r.stage, r.sustainCounter, r.attackBase, r.attackCoefficient, r.decayBase,
+                          r.decayCoefficient, r.releaseBase, r.releaseCoefficient, (double) r.sustainLevel.get(),
+                          r.sustainLength, r.sustainHold != 0, r.loop != 0 };
+        const bool invert = r.invert != 0;
+        const float outputLevel = r.outputLevel;
+        for (const int end = schedule.next(); j < end; ++j)
+        {
+            run.advance();
+            const auto level = (float) run.level;
+            out[j] = (invert ? 1.0f - level : level) * outputLevel;
+        }
+        r.level = run.level;
+        r.stage = run.stage;
+        r.sustainCounter = run.sustainCounter;
     }
+    schedule.finish();
 }
 
 bool EnvelopeModule::setOnRecord (Record& r, std::string_view id, double value) noexcept
@@ -730,9 +758,81 @@ void VcaModule::applyTarget (int slot, int target, bool, float x) noexcept
     applyToRecord (records[(size_t) slot], target, x);
 }
 
+namespace
+{
+    // One VCA channel over a block: each input a stream (scale times the modulation) or
+    // its held value, in a loop that vectorises.
+    template <bool audioStream, bool controlStream>
+    void vcaChannel (const float* __restrict audio, float audioScale, float audioHeld, const float* __restrict control,
+                     float controlScale, float controlHeld, float gain, float controlAtt, float audioAtt,
+                     float* __restrict out, int numSamples) noexcept
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const float audioIn = audioStream ? audioScale * audio[j] : audioHeld;
+            const float controlIn = controlStream ? controlScale * control[j] : controlHeld;
+            const float level = std::clamp (gain + controlAtt * controlIn, 0.0f, 1.0f);
+            out[j] = std::clamp (level * (audioAtt * audioIn), -1.0f, 1.0f);
+        }
+    }
+} // namespace
+
 void VcaModule::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
+    // Every input takes a value at every sample, so each is a stream for the whole block
+    // (or, unmodulated, its held value) and the channels are computed one after the other.
+    std::array<const float*, kChannels> audio {}, control {};
+    std::array<float, kChannels> audioScale {}, controlScale {};
+    for (int i = 0; i < io.numModulated; ++i)
+    {
+        const int t = io.modulatedTargets[i];
+        const bool isAudio = isIndex (t - kVcaFirstAudio, kChannels);
+        if (! isAudio && ! isIndex (t - kVcaFirstControl, kChannels))
+            continue;
+        if (io.updateIntervals[t] != 1.0f || io.countdowns[t] > 1.0f)
+        {
+            processPerSample (io, r);
+            return;
+        }
+        const auto k = (size_t) (t - (isAudio ? kVcaFirstAudio : kVcaFirstControl));
+        (isAudio ? audio : control)[k] = io.modulation[t];
+        (isAudio ? audioScale : controlScale)[k] = io.halfRanges[t];
+    }
+
+    const int n = io.numSamples;
+    for (int i = 0; i < kChannels; ++i)
+    {
+        const auto k = (size_t) i;
+        const float* a = audio[k];
+        const float* c = control[k];
+        const auto channel = a != nullptr ? (c != nullptr ? vcaChannel<true, true> : vcaChannel<true, false>)
+                                          : (c != nullptr ? vcaChannel<false, true> : vcaChannel<false, false>);
+        channel (a, audioScale[k], r.audioIn[k], c, controlScale[k], r.controlIn[k], r.gain[k], r.controlAtt[k],
+                 r.audioAtt[k], io.outputs[i], n);
+        if (n > 0 && a != nullptr)
+            r.audioIn[k] = audioScale[k] * a[n - 1];
+        if (n > 0 && c != nullptr)
+            r.controlIn[k] = controlScale[k] * c[n - 1];
+    }
+    const float* __restrict y0 = io.outputs[0];
+    const float* __restrict y1 = io.outputs[1];
+    const float* __restrict y2 = io.outputs[2];
+    const float* __restrict y3 = io.outputs[3];
+    float* __restrict sum = io.outputs[kChannels];
+    for (int j = 0; j < n; ++j)
+    {
+        float total = 0.0f;
+        total += y0[j];
+        total += y1[j];
+        total += y2[j];
+        total += y3[j];
+        sum[j] = std::clamp (total, -1.0f, 1.0f);
+    }
+}
+
+void VcaModule::processPerSample (SlotIo& io, Record& r) noexcept
+{
     for (int j = 0; j < io.numSamples; ++j)
     {
         applyModulation (io, j, [&] (int t, float x) { applyToRecord (r, t, x); });

@@ -110,6 +110,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::ENV; }
+    OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     // Stored parameters to their defaults (1, 2, 3, 4 s, level 0.5, targets 10, loop on).
     // A slot whose loop was off starts in the attack stage, so a new envelope runs by itself.
     void resetSlot (int slot) override;
@@ -159,7 +160,6 @@ private:
     };
 
     void applyToRecord (Record&, int target, bool force, float x) noexcept;
-    static void advance (Record&) noexcept;
     bool setOnRecord (Record&, std::string_view id, double value) noexcept;
 
     static void recomputeAttack (Record&) noexcept;
@@ -247,6 +247,8 @@ public:
     static constexpr int kChannels = 4;
 
     int type() const noexcept override { return ModuleType::VCA; }
+    // The four channels and their sum.
+    OutputFootprint outputFootprint() const noexcept override { return { kChannels + 1, kChannels + 1 }; }
     void resetSlot (int slot) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
@@ -262,6 +264,8 @@ private:
         std::array<Relaxed<float>, kChannels> audioAtt, gain, controlAtt;
     };
     void applyToRecord (Record&, int target, float x) noexcept;
+    // Sample by sample, for a slot whose inputs are not updated at every sample.
+    void processPerSample (SlotIo& io, Record& r) noexcept;
     std::array<Record, kNumSlots> records;
 };
 } // namespace sonavor
