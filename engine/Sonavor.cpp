@@ -30,6 +30,7 @@ Sonavor::Sonavor (ProcessorFactory factory)
     busModule = dynamic_cast<BusModule*> (processors[ModuleType::BUS].get());
     routeFadeIndex.resize (kMaxRoutes);
     previousFadeIndex.resize (kMaxRoutes);
+    routeRoles.resize (kMaxRoutes);
     slotRoutes.resize (kMaxRoutes);
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
@@ -536,6 +537,26 @@ void Sonavor::indexRoutesByDestination() noexcept
         const int d = table[r].destination;
         slotRoutes[(size_t) (slotRouteBegin[(size_t) d] + fill[(size_t) d]++)] = r;
     }
+
+    // Which route of a slot's list is the first and which the last to reach its target:
+    // the first starts the target's sum and the last finishes it, in the same pass.
+    std::array<int, kNumTargets> lastRoute;
+    std::array<int, kNumTargets> owner;
+    owner.fill (-1);
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        const int begin = slotRouteBegin[(size_t) s], end = slotRouteBegin[(size_t) s + 1];
+        for (int idx = begin; idx < end; ++idx)
+        {
+            const int t = table[slotRoutes[(size_t) idx]].target;
+            routeRoles[(size_t) idx] = owner[(size_t) t] != s ? kFirstRoute : 0;
+            owner[(size_t) t] = s;
+            lastRoute[(size_t) t] = idx;
+        }
+        for (int idx = begin; idx < end; ++idx)
+            if (lastRoute[(size_t) table[slotRoutes[(size_t) idx]].target] == idx)
+                routeRoles[(size_t) idx] |= kLastRoute;
+    }
 }
 
 //==============================================================================
@@ -558,6 +579,24 @@ void Sonavor::applyTarget (int slot, int target, bool force, float x) noexcept
     processors[(size_t) catalog::targetOwner (target)]->applyTarget (slot, target, force, x);
 }
 
+namespace
+{
+    // The clamped modulation: -1..1, and -1 for a sum that is not a number.
+    inline float clampModulation (float v) noexcept { return v != v ? -1.0f : std::min (std::max (v, -1.0f), 1.0f); }
+
+    // A route at full level added into its target's sum: the first route starts the sum
+    // (0 + contribution, as adding into a cleared sum gives) and the last one clamps it.
+    template <bool first, bool last>
+    void addRoute (const float* __restrict src, float gain, float* __restrict sum, int numSamples) noexcept
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const float v = (first ? 0.0f : sum[j]) + src[j] * gain;
+            sum[j] = last ? clampModulation (v) : v;
+        }
+    }
+} // namespace
+
 void Sonavor::gatherModulation (int slot, int numSamples) noexcept
 {
     auto& patch = *patchModel;
@@ -566,68 +605,66 @@ void Sonavor::gatherModulation (int slot, int numSamples) noexcept
     auto& state = slotState[(size_t) slot];
     auto& list = state.modulatedTargets;
     int& listCount = state.modulatedCount;
+    auto clampAll = [numSamples] (float* sum) {
+        for (int j = 0; j < numSamples; ++j)
+            sum[j] = clampModulation (sum[j]);
+    };
 
     for (int idx = slotRouteBegin[(size_t) slot]; idx < slotRouteBegin[(size_t) slot + 1]; ++idx)
     {
         const int r = slotRoutes[(size_t) idx];
         const auto& route = table[r];
         const int t = route.target;
+        const bool first = (routeRoles[(size_t) idx] & kFirstRoute) != 0;
+        const bool last = (routeRoles[(size_t) idx] & kLastRoute) != 0;
         const float gain = patch.scalingModParam[slot][t] * patch.scalingModTarget[route.source][route.sourceOutput][t]
                            * route.depth * catalog::targetScale (t);
         const float* __restrict src = outputChannel (previousSet, route.source, route.sourceOutput);
         float* __restrict sum = modulationBuffer (slot, t);
 
-        // The sum of a target is cleared when its first route arrives, so only the
-        // targets that routes reach are touched.
+        // Only the targets that routes reach are touched: their first route starts the
+        // sum and their last one clamps it.
         int& counter = state.routeCounters[(size_t) t];
         if (counter == 0)
-        {
-            std::fill_n (sum, numSamples, 0.0f);
             list[(size_t) listCount++] = (std::uint8_t) t;
-        }
         ++counter;
+        if (last)
+            state.modulatedFlags[(size_t) t] = 1;
 
         const int fadeIndex = routeFadeIndex[(size_t) r];
-        if (fadeIndex < 0)
+        auto* fade = fadeIndex >= 0 ? &fades.at (fadeIndex) : nullptr;
+        if (fade != nullptr && fade->state == FadeState::fadingIn && fade->level >= 1.0f)
+        {
+            (first ? (last ? addRoute<true, true> : addRoute<true, false>)
+                   : (last ? addRoute<false, true> : addRoute<false, false>)) (src, gain, sum, numSamples);
             continue;
-        auto& fade = fades.at (fadeIndex);
-        if (fade.state == FadeState::fadingIn && fade.level >= 1.0f)
+        }
+        if (first)
+            std::fill_n (sum, numSamples, 0.0f);
+        if (fade != nullptr)
         {
             for (int j = 0; j < numSamples; ++j)
-                sum[j] += src[j] * gain;
-            continue;
-        }
-        for (int j = 0; j < numSamples; ++j)
-        {
-            if (fade.state == FadeState::fadingIn)
             {
-                fade.level = std::min (fade.level + fade.rise, 1.0f);
-            }
-            else if (fade.state == FadeState::fadingOut)
-            {
-                fade.level -= fade.fall;
-                if (fade.level <= 0.0f)
+                if (fade->state == FadeState::fadingIn)
                 {
-                    fade.level = 0.0f;
-                    fade.state = FadeState::idle;
+                    fade->level = std::min (fade->level + fade->rise, 1.0f);
                 }
+                else if (fade->state == FadeState::fadingOut)
+                {
+                    fade->level -= fade->fall;
+                    if (fade->level <= 0.0f)
+                    {
+                        fade->level = 0.0f;
+                        fade->state = FadeState::idle;
+                    }
+                }
+                if (! isNormalFinite (fade->level))
+                    fade->level = 0.0f;
+                sum[j] += src[j] * gain * fade->level;
             }
-            if (! isNormalFinite (fade.level))
-                fade.level = 0.0f;
-            sum[j] += src[j] * gain * fade.level;
         }
-    }
-
-    for (int i = 0; i < listCount; ++i)
-    {
-        const int t = list[(size_t) i];
-        float* m = modulationBuffer (slot, t);
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const float v = m[j];
-            m[j] = v != v ? -1.0f : std::min (std::max (v, -1.0f), 1.0f);
-        }
-        state.modulatedFlags[(size_t) t] = 1;
+        if (last)
+            clampAll (sum);
     }
 }
 

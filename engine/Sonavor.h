@@ -197,6 +197,8 @@ private:
     std::vector<int> previousFadeIndex;                  // per route of the previous table
     std::array<int, kNumSlots + 1> slotRouteBegin {};    // routes of slot s: slotRoutes[begin[s] .. begin[s+1])
     std::vector<int> slotRoutes;
+    std::vector<std::uint8_t> routeRoles;                // per entry of slotRoutes: first and last route of its target
+    static constexpr std::uint8_t kFirstRoute = 1, kLastRoute = 2;
     std::atomic<int> routesResetRequest { 0 };
 
     // The routing state of one slot that the thread processing it writes. One record per
