@@ -422,6 +422,45 @@ namespace
         out[3][j] = std::clamp ((highValue - lowValue) * level, -1.0f, 1.0f);
         out[4][j] = std::clamp ((u - c.k * bandValue) * level, -1.0f, 1.0f);
     }
+
+    // The recursive part of svfSample for a run of samples: band, low and k * band of
+    // each sample go to the band, low and notch channels for svfResponses to finish.
+    template <bool stream, typename Coefficients>
+    inline void svfCore (const Coefficients& c, const float* input, float inputScale, float heldInput, float& s1, float& s2,
+                         float* __restrict band, float* __restrict low, float* __restrict kBand, int from, int to) noexcept
+    {
+        for (int j = from; j < to; ++j)
+        {
+            const float u = stream ? inputScale * input[j] : heldInput;
+            const float e = u - s2;
+            const float d1 = c.c1 * s1 + c.c0 * e;
+            const float d2 = c.c0 * s1 + c.c2 * e;
+            band[j] = s1 + d1;
+            low[j] = s2 + d2;
+            kBand[j] = c.k * band[j];
+            s1 = s1 + 2.0f * d1;
+            s2 = s2 + 2.0f * d2;
+        }
+    }
+
+    // The five responses at the output level from what svfCore left, in a loop that vectorises.
+    template <bool stream>
+    void svfResponses (const float* __restrict input, float inputScale, float heldInput, float level, float* __restrict high,
+                       float* __restrict band, float* __restrict low, float* __restrict peak, float* __restrict notch,
+                       int from, int to) noexcept
+    {
+        for (int j = from; j < to; ++j)
+        {
+            const float u = stream ? inputScale * input[j] : heldInput;
+            const float b = band[j], l = low[j], uMinusKBand = u - notch[j];
+            const float h = uMinusKBand - l;
+            high[j] = std::clamp (h * level, -1.0f, 1.0f);
+            band[j] = std::clamp (b * level, -1.0f, 1.0f);
+            low[j] = std::clamp (l * level, -1.0f, 1.0f);
+            peak[j] = std::clamp ((h - l) * level, -1.0f, 1.0f);
+            notch[j] = std::clamp (uMinusKBand * level, -1.0f, 1.0f);
+        }
+    }
 } // namespace
 
 void StateVariableFilter::process (SlotIo& io) noexcept
@@ -444,8 +483,16 @@ void StateVariableFilter::process (SlotIo& io) noexcept
             inputScale = io.halfRanges[svfInput];
         }
 
+    float* const* out = io.outputs;
+    const float heldInput = r.input;
+    auto responses = [&] (float level, int from, int to) {
+        (input != nullptr ? svfResponses<true> : svfResponses<false>) (input, inputScale, heldInput, level, out[high], out[band],
+                                                                       out[low], out[peak], out[notch], from, to);
+    };
     float s1 = r.state1;
     float s2 = r.state2;
+    int pendingFrom = 0;               // samples whose responses wait for their level
+    float pendingLevel = r.outputLevel;
     ModulationSchedule schedule (io, [] (int t) { return t == svfInput; });
     for (int j = 0; j < io.numSamples;)
     {
@@ -456,16 +503,20 @@ void StateVariableFilter::process (SlotIo& io) noexcept
             r.coefficientsChanged = false;
             updateCoefficients (r);
         }
-        const auto c = r.coefficients;
         const float level = r.outputLevel;
+        if (level != pendingLevel || std::signbit (level) != std::signbit (pendingLevel))
+        {
+            responses (pendingLevel, pendingFrom, j);
+            pendingFrom = j;
+            pendingLevel = level;
+        }
+        const auto c = r.coefficients;
         const int end = schedule.next();
-        if (input != nullptr)
-            for (; j < end; ++j)
-                svfSample (c, level, inputScale * input[j], s1, s2, io.outputs, j);
-        else
-            for (const float u = r.input; j < end; ++j)
-                svfSample (c, level, u, s1, s2, io.outputs, j);
+        (input != nullptr ? svfCore<true, Coefficients> : svfCore<false, Coefficients>) (
+            c, input, inputScale, heldInput, s1, s2, out[band], out[low], out[notch], j, end);
+        j = end;
     }
+    responses (pendingLevel, pendingFrom, io.numSamples);
     if (input != nullptr && io.numSamples > 0)
         r.input = inputScale * input[io.numSamples - 1];
     r.state1 = s1;
