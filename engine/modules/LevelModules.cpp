@@ -502,28 +502,53 @@ void EnvelopeModule::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
     float* out = io.outputs[0];
-    // Every target of the envelope takes a value at its updates only: between two of them
-    // the segments stand still and the stage machine runs on local copies.
+    auto load = [&r] {
+        return EnvelopeRun { r.level, r.stage, r.sustainCounter, r.attackBase, r.attackCoefficient, r.decayBase,
+                             r.decayCoefficient, r.releaseBase, r.releaseCoefficient, (double) r.sustainLevel.get(),
+                             r.sustainLength, r.sustainHold != 0, r.loop != 0 };
+    };
+    // Every target of the envelope takes a value at its updates only: the stage machine runs
+    // on local copies and the segments are taken anew only when a target other than the
+    // gate (which moves the stage alone) has changed them.
+    auto run = load();
+    const bool invert = r.invert != 0;
+    float outputLevel = r.outputLevel;
     ModulationSchedule schedule (io, [] (int) { return false; });
     for (int j = 0; j < io.numSamples;)
     {
         if (schedule.next() == j)
-            schedule.applyAt (j, [&] (int t, float x) { applyToRecord (r, t, false, x); });
-        EnvelopeRun run { r.level, r.stage, r.sustainCounter, r.attackBase, r.attackCoefficient, r.decayBase,
-                          r.decayCoefficient, r.releaseBase, r.releaseCoefficient, (double) r.sustainLevel.get(),
-                          r.sustainLength, r.sustainHold != 0, r.loop != 0 };
-        const bool invert = r.invert != 0;
-        const float outputLevel = r.outputLevel;
-        for (const int end = schedule.next(); j < end; ++j)
+        {
+            r.level = run.level;
+            r.stage = run.stage;
+            r.sustainCounter = run.sustainCounter;
+            bool gateOnly = true;
+            schedule.applyAt (j, [&] (int t, float x) {
+                gateOnly = gateOnly && t == envGate;
+                applyToRecord (r, t, false, x);
+            });
+            if (gateOnly)
+                run.stage = r.stage;
+            else
+                run = load();
+            outputLevel = r.outputLevel;
+        }
+        for (const int end = schedule.next(); j < end;)
         {
             run.advance();
             const auto level = (float) run.level;
-            out[j] = (invert ? 1.0f - level : level) * outputLevel;
+            const float value = (invert ? 1.0f - level : level) * outputLevel;
+            out[j++] = value;
+            // Held sustain and idle change nothing until the next update.
+            if (run.stage == envelope::idle || (run.stage == envelope::sustain && run.sustainHold))
+            {
+                std::fill (out + j, out + end, value);
+                j = end;
+            }
         }
-        r.level = run.level;
-        r.stage = run.stage;
-        r.sustainCounter = run.sustainCounter;
     }
+    r.level = run.level;
+    r.stage = run.stage;
+    r.sustainCounter = run.sustainCounter;
     schedule.finish();
 }
 

@@ -295,6 +295,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::DCG; }
+    OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     void resetSlot (int slot) override;
     void applyTarget (int, int, bool, float) noexcept override {}  // owns no targets
     void process (SlotIo& io) noexcept override;
@@ -322,6 +323,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::MAC; }
+    OutputFootprint outputFootprint() const noexcept override { return { kNumMacros, kNumMacros }; }
     void resetSlot (int) override {}
     void applyTarget (int, int, bool, float) noexcept override {}  // owns no targets
     void process (SlotIo& io) noexcept override;

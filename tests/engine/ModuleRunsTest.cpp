@@ -80,6 +80,7 @@ TEST (ModuleRuns, BlocksMatchTheRuleAppliedSampleBySample)
         { ModuleType::SVF, { { "reso", 0.8 } }, { 11, 8, 10 } },                   // input, cutoff, amp
         { ModuleType::SVF, {}, { 7, 11, 9 } },                                     // pitch, input, reso
         { ModuleType::ENV, { { "attack", 0.001 }, { "decay", 0.002 }, { "release", 0.001 }, { "loop", 0.0 } }, { 38, 39, 152 } },  // gate, amp, attack
+        { ModuleType::ENV, { { "attack", 0.001 }, { "decay", 0.001 }, { "sustainHold", 1.0 }, { "loop", 0.0 } }, { 38 } },
         { ModuleType::VCA, { { "vaGain", 0.2 } }, { 177, 181, 178, 184 } },         // A1, C1, A2, C4
         { ModuleType::RVB, { { "rvReverbMix", 0.3 } }, { 130, 131, 146 } },        // L, R, ambience
         { ModuleType::OUT, {}, { 37, 52, 176 } },                                   // In1, In2, In24
