@@ -485,38 +485,95 @@ void StateVariableFilter::process (SlotIo& io) noexcept
 
     float* const* out = io.outputs;
     const float heldInput = r.input;
-    auto responses = [&] (float level, int from, int to) {
-        (input != nullptr ? svfResponses<true> : svfResponses<false>) (input, inputScale, heldInput, level, out[high], out[band],
-                                                                       out[low], out[peak], out[notch], from, to);
-    };
     float s1 = r.state1;
     float s2 = r.state2;
-    int pendingFrom = 0;               // samples whose responses wait for their level
-    float pendingLevel = r.outputLevel;
     ModulationSchedule schedule (io, [] (int t) { return t == svfInput; });
+
+    // The block in chunks of runs: first the updates of a chunk are applied and the
+    // coefficient sets they call for computed together, in a loop that vectorises; then
+    // the recursion runs through the chunk with each run's set; then the responses.
+    constexpr int kMaxRuns = 32;
+    struct Run
+    {
+        int start, end, set;
+        float level;
+    };
+    std::array<Run, kMaxRuns> runs;
+    std::array<float, kMaxRuns + 1> cutoffHz, k, c0, c1, c2, w, g, sin2w, norm;
     for (int j = 0; j < io.numSamples;)
     {
-        if (schedule.next() == j)
-            schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
-        if (r.coefficientsChanged)
+        // Set 0: the coefficients in force.
+        k[0] = r.coefficients.k;
+        c0[0] = r.coefficients.c0;
+        c1[0] = r.coefficients.c1;
+        c2[0] = r.coefficients.c2;
+        int numRuns = 0, numSets = 1;
+        for (; j < io.numSamples && numRuns < kMaxRuns; ++numRuns)
         {
-            r.coefficientsChanged = false;
-            updateCoefficients (r);
+            if (schedule.next() == j)
+                schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
+            if (r.coefficientsChanged)
+            {
+                r.coefficientsChanged = false;
+                float fc = std::fabs ((r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz) + r.cutoffOffsetHz);
+                if (! (fc >= 1.0f))  // also catches a cutoff that is not a number
+                    fc = 1.0f;
+                const float nyquistHz = r.sampleRate * 0.5f;
+                if (fc >= nyquistHz)
+                    fc = nyquistHz;
+                cutoffHz[(size_t) numSets] = fc;
+                k[(size_t) numSets] = 1.0f - r.resonance;
+                ++numSets;
+            }
+            const int end = schedule.next();
+            runs[(size_t) numRuns] = { j, end, numSets - 1, r.outputLevel };
+            j = end;
         }
-        const float level = r.outputLevel;
-        if (level != pendingLevel || std::signbit (level) != std::signbit (pendingLevel))
+
+        const double rate = r.sampleRate;
+        for (int i = 1; i < numSets; ++i)
         {
-            responses (pendingLevel, pendingFrom, j);
-            pendingFrom = j;
-            pendingLevel = level;
+            const auto n = (size_t) i;
+            w[n] = (float) ((double) cutoffHz[n] * 3.14159265359 / rate);
+            g[n] = fastSin (w[n]);
+            sin2w[n] = fastSin (2.0f * w[n]);
+            norm[n] = 1.0f / (2.0f + k[n] * sin2w[n]);
+            const float twoGSquared = 2.0f * g[n] * g[n];
+            c0[n] = sin2w[n] * norm[n];
+            c1[n] = (-twoGSquared - k[n] * sin2w[n]) * norm[n];
+            c2[n] = twoGSquared * norm[n];
         }
-        const auto c = r.coefficients;
-        const int end = schedule.next();
-        (input != nullptr ? svfCore<true, Coefficients> : svfCore<false, Coefficients>) (
-            c, input, inputScale, heldInput, s1, s2, out[band], out[low], out[notch], j, end);
-        j = end;
+        if (numSets > 1)
+        {
+            const auto last = (size_t) numSets - 1;
+            r.coefficients = { k[last], g[last], sin2w[last], norm[last], w[last], c0[last], c1[last], c2[last] };
+        }
+
+        for (int i = 0; i < numRuns; ++i)
+        {
+            const auto& run = runs[(size_t) i];
+            const auto set = (size_t) run.set;
+            const Coefficients c { k[set], 0.0f, 0.0f, 0.0f, 0.0f, c0[set], c1[set], c2[set] };
+            if (input != nullptr)
+                svfCore<true> (c, input, inputScale, heldInput, s1, s2, out[band], out[low], out[notch], run.start, run.end);
+            else
+                svfCore<false> (c, input, inputScale, heldInput, s1, s2, out[band], out[low], out[notch], run.start, run.end);
+        }
+
+        for (int i = 0; i < numRuns;)
+        {
+            // Runs at the same level share one pass.
+            const float level = runs[(size_t) i].level;
+            const int from = runs[(size_t) i].start;
+            int to = runs[(size_t) i].end;
+            for (++i; i < numRuns && runs[(size_t) i].level == level && std::signbit (runs[(size_t) i].level) == std::signbit (level); ++i)
+                to = runs[(size_t) i].end;
+            if (input != nullptr)
+                svfResponses<true> (input, inputScale, heldInput, level, out[high], out[band], out[low], out[peak], out[notch], from, to);
+            else
+                svfResponses<false> (input, inputScale, heldInput, level, out[high], out[band], out[low], out[peak], out[notch], from, to);
+        }
     }
-    responses (pendingLevel, pendingFrom, io.numSamples);
     if (input != nullptr && io.numSamples > 0)
         r.input = inputScale * input[io.numSamples - 1];
     r.state1 = s1;
