@@ -32,33 +32,36 @@ public:
     // On: each side feeds its own tank half. Off: both halves take the mean of the inputs.
     void setStereoInput (bool on) noexcept { stereoInput = on; }
 
-    // Lengths in entries, for inspection: side 0 left, 1 right.
-    int preDelayLength (int side) const noexcept { return preDelay[(std::size_t) side].size(); }
+    // Lengths in entries, for inspection: side 0 left, 1 right. Apart from the tank's
+    // stereo stretch both sides have the same lengths, and run side by side.
+    int preDelayLength (int) const noexcept { return preDelay.size(); }
     int tankLength (int side, int i) const noexcept { return tank[(std::size_t) side].length (i); }
-    int nestedALength (int side) const noexcept { return nested[(std::size_t) side].a.size(); }
-    int nestedBLength (int side) const noexcept { return nested[(std::size_t) side].b.size(); }
-    int seriesLength (int side, int j) const noexcept { return series[(std::size_t) side][(std::size_t) j].size(); }
+    int nestedALength (int) const noexcept { return nested.a.size(); }
+    int nestedBLength (int) const noexcept { return nested.b.size(); }
+    int seriesLength (int, int j) const noexcept { return series[(std::size_t) j].size(); }
 
     // One stereo sample (audio thread).
     void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
 
 private:
-    struct NestedAllPass
+    // The nested all-passes of both sides: A read at each side's modulated position, B at
+    // the position the size gives.
+    struct NestedAllPasses
     {
-        NestedAllPass (int lengthA, int lengthB, float rate, std::uint32_t seed);
-        ReverbDelay a, b;
-        RandomModulator modulator;
+        NestedAllPasses (int lengthA, int lengthB, float rate, std::uint32_t seedLeft, std::uint32_t seedRight);
+        ReverbPairDelay a, b;
+        std::array<RandomModulator, 2> modulators;
     };
 
-    float nestedStep (NestedAllPass& n, float x) noexcept;
+    ReverbPair nestedStep (ReverbPair x) noexcept;
 
     float rate;
     float dampingScale;  // min (44100 / rate, 1): the same damping sounds alike at any rate
-    std::array<ReverbDelay, 2> preDelay;
-    std::array<std::array<ShelvingSection, 2>, 2> shelves;   // per side: high shelf, low shelf
-    std::array<ReverbTankBank, 2> tank;  // the four lines of each side
-    std::array<NestedAllPass, 2> nested;
-    std::array<std::array<ReverbDelay, kSeriesAllPasses>, 2> series;
+    ReverbPairDelay preDelay;
+    std::array<ShelvingSection<ReverbPair>, 2> shelves;  // high shelf, low shelf
+    std::array<ReverbTankBank, 2> tank;                  // the four lines of each side
+    NestedAllPasses nested;
+    std::array<ReverbPairDelay, kSeriesAllPasses> series;
 
     float size = 0.5f;
     float preDelayFraction = 0.0f;

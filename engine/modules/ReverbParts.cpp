@@ -24,12 +24,10 @@ int nextPrimeAtLeast (double value) noexcept
 }
 
 //==============================================================================
-ReverbDelay::ReverbDelay (int lengthEntries)
+ReverbPairDelay::ReverbPairDelay (int lengthEntries)
+    : length (std::max (lengthEntries, 2)), lastPosition ((float) (length - 1)), spanEntries ((float) (length - 2))
 {
-    buffer.assign ((std::size_t) std::max (lengthEntries, 2), 0.0f);
-    length = (int) buffer.size();
-    lastPosition = (float) (length - 1);
-    spanEntries = (float) (length - 2);
+    buffer.assign (2 * (std::size_t) length, 0.0f);
 }
 
 //==============================================================================
@@ -92,7 +90,8 @@ void ReverbTankBank::redraw (Ints down, Ints up) noexcept
 }
 
 //==============================================================================
-void ShelvingSection::configure (float cornerHz, float gainDb, float rateHz) noexcept
+template <typename Sample>
+void ShelvingSection<Sample>::configure (float cornerHz, float gainDb, float rateHz) noexcept
 {
     if (cornerHz == corner && gainDb == gain)
         return;
@@ -130,4 +129,5 @@ void ShelvingSection::configure (float cornerHz, float gainDb, float rateHz) noe
     a2 = (float) (na2 / na0);
 }
 
+template class ShelvingSection<ReverbPair>;
 } // namespace sonavor

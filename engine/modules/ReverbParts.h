@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace sonavor
@@ -13,39 +14,45 @@ namespace sonavor
 // The smallest prime not below the value (trial division up to the square root).
 int nextPrimeAtLeast (double value) noexcept;
 
-// A circular buffer written one entry per sample. "e behind" counts back from the write
-// position: e = 0 is the entry about to be overwritten (the oldest), e = 1 the newest.
-// The per-sample operations are inline: the reverb calls them a few dozen times a sample.
-class ReverbDelay
+// A left and a right sample side by side, computed together lane by lane.
+using ReverbPair = float __attribute__ ((vector_size (8)));
+
+// Two circular buffers of the same length, left and right, interleaved, written one pair
+// of entries per sample. "e behind" counts back from the write position: e = 0 is the
+// entry about to be overwritten (the oldest), e = 1 the newest. Each side keeps its own
+// interpolator state; the per-sample operations are inline.
+class ReverbPairDelay
 {
 public:
-    explicit ReverbDelay (int length);  // allocates, message thread
+    explicit ReverbPairDelay (int length);  // allocates, message thread
 
     int size() const noexcept { return length; }
-    float behind (int e) const noexcept
+    ReverbPair behind (int e) const noexcept { return at (index (e)); }
+    ReverbPair atWritePosition() const noexcept { return at (writePosition); }
+    // All-pass interpolated reads at a position in entries (limited to 1..size - 1), the
+    // same for both sides or one per side, using and updating each side's state.
+    ReverbPair readInterpolated (float position) noexcept
     {
-        const int i = writePosition - e;
-        return buffer[(std::size_t) (i < 0 ? i + length : i)];
+        const auto [e, fraction] = tap (position);
+        const ReverbPair y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * behind (e) + behind (e + 1);
+        interpolatorState = y;
+        return y;
     }
-    float atWritePosition() const noexcept { return buffer[(std::size_t) writePosition]; }
-    // All-pass interpolated read at a position in entries (limited to 1..size - 1), using
-    // and updating this buffer's interpolator state.
-    float readInterpolated (float position) noexcept
+    ReverbPair readInterpolated (float positionLeft, float positionRight) noexcept
     {
-        // 1..size - 1: both taps inside one wrap, never the entry about to be overwritten.
-        if (! (position >= 1.0f))
-            position = 1.0f;
-        position = std::min (position, lastPosition);
-        const int e = (int) position;
-        const float fraction = position - (float) e;
-        const float y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * behind (e) + behind (e + 1);
+        const auto [eLeft, fractionLeft] = tap (positionLeft);
+        const auto [eRight, fractionRight] = tap (positionRight);
+        const ReverbPair fraction { fractionLeft, fractionRight };
+        const ReverbPair near { buffer[2 * (std::size_t) index (eLeft)], buffer[2 * (std::size_t) index (eRight) + 1] };
+        const ReverbPair far { buffer[2 * (std::size_t) index (eLeft + 1)], buffer[2 * (std::size_t) index (eRight + 1) + 1] };
+        const ReverbPair y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * near + far;
         interpolatorState = y;
         return y;
     }
     // Writes at the write position and advances it.
-    void write (float x) noexcept
+    void write (ReverbPair x) noexcept
     {
-        buffer[(std::size_t) writePosition] = x;
+        std::memcpy (&buffer[2 * (std::size_t) writePosition], &x, sizeof (x));
         if (++writePosition >= length)
             writePosition = 0;
     }
@@ -53,12 +60,38 @@ public:
     float span() const noexcept { return spanEntries; }
 
 private:
-    std::vector<float> buffer;
+    struct Tap
+    {
+        int e;
+        float fraction;
+    };
+    Tap tap (float position) const noexcept
+    {
+        // 1..size - 1: both taps inside one wrap, never the entry about to be overwritten.
+        if (! (position >= 1.0f))
+            position = 1.0f;
+        position = std::min (position, lastPosition);
+        const int e = (int) position;
+        return { e, position - (float) e };
+    }
+    int index (int e) const noexcept
+    {
+        const int i = writePosition - e;
+        return i < 0 ? i + length : i;
+    }
+    ReverbPair at (int i) const noexcept
+    {
+        ReverbPair v;
+        std::memcpy (&v, &buffer[2 * (std::size_t) i], sizeof (v));
+        return v;
+    }
+
+    std::vector<float> buffer;  // 2 x length: left and right of each entry
     int length;
     float lastPosition;  // size - 1
     float spanEntries;   // size - 2
     int writePosition = 0;
-    float interpolatorState = 0.0f;
+    ReverbPair interpolatorState {};
 };
 
 // One generator of the reverb's random modulation, on a multiplicative generator
@@ -197,6 +230,8 @@ private:
 
 // A direct-form biquad shelf (cookbook form, Q 1.05) whose input is bent slightly, once
 // by each of its bend targets, before it enters the history: s += (c - s) * s^2 * 0.002.
+// Sample is a float or a ReverbPair (both sides through one section, lane by lane).
+template <typename Sample>
 class ShelvingSection
 {
 public:
@@ -215,16 +250,16 @@ public:
 
     // Recomputes the coefficients only when the gain or the corner changes.
     void configure (float cornerHz, float gainDb, float rateHz) noexcept;
-    float process (float x) noexcept
+    Sample process (Sample x) noexcept
     {
         // Every bend is applied before the sample enters the history, so the history holds
         // the same values the section was fed and the section stays the identity on the
         // bent signal. Bending values already in the history would feed a small one-signed
         // error into the recursion, whose gain at DC grows with (rate / corner)^2: an offset
         // that the tank accumulated to a quarter of full scale at 192 kHz.
-        float x0 = bends.bendsNewest ? bend (x, bends.newest) : x;
+        Sample x0 = bends.bendsNewest ? bend (x, bends.newest) : x;
         x0 = bend (bend (x0, bends.previous), bends.older);
-        const float y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        const Sample y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x0;
         y2 = y1;
@@ -233,12 +268,12 @@ public:
     }
 
 private:
-    static float bend (float s, float c) noexcept { return s + (c - s) * s * s * 0.002f; }
+    static Sample bend (Sample s, float c) noexcept { return s + (c - s) * s * s * 0.002f; }
 
     Kind kind;
     Bends bends;
     float corner = -1.0f, gain = 0.0f;
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    Sample x1 {}, x2 {}, y1 {}, y2 {};
 };
 } // namespace sonavor
