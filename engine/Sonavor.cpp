@@ -4,6 +4,7 @@
 #include "engine/Catalog.h"
 #include "engine/ProcessExit.h"
 #include "engine/modules/BusModule.h"
+#include "engine/modules/LevelModules.h"
 
 #include <algorithm>
 #include <bit>
@@ -28,6 +29,7 @@ Sonavor::Sonavor (ProcessorFactory factory)
       processors (factory (context))
 {
     busModule = dynamic_cast<BusModule*> (processors[ModuleType::BUS].get());
+    outputModule = dynamic_cast<OutputModule*> (processors[ModuleType::OUT].get());
     routeFadeIndex.resize (kMaxRoutes);
     previousFadeIndex.resize (kMaxRoutes);
     routeRoles.resize (kMaxRoutes);
@@ -154,6 +156,7 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
     scopeStorage.assign ((size_t) kNumIoChannels * n, 0.0f);
     busStorage.assign ((size_t) kNumBuses * kBusChannels * n, 0.0f);
     mixStorage.assign ((size_t) kNumIoChannels * n, 0.0f);
+    mixChannelsInUse = 0;
     allocatedSize = blockSize;
     modulationPointers.resize ((size_t) kNumSlots * kNumTargets);
     for (int slot = 0; slot < kNumSlots; ++slot)
@@ -240,7 +243,11 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
         terminateProcess (ExitStatus::tooFewOutputs);
     if (numInputs < 2)
         terminateProcess (ExitStatus::tooFewInputs);
-    std::fill (mixStorage.begin(), mixStorage.end(), 0.0f);
+    // The mix starts silent; only the channels the last block added to need clearing.
+    for (int c = 0; c < kNumIoChannels; ++c)
+        if ((mixChannelsInUse >> c) & 1u)
+            std::fill_n (mixStorage.data() + (size_t) c * (size_t) n, n, 0.0f);
+    mixChannelsInUse = 0;
 
     // Step 3: take the slots nobody has taken yet, then wait for those still running.
     drainPendingSlots (n);
@@ -260,8 +267,14 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
     {
         if (patch.ugType[s] != ModuleType::OUT || ! patch.isProcessed (s))
             continue;
+        // A channel whose samples are all +0 adds nothing: the mix is never -0, so
+        // adding +0 leaves every sample as it is.
+        const std::uint32_t sounding = outputModule != nullptr ? outputModule->soundingChannels (s) : ~std::uint32_t { 0 };
         for (int c = 0; c < mixChannels; ++c)
         {
+            if (((sounding >> c) & 1u) == 0)
+                continue;
+            mixChannelsInUse |= std::uint32_t { 1 } << c;
             const float* src = outputChannel (currentSet, s, c);
             float* mix = mixStorage.data() + (size_t) c * (size_t) n;
             for (int j = 0; j < n; ++j)
@@ -305,7 +318,7 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
     {
         if (outputs[c] == nullptr)
             terminateProcess (ExitStatus::missingOutputChannel);
-        if (c < kNumIoChannels)
+        if (c < kNumIoChannels && ((mixChannelsInUse >> c) & 1u) != 0)
         {
             const float* mix = mixStorage.data() + (size_t) c * (size_t) n;
             for (int j = 0; j < n; ++j)
@@ -313,7 +326,7 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
         }
         else
         {
-            std::fill_n (outputs[c], n, 0.0f);
+            std::fill_n (outputs[c], n, 0.0f);  // a silent mix channel: +0 throughout
         }
     }
 }

@@ -21,6 +21,7 @@
 namespace sonavor
 {
 class BusModule;
+class OutputModule;
 
 class Sonavor
 {
@@ -172,6 +173,7 @@ private:
     ModuleContext context;
     ModuleProcessorSet processors;
     BusModule* busModule = nullptr;
+    OutputModule* outputModule = nullptr;
 
     juce::CriticalSection engineLock;
     std::atomic<int> bufferSize { 0 };
@@ -186,6 +188,7 @@ private:
     std::vector<float> scopeStorage;                     // 24 channels
     std::vector<float> busStorage;                       // 64 buses x 8 channels
     std::vector<float> mixStorage;                       // 24 channels
+    std::uint32_t mixChannelsInUse = 0;                  // mix channels that may hold something other than +0
     std::array<juce::SpinLock, kNumBuses> busLocks;
 
     // Routing state.

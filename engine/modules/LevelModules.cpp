@@ -5,6 +5,7 @@
 #include "engine/modules/ModuleRegistry.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -63,8 +64,10 @@ void OutputModule::process (SlotIo& io) noexcept
         streams[(size_t) channel] = t;
         everySample = everySample && io.updateIntervals[t] == 1.0f && io.countdowns[t] <= 1.0f;
     }
+    auto& sounding = records[(size_t) io.slot].sounding;
     if (! everySample)
     {
+        sounding = ~std::uint32_t { 0 };
         for (int j = 0; j < io.numSamples; ++j)
         {
             applyModulation (io, j, [&] (int t, float x) {
@@ -77,6 +80,7 @@ void OutputModule::process (SlotIo& io) noexcept
         }
         return;
     }
+    sounding = 0;
     for (int c = 0; c < kNumIoChannels; ++c)
     {
         float* __restrict out = io.outputs[c];
@@ -84,8 +88,11 @@ void OutputModule::process (SlotIo& io) noexcept
         if (t < 0)
         {
             std::fill_n (out, io.numSamples, inputs[(size_t) c]);
+            if (std::bit_cast<std::uint32_t> (inputs[(size_t) c]) != 0)
+                sounding |= std::uint32_t { 1 } << c;
             continue;
         }
+        sounding |= std::uint32_t { 1 } << c;
         const float* __restrict m = io.modulation[t];
         const float halfRange = io.halfRanges[t];
         for (int j = 0; j < io.numSamples; ++j)

@@ -30,11 +30,16 @@ public:
     // Output channel 0..23 fed by an "OUT: In" target, or -1 for any other target.
     static int channelOfTarget (int target) noexcept;
 
+    // Bit c set: channel c of the slot's buffer of the last process may hold something
+    // other than +0 (the thread that collects the outputs after that cycle).
+    std::uint32_t soundingChannels (int slot) const noexcept { return records[(size_t) slot].sounding; }
+
 private:
     struct Record
     {
         std::array<float, kNumIoChannels> inputs {};  // working values of "OUT: In1".."In24"
         std::array<Relaxed<std::uint8_t>, kNumIoChannels * kNumIoChannels> outCh8 {};
+        std::uint32_t sounding = ~std::uint32_t { 0 };
     };
     std::array<Record, kNumSlots> records;
 };
