@@ -3,6 +3,7 @@
 
 #include "engine/Catalog.h"
 #include "engine/ProcessExit.h"
+#include "engine/SampleVector.h"
 #include "engine/modules/BusModule.h"
 #include "engine/modules/LevelModules.h"
 
@@ -277,8 +278,10 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
             mixChannelsInUse |= std::uint32_t { 1 } << c;
             const float* src = outputChannel (currentSet, s, c);
             float* mix = mixStorage.data() + (size_t) c * (size_t) n;
-            for (int j = 0; j < n; ++j)
-                mix[j] += std::clamp (src[j], -1.0f, 1.0f);
+            using namespace samples;
+            forBlock (
+                n, [&] (int j) { store (mix + j, load (mix + j) + clamp (load (src + j), splat (-1.0f), splat (1.0f))); },
+                [&] (int j) { mix[j] += std::clamp (src[j], -1.0f, 1.0f); });
         }
     }
 
@@ -321,8 +324,11 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
         if (c < kNumIoChannels && ((mixChannelsInUse >> c) & 1u) != 0)
         {
             const float* mix = mixStorage.data() + (size_t) c * (size_t) n;
-            for (int j = 0; j < n; ++j)
-                outputs[c][j] = std::clamp (mix[j], -1.0f, 1.0f);
+            float* out = outputs[c];
+            using namespace samples;
+            forBlock (
+                n, [&] (int j) { store (out + j, clamp (load (mix + j), splat (-1.0f), splat (1.0f))); },
+                [&] (int j) { out[j] = std::clamp (mix[j], -1.0f, 1.0f); });
         }
         else
         {
@@ -602,11 +608,18 @@ namespace
     template <bool first, bool last>
     void addRoute (const float* __restrict src, float gain, float* __restrict sum, int numSamples) noexcept
     {
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const float v = (first ? 0.0f : sum[j]) + src[j] * gain;
-            sum[j] = last ? clampModulation (v) : v;
-        }
+        using namespace samples;
+        const Vec g = splat (gain), zero = splat (0.0f), lo = splat (-1.0f), hi = splat (1.0f);
+        forBlock (
+            numSamples,
+            [&] (int j) {
+                const Vec v = (first ? zero : load (sum + j)) + load (src + j) * g;
+                store (sum + j, last ? clampNanLow (v, lo, hi) : v);
+            },
+            [&] (int j) {
+                const float v = (first ? 0.0f : sum[j]) + src[j] * gain;
+                sum[j] = last ? clampModulation (v) : v;
+            });
     }
 } // namespace
 

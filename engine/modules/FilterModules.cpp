@@ -1,6 +1,7 @@
 // Module family: comb, waveshaper, state-variable filter and bitcrusher (COM, WS, SVF, BCR).
 #include "engine/modules/FilterModules.h"
 
+#include "engine/SampleVector.h"
 #include "engine/TargetRules.h"
 #include "engine/modules/FastSine.h"
 #include "engine/modules/ModuleRegistry.h"
@@ -449,17 +450,32 @@ namespace
                        float* __restrict band, float* __restrict low, float* __restrict peak, float* __restrict notch,
                        int from, int to) noexcept
     {
-        for (int j = from; j < to; ++j)
-        {
-            const float u = stream ? inputScale * input[j] : heldInput;
-            const float b = band[j], l = low[j], uMinusKBand = u - notch[j];
-            const float h = uMinusKBand - l;
-            high[j] = std::clamp (h * level, -1.0f, 1.0f);
-            band[j] = std::clamp (b * level, -1.0f, 1.0f);
-            low[j] = std::clamp (l * level, -1.0f, 1.0f);
-            peak[j] = std::clamp ((h - l) * level, -1.0f, 1.0f);
-            notch[j] = std::clamp (uMinusKBand * level, -1.0f, 1.0f);
-        }
+        using namespace samples;
+        const Vec scale = splat (inputScale), held = splat (heldInput), gain = splat (level), lo = splat (-1.0f), hi = splat (1.0f);
+        forBlock (
+            to - from,
+            [&] (int i) {
+                const int j = from + i;
+                const Vec u = stream ? scale * load (input + j) : held;
+                const Vec b = load (band + j), l = load (low + j), uMinusKBand = u - load (notch + j);
+                const Vec h = uMinusKBand - l;
+                store (high + j, clamp (h * gain, lo, hi));
+                store (band + j, clamp (b * gain, lo, hi));
+                store (low + j, clamp (l * gain, lo, hi));
+                store (peak + j, clamp ((h - l) * gain, lo, hi));
+                store (notch + j, clamp (uMinusKBand * gain, lo, hi));
+            },
+            [&] (int i) {
+                const int j = from + i;
+                const float u = stream ? inputScale * input[j] : heldInput;
+                const float b = band[j], l = low[j], uMinusKBand = u - notch[j];
+                const float h = uMinusKBand - l;
+                high[j] = std::clamp (h * level, -1.0f, 1.0f);
+                band[j] = std::clamp (b * level, -1.0f, 1.0f);
+                low[j] = std::clamp (l * level, -1.0f, 1.0f);
+                peak[j] = std::clamp ((h - l) * level, -1.0f, 1.0f);
+                notch[j] = std::clamp (uMinusKBand * level, -1.0f, 1.0f);
+            });
     }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Module family: envelopes, levels and the device connections (OUT, INP, ENV, EFL, SWI, VCA).
 #include "engine/modules/LevelModules.h"
 
+#include "engine/SampleVector.h"
 #include "engine/TargetRules.h"
 #include "engine/modules/ModuleRegistry.h"
 
@@ -799,13 +800,24 @@ namespace
                      float controlScale, float controlHeld, float gain, float controlAtt, float audioAtt,
                      float* __restrict out, int numSamples) noexcept
     {
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const float audioIn = audioStream ? audioScale * audio[j] : audioHeld;
-            const float controlIn = controlStream ? controlScale * control[j] : controlHeld;
-            const float level = std::clamp (gain + controlAtt * controlIn, 0.0f, 1.0f);
-            out[j] = std::clamp (level * (audioAtt * audioIn), -1.0f, 1.0f);
-        }
+        using namespace samples;
+        const Vec aScale = splat (audioScale), aHeld = splat (audioHeld), cScale = splat (controlScale),
+                  cHeld = splat (controlHeld), g = splat (gain), cAtt = splat (controlAtt), aAtt = splat (audioAtt),
+                  zero = splat (0.0f), one = splat (1.0f), minusOne = splat (-1.0f);
+        forBlock (
+            numSamples,
+            [&] (int j) {
+                const Vec audioIn = audioStream ? aScale * load (audio + j) : aHeld;
+                const Vec controlIn = controlStream ? cScale * load (control + j) : cHeld;
+                const Vec level = clamp (g + cAtt * controlIn, zero, one);
+                store (out + j, clamp (level * (aAtt * audioIn), minusOne, one));
+            },
+            [&] (int j) {
+                const float audioIn = audioStream ? audioScale * audio[j] : audioHeld;
+                const float controlIn = controlStream ? controlScale * control[j] : controlHeld;
+                const float level = std::clamp (gain + controlAtt * controlIn, 0.0f, 1.0f);
+                out[j] = std::clamp (level * (audioAtt * audioIn), -1.0f, 1.0f);
+            });
     }
 } // namespace
 
@@ -852,15 +864,21 @@ void VcaModule::process (SlotIo& io) noexcept
     const float* __restrict y2 = io.outputs[2];
     const float* __restrict y3 = io.outputs[3];
     float* __restrict sum = io.outputs[kChannels];
-    for (int j = 0; j < n; ++j)
-    {
-        float total = 0.0f;
-        total += y0[j];
-        total += y1[j];
-        total += y2[j];
-        total += y3[j];
-        sum[j] = std::clamp (total, -1.0f, 1.0f);
-    }
+    using namespace samples;
+    forBlock (
+        n,
+        [&] (int j) {
+            const Vec total = splat (0.0f) + load (y0 + j) + load (y1 + j) + load (y2 + j) + load (y3 + j);
+            store (sum + j, clamp (total, splat (-1.0f), splat (1.0f)));
+        },
+        [&] (int j) {
+            float total = 0.0f;
+            total += y0[j];
+            total += y1[j];
+            total += y2[j];
+            total += y3[j];
+            sum[j] = std::clamp (total, -1.0f, 1.0f);
+        });
 }
 
 void VcaModule::processPerSample (SlotIo& io, Record& r) noexcept

@@ -4,11 +4,14 @@
 // one sample. The reference below does that literally, one sample per call of process.
 #include "EngineHarness.h"
 
+#include "engine/SampleVector.h"
 #include "engine/modules/ModuleRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -119,6 +122,27 @@ TEST (ModuleRuns, BlocksMatchTheRuleAppliedSampleBySample)
                 for (int ch = 0; ch < kMaxOutputs; ++ch)
                     ASSERT_EQ (f.output (ch), reference[(size_t) ch]) << "output " << ch << ", block " << block;
             }
+        }
+}
+// The vector limits give what std::clamp gives, and the modulation clamp -1..1 with -1 for
+// NaN, bit for bit: signed zeros, infinities, NaN, denormals and the bounds themselves.
+TEST (ModuleRuns, VectorLimitsMatchTheScalarOnes)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1.0000001f, -1.0000001f, 3.0e38f, -3.0e38f,
+                                      inf, -inf, nan, -nan, 1.0e-40f, -1.0e-40f, 0.999999f, -0.999999f };
+    for (const auto& [lo, hi] : { std::pair { -1.0f, 1.0f }, std::pair { 0.0f, 1.0f } })
+        for (float v : values)
+        {
+            float clamped[samples::kWidth], modulation[samples::kWidth], in[samples::kWidth];
+            std::fill (in, in + samples::kWidth, v);
+            samples::store (clamped, samples::clamp (samples::load (in), samples::splat (lo), samples::splat (hi)));
+            samples::store (modulation, samples::clampNanLow (samples::load (in), samples::splat (lo), samples::splat (hi)));
+            const float expected = std::clamp (v, lo, hi);
+            const float expectedModulation = v != v ? lo : expected;
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (clamped[0]), std::bit_cast<std::uint32_t> (expected)) << v << " in " << lo << ".." << hi;
+            if (lo == -1.0f)  // the modulation's bounds
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (modulation[0]), std::bit_cast<std::uint32_t> (expectedModulation)) << v;
         }
 }
 } // namespace sonavor::test
