@@ -429,13 +429,6 @@ void Sonavor::rebuildRoutes() noexcept
 {
     auto& patch = *patchModel;
     const bool forgetPrevious = routesResetRequest.exchange (0) != 0;
-    currentTable = 1 - currentTable;
-    auto& table = tables[(size_t) currentTable];
-    const auto& previous = tables[(size_t) (1 - currentTable)];
-    table.clear();
-    const int previousCount = forgetPrevious ? 0 : previous.size();
-    if (forgetPrevious)
-        fades.clear();
 
     // The modulated lists name exactly the (slot, target) pairs whose counters and flags
     // were set in the cycle that has just finished.
@@ -449,6 +442,22 @@ void Sonavor::rebuildRoutes() noexcept
         }
         state.modulatedCount = 0;
     }
+
+    // Unless a routing field has been written since, the table built last time is what
+    // enumerating the patch again would give; when it also holds no route that is still
+    // fading out, the next table would be the same in every route, fade and flash.
+    const auto revision = RoutingRevision::current();
+    if (! forgetPrevious && revision == builtRevision && builtTableSettled)
+        return;
+    builtRevision = revision;
+
+    currentTable = 1 - currentTable;
+    auto& table = tables[(size_t) currentTable];
+    const auto& previous = tables[(size_t) (1 - currentTable)];
+    table.clear();
+    const int previousCount = forgetPrevious ? 0 : previous.size();
+    if (forgetPrevious)
+        fades.clear();
 
     ++rebuildStamp;
     for (int i = 0; i < kNumSlots && ! table.full(); ++i)
@@ -512,6 +521,7 @@ void Sonavor::rebuildRoutes() noexcept
 
     // An erase moves records, after which only a search finds them.
     bool recordsMoved = false;
+    const int enumerated = table.size();
     for (int r = 0; r < previousCount; ++r)
     {
         const auto route = previous[r];
@@ -540,6 +550,8 @@ void Sonavor::rebuildRoutes() noexcept
         for (int r = 0; r < table.size(); ++r)
             routeFadeIndex[(size_t) r] = fades.find (table[r].key());
     indexRoutesByDestination();
+    // Routes fading out leave at the next rebuild, which must then run.
+    builtTableSettled = table.size() == enumerated;
 }
 
 void Sonavor::indexRoutesByDestination() noexcept

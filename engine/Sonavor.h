@@ -203,6 +203,8 @@ private:
     std::vector<std::uint8_t> routeRoles;                // per entry of slotRoutes: first and last route of its target
     static constexpr std::uint8_t kFirstRoute = 1, kLastRoute = 2;
     std::atomic<int> routesResetRequest { 0 };
+    std::uint64_t builtRevision = ~std::uint64_t { 0 };  // routing revision the current table was built at
+    bool builtTableSettled = false;                      // it holds no route that is fading out
 
     // The routing state of one slot that the thread processing it writes. One record per
     // slot, each starting on its own cache line, so that threads processing neighbouring

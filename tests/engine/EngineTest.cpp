@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -110,6 +111,45 @@ TEST (EngineRoutes, RemovedRouteFadesOutInOneSampleThenResetsItsTarget)
     EXPECT_FLOAT_EQ (ws.lastApplied (kWsAmp), 0.0f) << "the fading route carried level 0 from its first sample";
     h.runBlocks (3);
     EXPECT_EQ (ws.forcedResets (kWsAmp), 1);
+}
+
+// The route table of a settled patch is kept from block to block; a write to any field
+// that decides the routes, through the patch's operations or straight into its arrays,
+// shows at the next block.
+TEST (EngineRoutes, EveryWriteToARoutingFieldReachesTheNextBlock)
+{
+    EngineHarness h (128, 48000.0, withProbes<ModuleType::WS>);
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::WS);
+    h.route (0, 0, 1, kWsAmp);
+    h.runBlocks (10);
+    ASSERT_EQ (h.engine.routeCount(), 1);
+    auto& patch = h.engine.patch();
+    const struct
+    {
+        const char* what;
+        std::function<void (bool)> write;  // false takes the route away, true gives it back
+    } writes[] = {
+        { "receive flag", [&] (bool on) { patch.modParam[1][kWsAmp] = on ? 1 : 0; } },
+        { "send flag", [&] (bool on) { patch.modTarget[0][0][kWsAmp] = on ? 1 : 0; } },
+        { "connection", [&] (bool on) { patch.setConnected (0, 1, on); } },
+        { "type", [&] (bool on) { h.engine.setType (1, on ? ModuleType::WS : ModuleType::COM); } },
+    };
+    for (const auto& w : writes)
+    {
+        SCOPED_TRACE (w.what);
+        w.write (false);
+        h.runBlock();   // the route fades out
+        h.runBlocks (2);
+        EXPECT_EQ (h.engine.routeCount(), 0);
+        w.write (true);
+        h.runBlock();
+        EXPECT_EQ (h.engine.routeCount(), 1);
+        h.runBlocks (5);
+        EXPECT_EQ (h.engine.routeCount(), 1);
+    }
+    h.settle();
+    EXPECT_EQ (probe (h.engine, ModuleType::WS).appliedLastCycle (kWsAmp), 32);
 }
 
 TEST (EngineRoutes, RoutesResetRequestForgetsThePreviousRoutes)
