@@ -217,6 +217,16 @@ public:
     // Computes the slot's outputs for io.numSamples samples, applying modulation per sample.
     virtual void process (SlotIo& io) noexcept = 0;
 
+    // Slots of this type that process may take at once (slots of one cycle never depend on
+    // each other, so a type may compute several together, e.g. in the lanes of a vector).
+    virtual int batchWidth() const noexcept { return 1; }
+    // count slots of this type (at most batchWidth), each as process would.
+    virtual void processBatch (SlotIo* const* ios, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            process (*ios[i]);
+    }
+
     // Stored parameters by catalog identifier and index (layer, channel, ...), as
     // doubles for every numeric kind. False / nullopt when this type has no such parameter.
     virtual bool setParameter (int slot, std::string_view id, int index, double value) { return false; }

@@ -348,17 +348,57 @@ void Sonavor::drainPendingSlots (int numSamples) noexcept
     int slot = claimPendingSlot();
     if (slot < 0)
         return;
-    // One clock read per slot: each slot is charged the time since the previous read on
-    // this thread, which is its processing plus the claim of the next slot.
+    // One clock read per claim: the slots of a claim share the time since the previous
+    // read on this thread, which is their processing plus the claim itself.
     auto last = juce::Time::getHighResolutionTicks();
     for (; slot >= 0; slot = claimPendingSlot())
     {
-        processSlot (slot, numSamples);
+        // A type that computes several slots together takes the other pending slots of
+        // its type with this one.
+        std::array<int, kMaxBatch> batch { slot };
+        int count = 1;
+        const int type = patchModel->ugType[slot];
+        if (isModuleType (type))
+            count += claimPendingSlotsOfType (type, batch.data() + 1,
+                                              std::min (processors[(size_t) type]->batchWidth(), kMaxBatch) - 1);
+        if (count == 1)
+            processSlot (slot, numSamples);
+        else
+            processSlots (batch.data(), count, type, numSamples);
+
         const auto now = juce::Time::getHighResolutionTicks();
-        auto& ticks = slotState[(size_t) slot].ticks;
-        ticks.store (ticks.load (std::memory_order_relaxed) + (now - last), std::memory_order_relaxed);
+        for (int i = 0; i < count; ++i)
+        {
+            auto& ticks = slotState[(size_t) batch[(size_t) i]].ticks;
+            ticks.store (ticks.load (std::memory_order_relaxed) + (now - last) / count, std::memory_order_relaxed);
+        }
         last = now;
-        unfinishedSlots.fetch_sub (1, std::memory_order_release);
+        unfinishedSlots.fetch_sub (count, std::memory_order_release);
+    }
+}
+
+int Sonavor::claimPendingSlotsOfType (int type, int* slots, int maxCount) noexcept
+{
+    if (maxCount <= 0)
+        return 0;
+    auto mask = pendingSlots.load (std::memory_order_acquire);
+    for (;;)
+    {
+        std::uint64_t taken = 0;
+        int count = 0;
+        for (auto rest = mask; rest != 0 && count < maxCount; rest &= rest - 1)
+        {
+            const int s = std::countr_zero (rest);
+            if (patchModel->ugType[s] == type)
+            {
+                taken |= std::uint64_t { 1 } << s;
+                slots[count++] = s;
+            }
+        }
+        if (taken == 0)
+            return 0;
+        if (pendingSlots.compare_exchange_weak (mask, mask & ~taken, std::memory_order_acq_rel, std::memory_order_acquire))
+            return count;
     }
 }
 
@@ -712,7 +752,7 @@ void Sonavor::clearOutputs (int slot, int firstChannel, int endChannel) noexcept
         std::fill_n (outputChannel (currentSet, slot, c), allocatedSize, 0.0f);
 }
 
-void Sonavor::processSlot (int slot, int numSamples) noexcept
+int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept
 {
     gatherModulation (slot, numSamples);
 
@@ -723,7 +763,7 @@ void Sonavor::processSlot (int slot, int numSamples) noexcept
     {
         clearOutputs (slot, 0, inUse);
         inUse = 0;
-        return;
+        return -1;
     }
 
     // The buffer starts cleared, as the module expects; the channels it is sure to
@@ -732,10 +772,8 @@ void Sonavor::processSlot (int slot, int numSamples) noexcept
     clearOutputs (slot, footprint.filled, std::max ((int) inUse, footprint.extent));
     inUse = (std::uint8_t) footprint.extent;
 
-    std::array<float*, kMaxOutputs> outs;
     for (int c = 0; c < kMaxOutputs; ++c)
         outs[(size_t) c] = outputChannel (currentSet, slot, c);
-    SlotIo io;
     io.slot = slot;
     io.numSamples = numSamples;
     io.outputs = outs.data();
@@ -745,7 +783,35 @@ void Sonavor::processSlot (int slot, int numSamples) noexcept
     io.countdowns = slotState[(size_t) slot].countdowns.data();
     io.updateIntervals = TargetTables::get().updateIntervals.data();
     io.halfRanges = TargetTables::get().halfRanges.data();
-    processors[(size_t) type]->process (io);
+    return type;
+}
+
+void Sonavor::processSlot (int slot, int numSamples) noexcept
+{
+    SlotIo io;
+    std::array<float*, kMaxOutputs> outs;
+    const int type = prepareSlot (slot, numSamples, io, outs);
+    if (type >= 0)
+        processors[(size_t) type]->process (io);
+}
+
+void Sonavor::processSlots (const int* slots, int count, int type, int numSamples) noexcept
+{
+    std::array<SlotIo, kMaxBatch> ios;
+    std::array<std::array<float*, kMaxOutputs>, kMaxBatch> outs;
+    std::array<SlotIo*, kMaxBatch> batch;
+    int numBatch = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& io = ios[(size_t) numBatch];
+        const int slotType = prepareSlot (slots[i], numSamples, io, outs[(size_t) numBatch]);
+        if (slotType == type)
+            batch[(size_t) numBatch++] = &io;
+        else if (slotType >= 0)  // changed type since it was claimed
+            processors[(size_t) slotType]->process (io);
+    }
+    if (numBatch > 0)
+        processors[(size_t) type]->processBatch (batch.data(), numBatch);
 }
 
 //==============================================================================

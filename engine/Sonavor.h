@@ -147,6 +147,13 @@ private:
 
     void drainPendingSlots (int numSamples) noexcept;
     int claimPendingSlot() noexcept;
+    // Claims up to maxCount more pending slots that hold the type; returns how many.
+    int claimPendingSlotsOfType (int type, int* slots, int maxCount) noexcept;
+    // Gathers the slot's modulation and clears what the module will not write; returns the
+    // type to process with io, or -1 when the slot is not processed.
+    int prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept;
+    void processSlots (const int* slots, int count, int type, int numSamples) noexcept;
+    static constexpr int kMaxBatch = 4;
     void awaitRunningSlots() const noexcept;
     void gatherModulation (int slot, int numSamples) noexcept;
     void processBuses (int numSamples) noexcept;

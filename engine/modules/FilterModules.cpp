@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cmath>
 #include <utility>
 
@@ -479,122 +480,285 @@ namespace
     }
 } // namespace
 
-void StateVariableFilter::process (SlotIo& io) noexcept
+// One slot's block in progress: its input, memories and schedule, and the runs of the
+// current window with the coefficient sets they use (set 0: those in force at the start).
+struct StateVariableFilter::Lane
 {
-    auto& r = records[(size_t) io.slot];
-    // "SVF: Input" takes a value at every sample: the filter reads it as a stream. Cutoff,
-    // resonance and level change only at their updates, so the samples between two of
-    // them share one set of coefficients.
-    const float* input = nullptr;
-    float inputScale = 0.0f;
-    for (int i = 0; i < io.numModulated; ++i)
-        if (io.modulatedTargets[i] == svfInput)
-        {
-            if (io.updateIntervals[svfInput] != 1.0f || io.countdowns[svfInput] > 1.0f)
-            {
-                processPerSample (io, r);
-                return;
-            }
-            input = io.modulation[svfInput];
-            inputScale = io.halfRanges[svfInput];
-        }
+    static constexpr int kWindow = 64;
 
-    float* const* out = io.outputs;
-    const float heldInput = r.input;
-    float s1 = r.state1;
-    float s2 = r.state2;
-    ModulationSchedule schedule (io, [] (int t) { return t == svfInput; });
-
-    // The block in chunks of runs: first the updates of a chunk are applied and the
-    // coefficient sets they call for computed together, in a loop that vectorises; then
-    // the recursion runs through the chunk with each run's set; then the responses.
-    constexpr int kMaxRuns = 32;
     struct Run
     {
         int start, end, set;
         float level;
     };
-    std::array<Run, kMaxRuns> runs;
-    std::array<float, kMaxRuns + 1> cutoffHz, k, c0, c1, c2, w, g, sin2w, norm;
-    for (int j = 0; j < io.numSamples;)
+
+    SlotIo* io = nullptr;
+    Record* r = nullptr;
+    const float* input = nullptr;  // the "SVF: Input" stream, or none: the held input
+    float inputScale = 0.0f, heldInput = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+    std::optional<ModulationSchedule> schedule;
+    int numRuns = 0;
+    std::array<Run, kWindow> runs;
+    std::array<float, kWindow + 1> cutoffHz, k, c0, c1, c2, w, g, sin2w, norm;
+};
+
+// The slot takes the block path unless its input is modulated and not updated at every sample.
+bool StateVariableFilter::takesRuns (const SlotIo& io) noexcept
+{
+    for (int i = 0; i < io.numModulated; ++i)
+        if (io.modulatedTargets[i] == svfInput)
+            return io.updateIntervals[svfInput] == 1.0f && io.countdowns[svfInput] <= 1.0f;
+    return true;
+}
+
+void StateVariableFilter::beginLane (Lane& lane, SlotIo& io) noexcept
+{
+    auto& r = records[(size_t) io.slot];
+    lane.io = &io;
+    lane.r = &r;
+    lane.input = nullptr;
+    for (int i = 0; i < io.numModulated; ++i)
+        if (io.modulatedTargets[i] == svfInput)
+        {
+            lane.input = io.modulation[svfInput];
+            lane.inputScale = io.halfRanges[svfInput];
+        }
+    lane.heldInput = r.input;
+    lane.s1 = r.state1;
+    lane.s2 = r.state2;
+    lane.schedule.emplace (io, [] (int t) { return t == svfInput; });
+}
+
+// The updates of the window [from, to) applied in order, its runs between them, and the
+// coefficient sets they call for, computed together in a loop that vectorises.
+void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
+{
+    auto& r = *lane.r;
+    auto& schedule = *lane.schedule;
+    lane.k[0] = r.coefficients.k;
+    lane.c0[0] = r.coefficients.c0;
+    lane.c1[0] = r.coefficients.c1;
+    lane.c2[0] = r.coefficients.c2;
+    int numSets = 1;
+    lane.numRuns = 0;
+    for (int j = from; j < to; ++lane.numRuns)
     {
-        // Set 0: the coefficients in force.
-        k[0] = r.coefficients.k;
-        c0[0] = r.coefficients.c0;
-        c1[0] = r.coefficients.c1;
-        c2[0] = r.coefficients.c2;
-        int numRuns = 0, numSets = 1;
-        for (; j < io.numSamples && numRuns < kMaxRuns; ++numRuns)
+        if (schedule.next() == j)
+            schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
+        if (r.coefficientsChanged)
         {
-            if (schedule.next() == j)
-                schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
-            if (r.coefficientsChanged)
-            {
-                r.coefficientsChanged = false;
-                float fc = std::fabs ((r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz) + r.cutoffOffsetHz);
-                if (! (fc >= 1.0f))  // also catches a cutoff that is not a number
-                    fc = 1.0f;
-                const float nyquistHz = r.sampleRate * 0.5f;
-                if (fc >= nyquistHz)
-                    fc = nyquistHz;
-                cutoffHz[(size_t) numSets] = fc;
-                k[(size_t) numSets] = 1.0f - r.resonance;
-                ++numSets;
-            }
-            const int end = schedule.next();
-            runs[(size_t) numRuns] = { j, end, numSets - 1, r.outputLevel };
-            j = end;
+            r.coefficientsChanged = false;
+            float fc = std::fabs ((r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz) + r.cutoffOffsetHz);
+            if (! (fc >= 1.0f))  // also catches a cutoff that is not a number
+                fc = 1.0f;
+            const float nyquistHz = r.sampleRate * 0.5f;
+            if (fc >= nyquistHz)
+                fc = nyquistHz;
+            lane.cutoffHz[(size_t) numSets] = fc;
+            lane.k[(size_t) numSets] = 1.0f - r.resonance;
+            ++numSets;
         }
-
-        const double rate = r.sampleRate;
-        for (int i = 1; i < numSets; ++i)
-        {
-            const auto n = (size_t) i;
-            w[n] = (float) ((double) cutoffHz[n] * 3.14159265359 / rate);
-            g[n] = fastSin (w[n]);
-            sin2w[n] = fastSin (2.0f * w[n]);
-            norm[n] = 1.0f / (2.0f + k[n] * sin2w[n]);
-            const float twoGSquared = 2.0f * g[n] * g[n];
-            c0[n] = sin2w[n] * norm[n];
-            c1[n] = (-twoGSquared - k[n] * sin2w[n]) * norm[n];
-            c2[n] = twoGSquared * norm[n];
-        }
-        if (numSets > 1)
-        {
-            const auto last = (size_t) numSets - 1;
-            r.coefficients = { k[last], g[last], sin2w[last], norm[last], w[last], c0[last], c1[last], c2[last] };
-        }
-
-        for (int i = 0; i < numRuns; ++i)
-        {
-            const auto& run = runs[(size_t) i];
-            const auto set = (size_t) run.set;
-            const Coefficients c { k[set], 0.0f, 0.0f, 0.0f, 0.0f, c0[set], c1[set], c2[set] };
-            if (input != nullptr)
-                svfCore<true> (c, input, inputScale, heldInput, s1, s2, out[band], out[low], out[notch], run.start, run.end);
-            else
-                svfCore<false> (c, input, inputScale, heldInput, s1, s2, out[band], out[low], out[notch], run.start, run.end);
-        }
-
-        for (int i = 0; i < numRuns;)
-        {
-            // Runs at the same level share one pass.
-            const float level = runs[(size_t) i].level;
-            const int from = runs[(size_t) i].start;
-            int to = runs[(size_t) i].end;
-            for (++i; i < numRuns && runs[(size_t) i].level == level && std::signbit (runs[(size_t) i].level) == std::signbit (level); ++i)
-                to = runs[(size_t) i].end;
-            if (input != nullptr)
-                svfResponses<true> (input, inputScale, heldInput, level, out[high], out[band], out[low], out[peak], out[notch], from, to);
-            else
-                svfResponses<false> (input, inputScale, heldInput, level, out[high], out[band], out[low], out[peak], out[notch], from, to);
-        }
+        const int end = std::min (schedule.next(), to);
+        lane.runs[(size_t) lane.numRuns] = { j, end, numSets - 1, r.outputLevel };
+        j = end;
     }
-    if (input != nullptr && io.numSamples > 0)
-        r.input = inputScale * input[io.numSamples - 1];
-    r.state1 = s1;
-    r.state2 = s2;
-    schedule.finish();
+
+    const double rate = r.sampleRate;
+    for (int i = 1; i < numSets; ++i)
+    {
+        const auto n = (size_t) i;
+        lane.w[n] = (float) ((double) lane.cutoffHz[n] * 3.14159265359 / rate);
+        lane.g[n] = fastSin (lane.w[n]);
+        lane.sin2w[n] = fastSin (2.0f * lane.w[n]);
+        lane.norm[n] = 1.0f / (2.0f + lane.k[n] * lane.sin2w[n]);
+        const float twoGSquared = 2.0f * lane.g[n] * lane.g[n];
+        lane.c0[n] = lane.sin2w[n] * lane.norm[n];
+        lane.c1[n] = (-twoGSquared - lane.k[n] * lane.sin2w[n]) * lane.norm[n];
+        lane.c2[n] = twoGSquared * lane.norm[n];
+    }
+    if (numSets > 1)
+    {
+        const auto last = (size_t) numSets - 1;
+        r.coefficients = { lane.k[last], lane.g[last], lane.sin2w[last], lane.norm[last], lane.w[last],
+                           lane.c0[last], lane.c1[last], lane.c2[last] };
+    }
+}
+
+// The five responses of the window's runs, runs at the same level in one pass.
+void StateVariableFilter::finishWindow (Lane& lane) noexcept
+{
+    float* const* out = lane.io->outputs;
+    for (int i = 0; i < lane.numRuns;)
+    {
+        const float level = lane.runs[(size_t) i].level;
+        const int from = lane.runs[(size_t) i].start;
+        int to = lane.runs[(size_t) i].end;
+        for (++i; i < lane.numRuns && lane.runs[(size_t) i].level == level
+                  && std::signbit (lane.runs[(size_t) i].level) == std::signbit (level);
+             ++i)
+            to = lane.runs[(size_t) i].end;
+        if (lane.input != nullptr)
+            svfResponses<true> (lane.input, lane.inputScale, lane.heldInput, level, out[high], out[band], out[low],
+                                out[peak], out[notch], from, to);
+        else
+            svfResponses<false> (lane.input, lane.inputScale, lane.heldInput, level, out[high], out[band], out[low],
+                                 out[peak], out[notch], from, to);
+    }
+}
+
+void StateVariableFilter::endLane (Lane& lane) noexcept
+{
+    auto& io = *lane.io;
+    if (lane.input != nullptr && io.numSamples > 0)
+        lane.r->input = lane.inputScale * lane.input[io.numSamples - 1];
+    lane.r->state1 = lane.s1;
+    lane.r->state2 = lane.s2;
+    lane.schedule->finish();
+}
+
+void StateVariableFilter::process (SlotIo& io) noexcept
+{
+    // "SVF: Input" takes a value at every sample: the filter reads it as a stream. Cutoff,
+    // resonance and level change only at their updates, so the samples between two of
+    // them share one set of coefficients.
+    if (! takesRuns (io))
+    {
+        processPerSample (io, records[(size_t) io.slot]);
+        return;
+    }
+    Lane lane;
+    beginLane (lane, io);
+    float* const* out = io.outputs;
+    for (int from = 0; from < io.numSamples; from += Lane::kWindow)
+    {
+        planWindow (lane, from, std::min (from + Lane::kWindow, io.numSamples));
+        for (int i = 0; i < lane.numRuns; ++i)
+        {
+            const auto& run = lane.runs[(size_t) i];
+            const auto set = (size_t) run.set;
+            const Coefficients c { lane.k[set], 0.0f, 0.0f, 0.0f, 0.0f, lane.c0[set], lane.c1[set], lane.c2[set] };
+            if (lane.input != nullptr)
+                svfCore<true> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
+                               out[notch], run.start, run.end);
+            else
+                svfCore<false> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
+                                out[notch], run.start, run.end);
+        }
+        finishWindow (lane);
+    }
+    endLane (lane);
+}
+
+void StateVariableFilter::processBatch (SlotIo* const* ios, int count) noexcept
+{
+    // The recursion of one filter waits on its own previous sample; four slots run theirs
+    // side by side in the lanes of a vector, each lane the arithmetic of svfCore.
+    constexpr int kLanes = 4;
+    for (int i = 0; i < count;)
+    {
+        std::array<SlotIo*, kLanes> taken {};
+        int numTaken = 0;
+        for (; i < count && numTaken < kLanes; ++i)
+        {
+            if (takesRuns (*ios[i]))
+                taken[(size_t) numTaken++] = ios[i];
+            else
+                process (*ios[i]);
+        }
+        if (numTaken == 1)
+            process (*taken[0]);
+        else if (numTaken > 1)
+            processLanes (taken.data(), numTaken);
+    }
+}
+
+void StateVariableFilter::processLanes (SlotIo* const* ios, int count) noexcept
+{
+    using Floats = float __attribute__ ((vector_size (16)));
+    constexpr int kLanes = 4;
+    std::array<Lane, kLanes> lanes;
+    for (int l = 0; l < count; ++l)
+        beginLane (lanes[(size_t) l], *ios[l]);
+    const int numSamples = ios[0]->numSamples;
+
+    Floats s1 {}, s2 {}, k {}, c0 {}, c1 {}, c2 {};
+    for (int l = 0; l < count; ++l)
+    {
+        s1[l] = lanes[(size_t) l].s1;
+        s2[l] = lanes[(size_t) l].s2;
+    }
+    for (int from = 0; from < numSamples; from += Lane::kWindow)
+    {
+        const int to = std::min (from + Lane::kWindow, numSamples);
+        // Each lane's input for the window, interleaved for the vector loop.
+        std::array<Floats, Lane::kWindow> inputs;
+        std::array<int, kLanes> run {};
+        for (int l = 0; l < count; ++l)
+        {
+            auto& lane = lanes[(size_t) l];
+            planWindow (lane, from, to);
+            for (int j = from; j < to; ++j)
+                inputs[(size_t) (j - from)][l] = lane.input != nullptr ? lane.inputScale * lane.input[j] : lane.heldInput;
+            const auto set = (size_t) lane.runs[0].set;
+            k[l] = lane.k[set];
+            c0[l] = lane.c0[set];
+            c1[l] = lane.c1[set];
+            c2[l] = lane.c2[set];
+        }
+        for (int l = count; l < kLanes; ++l)
+            for (int j = from; j < to; ++j)
+                inputs[(size_t) (j - from)][l] = 0.0f;
+
+        for (int j = from; j < to;)
+        {
+            // Up to the next sample at which some lane starts a run with other coefficients.
+            int end = to;
+            for (int l = 0; l < count; ++l)
+                end = std::min (end, lanes[(size_t) l].runs[(size_t) run[(size_t) l]].end);
+            for (; j < end; ++j)
+            {
+                const Floats u = inputs[(size_t) (j - from)];
+                const Floats e = u - s2;
+                const Floats d1 = c1 * s1 + c0 * e;
+                const Floats d2 = c0 * s1 + c2 * e;
+                const Floats bandValue = s1 + d1;
+                const Floats lowValue = s2 + d2;
+                const Floats kBand = k * bandValue;
+                s1 = s1 + 2.0f * d1;
+                s2 = s2 + 2.0f * d2;
+                for (int l = 0; l < count; ++l)
+                {
+                    float* const* out = lanes[(size_t) l].io->outputs;
+                    out[band][j] = bandValue[l];
+                    out[low][j] = lowValue[l];
+                    out[notch][j] = kBand[l];
+                }
+            }
+            for (int l = 0; l < count; ++l)
+            {
+                auto& lane = lanes[(size_t) l];
+                auto& index = run[(size_t) l];
+                if (j < to && lane.runs[(size_t) index].end == j)
+                {
+                    const auto set = (size_t) lane.runs[(size_t) ++index].set;
+                    k[l] = lane.k[set];
+                    c0[l] = lane.c0[set];
+                    c1[l] = lane.c1[set];
+                    c2[l] = lane.c2[set];
+                }
+            }
+        }
+        for (int l = 0; l < count; ++l)
+            finishWindow (lanes[(size_t) l]);
+    }
+    for (int l = 0; l < count; ++l)
+    {
+        auto& lane = lanes[(size_t) l];
+        lane.s1 = s1[l];
+        lane.s2 = s2[l];
+        endLane (lane);
+    }
 }
 
 void StateVariableFilter::processPerSample (SlotIo& io, Record& r) noexcept

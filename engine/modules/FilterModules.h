@@ -199,6 +199,8 @@ public:
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
+    int batchWidth() const noexcept override { return 4; }
+    void processBatch (SlotIo* const* ios, int count) noexcept override;
 
     // freq and freqFine (Hz; the base cutoff is their sum), reso (0..0.99 on the editor,
     // the working resonance is limited to 0..1), svfMode (kept only).
@@ -240,6 +242,15 @@ private:
     static void updateCoefficients (Record& r) noexcept;
     // Sample by sample, for a slot whose input is not updated at every sample.
     static void processPerSample (SlotIo& io, Record& r) noexcept;
+
+    // The block path: runs between modulation updates, for one slot or four side by side.
+    struct Lane;
+    static bool takesRuns (const SlotIo& io) noexcept;
+    void beginLane (Lane& lane, SlotIo& io) noexcept;
+    static void planWindow (Lane& lane, int from, int to) noexcept;
+    static void finishWindow (Lane& lane) noexcept;
+    static void endLane (Lane& lane) noexcept;
+    void processLanes (SlotIo* const* ios, int count) noexcept;
 
     std::array<Record, kNumSlots> records;
 };

@@ -142,9 +142,14 @@ public:
     // Clears the outputs (as the engine does) and runs the processor over the block.
     void run (ModuleProcessor& processor)
     {
+        clearOutputs();
+        processor.process (io);
+    }
+
+    void clearOutputs()
+    {
         for (auto& c : outputStorage)
             std::fill (c.begin(), c.end(), 0.0f);
-        processor.process (io);
     }
 
     // Runs the processor over outputs that hold `fill` everywhere instead of zeros, to see

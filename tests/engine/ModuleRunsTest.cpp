@@ -124,6 +124,68 @@ TEST (ModuleRuns, BlocksMatchTheRuleAppliedSampleBySample)
             }
         }
 }
+// Slots that a type computes together (the SVF runs four recursions side by side) give
+// what each gives alone: lanes whose updates fall on different samples, a lane without
+// input, and a slot that has to go sample by sample among them.
+TEST (ModuleRuns, BatchedSlotsMatchSlotsAlone)
+{
+    constexpr int kSvfPitch = 7, kSvfCutoff = 8, kSvfReso = 9, kSvfInput = 11;
+    for (const int blockSize : { 128, 37 })
+        for (const int slots : { 5, 3, 2 })
+        {
+            SCOPED_TRACE (blockSize);
+            SCOPED_TRACE (slots);
+            Module batched (ModuleType::SVF, blockSize), alone (ModuleType::SVF, blockSize);
+            std::vector<std::unique_ptr<SlotFixture>> fb, fa;
+            for (int s = 0; s < slots; ++s)
+            {
+                for (auto* m : { &batched, &alone })
+                {
+                    m->processor.resetSlot (s);
+                    m->processor.setSampleRate (s, 48000.0f);
+                    m->processor.setParameter (s, "freq", 0, 300.0 + 900.0 * s);
+                    m->processor.setParameter (s, "reso", 0, 0.2 * s);
+                }
+                for (auto* list : { &fb, &fa })
+                {
+                    auto f = std::make_unique<SlotFixture> (blockSize, s);
+                    if (s != 2)
+                        f->modulate (kSvfInput, 0.0f);
+                    f->modulate (s % 2 == 0 ? kSvfCutoff : kSvfPitch, 0.0f);
+                    if (s == 1)
+                        f->modulate (kSvfReso, 0.0f);
+                    f->io.countdowns[kSvfCutoff] = (float) (1 + s % 4);  // updates on different samples
+                    if (s == 4)
+                        f->io.countdowns[kSvfInput] = 3.0f;  // the per-sample path
+                    list->push_back (std::move (f));
+                }
+            }
+            for (int block = 0; block < 12; ++block)
+            {
+                std::vector<SlotIo*> ios;
+                for (int s = 0; s < slots; ++s)
+                    for (auto* f : { fb[(size_t) s].get(), fa[(size_t) s].get() })
+                        for (int i = 0; i < f->io.numModulated; ++i)
+                        {
+                            const int t = f->io.modulatedTargets[i];
+                            for (int j = 0; j < blockSize; ++j)
+                                f->modulation (t)[(size_t) j] =
+                                    0.5f * std::sin (0.01f * (float) (block * blockSize + j) * (float) (s + 1) + (float) t);
+                        }
+                for (int s = 0; s < slots; ++s)
+                {
+                    fa[(size_t) s]->run (alone.processor);
+                    fb[(size_t) s]->clearOutputs();
+                    ios.push_back (&fb[(size_t) s]->io);
+                }
+                batched.processor.processBatch (ios.data(), slots);
+                for (int s = 0; s < slots; ++s)
+                    for (int c = 0; c < 5; ++c)
+                        ASSERT_EQ (fb[(size_t) s]->output (c), fa[(size_t) s]->output (c)) << "slot " << s << " output " << c << " block " << block;
+            }
+        }
+}
+
 // The vector limits give what std::clamp gives, and the modulation clamp -1..1 with -1 for
 // NaN, bit for bit: signed zeros, infinities, NaN, denormals and the bounds themselves.
 TEST (ModuleRuns, VectorLimitsMatchTheScalarOnes)
