@@ -6,7 +6,9 @@
 #include "engine/modules/ModuleRegistry.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace sonavor
@@ -33,7 +35,13 @@ namespace
     float nextNoiseValue (double& state) noexcept
     {
         const double q = state * state;
-        const double f = q - std::trunc (q);
+        // The state stays in 19..20, so q in 361..400: below 512 and at least 256 the
+        // whole part of a double is its bits with the lowest 44 cleared, which is quicker
+        // than a conversion to an integer and back on this chain of dependent steps.
+        constexpr std::uint64_t kFractionBits = (std::uint64_t { 1 } << 44) - 1;
+        const double whole = q >= 256.0 && q < 512.0 ? std::bit_cast<double> (std::bit_cast<std::uint64_t> (q) & ~kFractionBits)
+                                                      : std::trunc (q);
+        const double f = q - whole;
         state = f + 19.0;
         return (float) (f - 0.5);
     }
