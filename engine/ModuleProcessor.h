@@ -169,6 +169,8 @@ struct ModuleContext
 // One module type. Its records for all 64 slots live inside the object, so a slot's
 // runtime state of every type exists whatever the slot currently holds; state that a
 // reset deliberately keeps (phases, noise state, filter memories) survives type changes.
+// Each record starts on a cache line of its own (alignas (64)), so that the threads
+// processing neighbouring slots never write to the same line.
 // Threads: construction, resetSlot, typeAssigned, releaseResources and the parameter
 // setters run on the message thread; setSampleRate and prepare from setBufferSize with
 // the workers stopped; beginCycle, feedInputs and process on the audio thread or a worker,

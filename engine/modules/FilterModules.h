@@ -118,7 +118,7 @@ public:
     int lineLength (int slot) const noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> damp { 0.5f };  // stored parameters
         Relaxed<float> feedback { 0.0f };
@@ -162,7 +162,7 @@ public:
     static float shape (float driven) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> wsMode { 0.0f };  // stored parameters
         Relaxed<float> drive { 0.5f };
@@ -218,7 +218,7 @@ private:
         float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f;
     };
 
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> freq { 440.0f };  // stored parameters
         Relaxed<float> freqFine { 0.0f };
@@ -278,7 +278,7 @@ public:
     static float quantize (float input, int bits) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<int> bcrBits { 8 };  // stored parameters
         Relaxed<float> bcrRate { 0.5f };

@@ -35,7 +35,7 @@ public:
     std::uint32_t soundingChannels (int slot) const noexcept { return records[(size_t) slot].sounding; }
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         std::array<float, kNumIoChannels> inputs {};  // working values of "OUT: In1".."In24"
         std::array<Relaxed<std::uint8_t>, kNumIoChannels * kNumIoChannels> outCh8 {};
@@ -73,7 +73,7 @@ public:
     static int outputOfRoute (float route) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         juce::SpinLock lock;  // guards the buffer, its length and the read position
         std::array<Relaxed<float>, kNumIoChannels> gain, bias, routeA, routeB;
@@ -132,7 +132,7 @@ public:
     std::optional<double> getParameter (int slot, std::string_view id, int index) const override;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> sampleRate { 44100.0f };  // Hz, set at device start
 
@@ -206,7 +206,7 @@ public:
     static double coefficient (double timeMs, float sampleRateHz) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         std::array<Relaxed<double>, kChannels> follower, attackMs, releaseMs, attackCoefficient, releaseCoefficient;
         std::array<Relaxed<float>, kChannels> threshold;
@@ -234,7 +234,7 @@ public:
     static int selectionOf (float x) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<int> selected { 0 };
         Relaxed<float> signal { 0.0f };
@@ -263,7 +263,7 @@ public:
     std::optional<double> getParameter (int slot, std::string_view id, int index) const override;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         std::array<Relaxed<float>, kChannels> audioIn, controlIn;  // working values of "VCA: A1..A4", "C1..C4"
         std::array<Relaxed<float>, kChannels> audioAtt, gain, controlAtt;

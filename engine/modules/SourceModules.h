@@ -89,7 +89,7 @@ private:
         float pitchedRateHz = 440.0f;
         bool usePitchedRate = false;
     };
-    struct Record
+    struct alignas (64) Record
     {
         Settings settings;
         Working working;
@@ -163,7 +163,7 @@ private:
         double phaseIncrement = 0.0;
         double effectiveFrequencyHz = 0.0;
     };
-    struct Record
+    struct alignas (64) Record
     {
         Settings settings;
         Working working;
@@ -259,7 +259,7 @@ private:
         int waveLength = kDefaultWaveLength;  // L, samples per wave
         int cubeSize = 4;                     // N, waves per axis
     };
-    struct Record
+    struct alignas (64) Record
     {
         Settings settings;
         Working working;
@@ -307,7 +307,7 @@ public:
     void setLevel (int slot, float dcLevel) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> dcLevel { 0.5f };  // stored parameter
         Relaxed<float> level { 0.5f };    // working copy, -1..1
