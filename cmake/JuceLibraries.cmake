@@ -12,8 +12,10 @@ pkg_check_modules(SONAVOR_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # Every JUCE module the system uses, in one library: core, events, data structures, audio
 # basics and formats for the engine, the preset code and the offline tools; ALSA audio and
-# MIDI devices for the instrument; graphics and components for the screen. Code that does
-# not touch the devices or the screen links none of their objects.
+# MIDI devices for the instrument; graphics and components for the screen; the plug-in host
+# with the LV2 (JUCE's bundled lilv) and VST3 (JUCE's bundled SDK) formats for the plug-in
+# modules. Code that does not touch the devices, the screen or plug-ins links none of their
+# objects.
 add_library(sonavor_juce_core STATIC)
 target_link_libraries(sonavor_juce_core
     PRIVATE
@@ -25,6 +27,8 @@ target_link_libraries(sonavor_juce_core
         juce::juce_audio_devices
         juce::juce_graphics
         juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_processors
     PUBLIC
         PkgConfig::SONAVOR_ZLIB
         PkgConfig::SONAVOR_PNG
@@ -45,6 +49,10 @@ target_compile_definitions(sonavor_juce_core
         JUCE_INCLUDE_ZLIB_CODE=0
         JUCE_INCLUDE_PNGLIB_CODE=0
         JUCE_INCLUDE_JPEGLIB_CODE=0
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_VST=0
+        JUCE_PLUGINHOST_LADSPA=0
         JUCE_ALSA=1
         JUCE_JACK=0
         JUCE_STANDALONE_APPLICATION=1

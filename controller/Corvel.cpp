@@ -3,8 +3,11 @@
 #include "controller/Corvel.h"
 
 #include "controller/SonavorUgException.h"
+#include "devices/UsbGadget.h"
 #include "engine/modules/MidiModule.h"
 #include "media/MediaFileLoader.h"
+#include "plugins/PluginScanner.h"
+#include "panel/PanelButtons.h"
 
 #include <algorithm>
 
@@ -12,12 +15,6 @@ namespace sonavor
 {
 namespace
 {
-    // Soft buttons 0..7 as key-matrix bits, per hardware variant.
-    constexpr std::uint64_t kSoftButtonKeys[2][8] = {
-        { 8192, 32768, 32, 128, 4096, 16384, 16, 64 },
-        { 2048, 1024, 512, 256, 32, 16, 8, 4 },
-    };
-
     std::unique_ptr<MidiPortBackend> frameworkMidiUnlessGiven (const CorvelEnvironment& environment)
     {
         return environment.midiBackend != nullptr ? nullptr : std::make_unique<JuceMidiPortBackend>();
@@ -27,6 +24,16 @@ namespace
     {
         return environment.fileLoader != nullptr ? *environment.fileLoader : deviceMediaLoader();
     }
+
+    AudioSettings::GadgetLoader gadgetLoaderOf (const CorvelEnvironment& environment)
+    {
+        if (environment.gadgetLoader)
+            return environment.gadgetLoader;
+        return [root = environment.systemRoot] (const juce::String& productId, const juce::String& rate,
+                                                const juce::String& channelMask) {
+            UsbGadget (root).load (productId, rate, channelMask);
+        };
+    }
 } // namespace
 
 //==============================================================================
@@ -35,7 +42,9 @@ namespace
 Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     : gui (screen),
       environment (std::move (env)),
-      store (engine, gui, *this, environment.baseDirectory, loaderOf (environment), environment.fileWriter),
+      pluginHost (*pluginModuleOf (engine), this),
+      pluginLoader (pluginHost, loaderOf (environment)),
+      store (engine, gui, *this, environment.baseDirectory, pluginLoader, environment.fileWriter),
       settings (environment.baseDirectory, nullptr, &gui, environment.fileWriter),
       cpuStats (environment.systemRoot),
       ownMidiBackend (frameworkMidiUnlessGiven (environment)),
@@ -55,6 +64,9 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     for (int i = 0; i < numUpdateFlags; ++i)
         updateFlags[(size_t) i].store (0);
 
+    // The screen's initial hardware variant; the audio callback reads this copy.
+    hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1);
+
     currentSlot = 0;
     parameterListRows.fill (-1);
     targetListRows.fill (-1);
@@ -70,10 +82,15 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     cpuStats.setListener (this);
     cpuStats.startTimer (CPUStats::kPeriodMs);
 
-    // The scope frame exists before any device starts; the audio side re-prepares it
-    // for the device's block size.
-    scope.prepare (512);
+    juce::Logger::writeToLog ("calling AudioMaster::setSlave");
+    audioMaster.setSlave (&audioSlave);
 
+    juce::Logger::writeToLog ("creating AudioSettings instance");
+    audioSettings = std::make_unique<AudioSettings> (gui.getAudioSettingsBar(), audioMaster, audioSlave,
+                                                     gadgetLoaderOf (environment));
+    settings.setAudioSettings (audioSettings.get());
+
+    // Saved devices open here, so from now on the callback may run.
     juce::Logger::writeToLog ("calling loadSettings");
     settings.loadSettings();
     // The saved global ports, when they are present now.
@@ -93,6 +110,10 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     shownColours = slotColours;
     selectSlot (0);
 
+    // The plug-ins beside the presets; the helper that examines each file sits beside the
+    // executable.
+    scanForPlugins (PluginScanSettings::inDirectory (environment.baseDirectory,
+                                                     PluginScanSettings::besideExecutable().scanHelper));
     juce::Logger::writeToLog ("Corvel: updating VST listbox in GUI");
     gui.refreshPluginList();
 
@@ -102,13 +123,21 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
 
     juce::Logger::writeToLog ("Corvel: creating EncoderButtonDataZuna");
     frontPanel = std::make_unique<FrontPanel> (environment.systemRoot);
+    frontPanelForAudio.store (frontPanel.get(), std::memory_order_release);
+    panelMapping = std::make_unique<PanelMapping> (*this, gui);
+    setPanelKeys (nullptr, panelMapping.get());
+    setEncoderDispatch (panelMapping.get());
 }
 
 Corvel::~Corvel()
 {
     gui.setListener (nullptr);
     stopTimer();
-    cpuStats.stopTimer();
+
+    // The master stops first; its callback's stop ends the engine's workers. The device
+    // choices stay in the settings strip for the settings file.
+    audioSettings->closeDevices();
+
     midiManager.stopTimer();
     midiManager.setListener (nullptr);
     settings.settings().midiInGlobal = midiPorts->getMidiInputNameGlobal();
@@ -116,8 +145,13 @@ Corvel::~Corvel()
     // Every MIDI input closes, then every output, before the settings are written.
     midiPorts.reset();
     settings.saveSettings();
-    // The engine stops its workers when it goes, after everything that could still
-    // reach it from a timer or the screen.
+    settings.setAudioSettings (nullptr);
+    audioSettings.reset();
+
+    cpuStats.stopTimer();
+    frontPanelForAudio.store (nullptr);
+    // The engine stops any workers still running when it goes, after everything that
+    // could still reach it from a timer, the screen or a device.
 }
 
 PresetFileLoader& Corvel::mediaLoader() noexcept { return loaderOf (environment); }
@@ -130,8 +164,8 @@ void Corvel::setPanelKeys (PanelKeySource* keys, PanelKeyHandler* handler) noexc
 
 void Corvel::processEncoders() noexcept
 {
-    if (frontPanel != nullptr)
-        frontPanel->processEncoders (*this);
+    if (auto* panel = frontPanelForAudio.load (std::memory_order_acquire))
+        panel->processEncoders (*this);
 }
 
 void Corvel::encoderMoved (int encoder, float increment, bool isFinal)
@@ -181,6 +215,18 @@ void Corvel::timerCallback()
 {
     ++tickCount;
 
+    // The variant-0 board reports a held key as a clear bit: its masks start with every
+    // key released.
+    const int variant = gui.getHardwareVariant();
+    if (variant != keyVariant)
+    {
+        keyVariant = variant;
+        keyMatrixMask = newKeyMatrixMask = variant == 0 ? PanelButtons::kAllMatrixKeys : 0;
+        keyMatrixChanged = false;
+        if (frontPanel != nullptr)
+            frontPanel->getKeyMatrix().reset (keyMatrixMask);
+    }
+
     // Step 1: at most one event of each key group.
     readPanelKeys();
 
@@ -189,6 +235,7 @@ void Corvel::timerCallback()
         commitHistory();
 
     gui.showTempo (tempo);
+    hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1, std::memory_order_relaxed);
 
     const int page = gui.getCurrentEncoderPage();
     if (page != lastPage)
@@ -209,10 +256,13 @@ void Corvel::timerCallback()
     }
     if (keyMatrixChanged)
     {
-        handleKeyMatrix (keyMatrixMask, newKeyMatrixMask);
+        // The gate and the mapping see held keys as set bits on either variant.
+        handleKeyMatrix (PanelButtons::heldKeys (keyMatrixMask, variant), PanelButtons::heldKeys (newKeyMatrixMask, variant));
         keyMatrixMask = newKeyMatrixMask;
         keyMatrixChanged = false;
     }
+    if (keyHandler != nullptr)
+        keyHandler->tick();
 
     // Step 7: values the audio thread changed. A run of encoder turns becomes one undo
     // step once a tick passes without a change.
@@ -249,9 +299,14 @@ void Corvel::timerCallback()
     midiPorts->announceGlobalInputChange();
 
     // Step 11: the finished scope snapshot to the screen, then the next one asked for.
-    if (const auto* frame = scope.takeSnapshot())
-        gui.showScope (*frame);
-    scope.request();
+    // The callback writes a snapshot only while none is complete, so the screen reads it
+    // undisturbed until it is released here.
+    if (scopeData.complete.load (std::memory_order_acquire))
+    {
+        gui.showScope (scopeData);
+        scopeData.complete.store (false, std::memory_order_release);
+    }
+    audioMaster.requestScope();
 }
 
 void Corvel::refreshSlotColours()
@@ -285,9 +340,12 @@ void Corvel::refreshSlotColours()
 
 std::uint64_t Corvel::softButtonKey (int button, int hardwareVariant) noexcept
 {
+    // The variant-0 board's keys are mapped with the variant-1 layout (on their inverted
+    // sense), so its soft buttons confirm with the same keys.
+    juce::ignoreUnused (hardwareVariant);
     if (button < 0 || button > 7)
         return 0;
-    return kSoftButtonKeys[hardwareVariant == 0 ? 0 : 1][button];
+    return PanelButtons::kSoftButtons[(size_t) button];
 }
 
 void Corvel::handleKeyMatrix (std::uint64_t oldMask, std::uint64_t newMask)
@@ -335,6 +393,22 @@ void Corvel::cancelPendingConfirmation()
     }
     if (promptShown)
         gui.hideConfirmation();
+    if (keyHandler != nullptr)
+        keyHandler->confirmationCancelled();
+}
+
+void Corvel::setPresetNameCursor (int cursor)
+{
+    nameCursor = cursor;
+    gui.showPresetNameEditor (editingPresetName, cursor);
+}
+
+juce::StringArray Corvel::getPresetNames()
+{
+    juce::StringArray names;
+    for (const auto& name : store.getPresetNames())
+        names.add (name);
+    return names;
 }
 
 void Corvel::armConfirmation (int softButton)
@@ -345,13 +419,20 @@ void Corvel::armConfirmation (int softButton)
 //==============================================================================
 // Audio-thread entry points
 
-int Corvel::getSelectedSlotForAudio() const noexcept
+int Corvel::getSelectedSlot() const noexcept
 {
-    // The current slot is an int written by the message thread only; a stale value
-    // shows the previous slot on the scope for one block.
-    const int slot = juce::jmax (-1, currentSlotForAudio.load (std::memory_order_relaxed));
-    return slot < 0 ? kNumSlots : slot;
+    // Written by the message thread only; a stale value shows the previous slot on the
+    // scope for one block.
+    return currentSlotForAudio.load (std::memory_order_relaxed);
 }
+
+void Corvel::masterDeviceStarted (juce::AudioIODevice&)
+{
+    // The codec found at start-up is on the screen by now; the first blocks use its maps.
+    hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1, std::memory_order_relaxed);
+}
+
+void Corvel::slaveDeviceStarted (juce::AudioIODevice&) {}
 
 void Corvel::markParameterChanged (int index) noexcept
 {
@@ -400,14 +481,16 @@ juce::String Corvel::getGridCellLabel (int type, int slot)
 {
     if (! isSlot (slot) || type < 0 || type >= kNumModuleTypes)
         return {};
-    if (type == ModuleType::VST && engine.getType (slot) == ModuleType::VST)
-    {
-        const auto plugin = engine.processor (ModuleType::VST).getTextParameter (slot, "vstFileOrId", 0);
-        if (plugin && ! plugin->empty())
-            return juce::File::createFileWithoutCheckingPath (*plugin).getFileNameWithoutExtension();
-    }
+    if (type == ModuleType::VST && engine.getType (slot) == ModuleType::VST && pluginHost.hasInstance (slot))
+        return pluginHost.getPluginName (slot);
     return catalog::moduleShortName (type);
 }
+
+void Corvel::showPluginMessage (const juce::String& text, int durationMs) { gui.showMessage (text, durationMs); }
+
+// The module page shows the program list and the description from the host when it is
+// drawn; nothing else here depends on the instance.
+void Corvel::pluginChanged (int) {}
 
 juce::String Corvel::getOutputName (int output)
 {

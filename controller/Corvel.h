@@ -7,15 +7,21 @@
 #include "controller/CorvelGUIListener.h"
 #include "controller/EditHistory.h"
 #include "controller/PanelKeys.h"
+#include "controller/PanelMapping.h"
 #include "controller/PatchEditing.h"
-#include "controller/SampleRateSwitcher.h"
-#include "controller/ScopeCapture.h"
+#include "devices/AudioMaster.h"
+#include "devices/AudioMasterHost.h"
+#include "devices/AudioSettings.h"
+#include "devices/AudioSlave.h"
 #include "devices/MidiManager.h"
 #include "devices/MidiPorts.h"
 #include "devices/MidiVoiceSink.h"
+#include "devices/ScopeData.h"
 #include "devices/SystemRoot.h"
 #include "engine/Sonavor.h"
 #include "panel/FrontPanel.h"
+#include "plugins/PluginFileLoader.h"
+#include "plugins/PluginHost.h"
 #include "presets/PresetStore.h"
 #include "presets/SettingsFile.h"
 
@@ -31,8 +37,8 @@
 namespace sonavor
 {
 // Where the controller finds its files. The defaults are the device's: the executable's
-// directory for presets and settings, the system root for "/proc/stat", the media folders
-// beside the executable for the files presets name.
+// directory for presets and settings, the system root for "/proc/stat" and the USB gadget,
+// the media folders beside the executable for the files presets name.
 struct CorvelEnvironment
 {
     juce::File baseDirectory = PresetStore::executableDirectory();
@@ -40,6 +46,9 @@ struct CorvelEnvironment
     PresetFileLoader* fileLoader = nullptr;     // nullptr: the device's media loader
     AtomicFileWriter* fileWriter = nullptr;     // nullptr: the atomic writer
     MidiPortBackend* midiBackend = nullptr;     // nullptr: the framework's MIDI devices
+    // Reconfigures the USB gadget for a sample-rate switch; empty: the gadget below the
+    // system root.
+    AudioSettings::GadgetLoader gadgetLoader;
 };
 
 class Corvel final : public CorvelGUIListener,
@@ -47,16 +56,21 @@ class Corvel final : public CorvelGUIListener,
                      public CPUStatsListener,
                      public EncoderListener,
                      public MidiManagerListener,
-                     private PresetStoreOwner
+                     public AudioMasterHost,
+                     private PresetStoreOwner,
+                     private PluginHostListener
 {
 public:
     static constexpr int kTickMs = 30;
     static constexpr int kMessageMs = 1000;
     static constexpr int kMidiMessageMs = 2000;
 
-    // Message thread. Loads the settings and the preset store and starts the timers.
+    // Message thread. Creates the audio settings on the screen's settings strip, loads the
+    // settings (which open the saved devices) and the preset store and starts the timers.
     explicit Corvel (CorvelGUI& screen, CorvelEnvironment environment = {});
-    // Message thread. Saves the settings and stops every timer before the parts go.
+    // Message thread. Closes the audio devices (the engine's workers stop with the master),
+    // the MIDI inputs and then the outputs, saves the settings and stops every timer
+    // before the parts go.
     ~Corvel() override;
 
     // The 30 ms tick. Message thread.
@@ -67,20 +81,40 @@ public:
     // encoder steps of each block. Message thread, while no device runs.
     void setPanelKeys (PanelKeySource* keys, PanelKeyHandler* handler) noexcept;
     void setEncoderDispatch (EncoderListener* dispatch) noexcept { encoderDispatch.store (dispatch); }
-    void setSampleRateSwitcher (SampleRateSwitcher* switcher) noexcept { rateSwitcher = switcher; }
+    // What each key and encoder does; installed as key handler and encoder dispatch at
+    // construction. Message thread.
+    PanelMapping& getPanelMapping() noexcept { return *panelMapping; }
 
-    // Audio thread --------------------------------------------------------------------
+    // The audio parts the controller owns: the master callback, the USB gadget's card
+    // callback and the device settings (message thread; start-up opens the devices
+    // through the settings).
+    AudioMaster& getAudioMaster() noexcept { return audioMaster; }
+    AudioSlave& getAudioSlave() noexcept { return audioSlave; }
+    AudioSettings& getAudioSettings() noexcept { return *audioSettings; }
+
+    // Audio thread (the master callback's host) ----------------------------------------
     // Reads the front panel's encoders and hands their steps on (only the exclusive
     // encoder's while one is set). Once per block; never blocks or allocates.
-    void processEncoders() noexcept;
+    void processEncoders() noexcept override;
     void encoderMoved (int encoder, float increment, bool isFinal) override;
-    // The slot whose outputs the scope shows; 64 or more for none.
-    int getSelectedSlotForAudio() const noexcept;
+    // The current slot as the audio thread sees it, -1 for none.
+    int getSelectedSlot() const noexcept override;
+    // The recorders: none in this build, so the callback feeds and plays none.
+    AudioRecorder* getActiveRecorder() noexcept override { return nullptr; }
+    AudioRecorder* getInputRecorder() noexcept override { return nullptr; }
+    AudioRecorder* getOutputRecorder() noexcept override { return nullptr; }
+    // The screen's hardware variant as the tick last read it (the screen is not read from
+    // the audio thread).
+    int getHardwareVariant() const noexcept override { return hardwareVariant.load (std::memory_order_relaxed); }
+    // The snapshot the callback fills when the tick asked for one.
+    ScopeData& getScopeData() noexcept override { return scopeData; }
+    // Message thread, while a device starts.
+    void masterDeviceStarted (juce::AudioIODevice& device) override;
+    void slaveDeviceStarted (juce::AudioIODevice& device) override;
     // Parameter index (page x 8 + column) changed: the next tick redisplays it. Lost or
     // doubled marks are harmless. Any thread, lock- and allocation-free.
     void markParameterChanged (int index) noexcept;
     int getNumUpdateFlags() const noexcept { return numUpdateFlags; }
-    ScopeCapture& getScopeCapture() noexcept { return scope; }
 
     // Queries and accessors (message thread) --------------------------------------------
     PresetStore& getPresetStore() noexcept { return store; }
@@ -99,8 +133,22 @@ public:
     std::uint64_t getConfirmationMask() const noexcept { return confirmationMask; }
     bool isEraseArmed() const noexcept { return eraseArmed; }
     bool isEditingPresetName() const noexcept { return editingPresetName; }
+    // The preset-name editor's cursor, 0..15; setting it shows the editor there.
+    int getPresetNameCursor() const noexcept { return nameCursor; }
+    void setPresetNameCursor (int cursor);
+    std::uint64_t getPushConfirmationMask() const noexcept { return pushConfirmationMask; }
+    // The keys that may pass while an action waits for its second press or a chooser is
+    // open (0: none waits). Message thread.
+    void setConfirmationMasks (std::uint64_t keyMatrix, std::uint64_t pushKeys) noexcept
+    {
+        confirmationMask = keyMatrix;
+        pushConfirmationMask = pushKeys;
+    }
     int getExclusiveEncoder() const noexcept { return exclusiveEncoder.load(); }
     FrontPanel* getFrontPanel() noexcept { return frontPanel.get(); }
+    // The plug-in operations of the slots (the module page's plug-in commands, the plug-in
+    // control protocol).
+    PluginHost& getPluginHost() noexcept { return pluginHost; }
     float getTempo() const noexcept { return tempo; }
     // A slot's processing time over the last second as a share of that second (which is
     // the share of each block's budget, averaged), 0..1 and above when overloaded.
@@ -145,6 +193,7 @@ public:
     void selectNextPreset() override;
     bool undoEdit() override;
     bool redoEdit() override;
+    juce::StringArray getPresetNames() override;
     void globalMidiInputChosen (int listId, const juce::String& name) override;
     void globalMidiOutputChosen (int listId, const juce::String& name) override;
     void slotMidiInputChosen (int listIndex, const juce::String& name) override;
@@ -154,7 +203,7 @@ public:
     void setFlashConnections (bool on) override;
     int getCurrentSlot() override { return currentSlot; }
     int getCurrentSlotType() override { return engine.getType (currentSlot); }
-    Sonavor& getEngine() override { return engine; }
+    Sonavor& getEngine() noexcept override { return engine; }
     juce::String getGridCellLabel (int type, int slot) override;
 
     // CPUStatsListener: forwards the load and the per-slot figures to the screen.
@@ -170,6 +219,10 @@ private:
     void slotLoaded (int slot) override;
     void routesLoaded() override;
     void clearPresetModified() override { setModified (false); }
+
+    // PluginHostListener
+    void showPluginMessage (const juce::String& text, int durationMs) override;
+    void pluginChanged (int slot) override;
 
     template <typename Fn>
     void editUnderEngineLock (Fn&& edit)
@@ -218,27 +271,34 @@ private:
     // Owned parts, in construction order.
     juce::PerformanceCounter ppc1 { "ppc1", 3 }, ppc2 { "ppc2", 3 }, ppc3 { "ppc3", 3 }, ppc4 { "ppc4", 20 },
         ppc5 { "ppc5", 3 };
-    Sonavor engine;
+    AudioMaster audioMaster { this };
+    AudioSlave audioSlave { this };
+    Sonavor engine { createModuleProcessorsWithPlugins };
     float tempo = 120.0f;
+    ScopeData scopeData;
+    PluginHost pluginHost;
+    PluginFileLoader pluginLoader;   // plug-ins, then the media files a preset names
     PresetStore store;
     SettingsFile settings;
-    ScopeCapture scope;
     CPUStats cpuStats;
     std::unique_ptr<MidiPortBackend> ownMidiBackend;
     MidiPortBackend& midiBackend;
     EngineMidiVoiceSink midiVoices;
     std::unique_ptr<MidiPorts> midiPorts;   // closed before the settings are saved
     MidiManager midiManager;
+    std::unique_ptr<AudioSettings> audioSettings;   // closed, saved and deleted before the rest goes
     std::unique_ptr<FrontPanel> frontPanel;
+    std::atomic<FrontPanel*> frontPanelForAudio { nullptr };   // the reader as the callback sees it
     std::unique_ptr<std::atomic<int>[]> updateFlags;
     int numUpdateFlags = 0;
     EditHistory history;
+    std::unique_ptr<PanelMapping> panelMapping;
 
     // Device parts wired in later.
     PanelKeySource* keySource = nullptr;
     PanelKeyHandler* keyHandler = nullptr;
     std::atomic<EncoderListener*> encoderDispatch { nullptr };
-    SampleRateSwitcher* rateSwitcher = nullptr;
+    std::atomic<int> hardwareVariant { 1 };   // the screen's flag, mirrored for the audio thread
 
     // Editing state.
     int currentSlot = 0;
@@ -246,12 +306,12 @@ private:
     bool modified = false;
     std::uint64_t confirmationMask = 0, pushConfirmationMask = 0;
     bool eraseArmed = false;
-    bool secondBank = false;
     std::atomic<int> exclusiveEncoder { -1 };   // read by the audio thread
     bool editingPresetName = false;
     int nameCursor = 0;
     std::uint64_t keyMatrixMask = 0, newKeyMatrixMask = 0, pushKeyMask = 0, newPushKeyMask = 0;
     bool keyMatrixChanged = false, pushKeysChanged = false;
+    int keyVariant = 1;   // the hardware variant the key masks were last set up for
     int lastPage = 0;
     int copySlot = -1;
     std::optional<ModuleState> copiedModule;

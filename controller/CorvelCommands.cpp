@@ -3,6 +3,7 @@
 #include "controller/Corvel.h"
 
 #include "controller/SonavorUgException.h"
+#include "panel/PanelButtons.h"
 
 namespace sonavor
 {
@@ -436,13 +437,17 @@ void Corvel::factoryResetPressed()
 
 void Corvel::switchSampleRate (int index)
 {
-    const bool opened = rateSwitcher != nullptr && rateSwitcher->switchToSampleRate (index);
-    if (! opened)
+    // A failed switch has already taken the devices back to the rate they ran at; the
+    // settings strip holds the reason.
+    bool slaveOpened = false, masterOpened = false;
+    const auto result = audioSettings->switchToSampleRate (index, slaveOpened, masterOpened);
+    const auto switched = juce::String::formatted ("Switched to %d kHz", kSampleRatesKhz[index]);
+    if (! masterOpened || result != switched)
     {
         gui.showMessage ("Failed to switch sample rate", kMessageMs);
         return;
     }
-    gui.showMessage (juce::String::formatted ("Switched to %d kHz", kSampleRatesKhz[index]), kMessageMs);
+    gui.showMessage (switched, kMessageMs);
     gui.markSampleRate (index);
 }
 
@@ -459,11 +464,14 @@ void Corvel::globalPageToggle (int action, bool state)
             {
                 exclusiveEncoder = 1;
                 confirmationMask = softButtonKey (4, gui.getHardwareVariant()) | kLeftKey | kRightKey;
+                // Push key 1 switches the case of the character under the cursor.
+                pushConfirmationMask = PanelButtons::kPushKeys[1];
             }
             else
             {
                 exclusiveEncoder = -1;
                 confirmationMask = 0;
+                pushConfirmationMask = 0;
             }
             gui.showPresetNameEditor (state, 0);
             return;

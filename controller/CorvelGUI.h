@@ -12,12 +12,25 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace sonavor
 {
+class AudioSettingsBar;
 class CorvelGUIListener;
-struct ScopeFrame;
+struct ScopeData;
+
+// What an encoder drives in one column of the module page: the column's range and step and
+// the module's stored parameter behind it (Sonavor::setParameter's identifier and index).
+struct EncoderTarget
+{
+    float minimum = 0.0f, maximum = 0.0f, step = 0.0f;
+    std::string parameter;          // empty: the column drives no stored parameter
+    int parameterIndex = 0;
+    bool stepOfPattern = false;     // parameterIndex is a step of the module's current pattern
+};
 
 // Implemented by the main screen. Every call comes from the message thread: the
 // controller's tick, its timers and the listener events it answers. The preset list,
@@ -50,6 +63,9 @@ public:
     virtual juce::String getPresetNameText() = 0;
     // The module type before (direction -1) or after (+1) the type in the type list.
     virtual int stepModuleType (int type, int direction) = 0;
+    // The device settings strip the screen holds (hidden on the panel); the controller's
+    // audio settings read and fill its lists. Lives as long as the screen.
+    virtual AudioSettingsBar& getAudioSettingsBar() = 0;
 
     // Values and views -----------------------------------------------------------------
     // Redisplay parameter index (page x 8 + column) of the page.
@@ -92,8 +108,8 @@ public:
     // Overall CPU load 0..1, and each slot's share of the block budget over the last second.
     virtual void showCpuLoad (float load) = 0;
     virtual void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) = 0;
-    // The latest scope capture; valid only during the call.
-    virtual void showScope (const ScopeFrame& frame) = 0;
+    // The latest scope snapshot of the audio callback; valid only during the call.
+    virtual void showScope (const ScopeData& scope) = 0;
 
     // Two-press prompts: shown at the first press, hidden when performed or cancelled.
     virtual void confirmFactoryReset() = 0;
@@ -119,5 +135,26 @@ public:
     virtual void setRightOverlayText (const juce::String& text) {}
     // Writes the whole screen to "/tmp/screenshot.png", replacing an older one.
     virtual void saveScreenshot() {}
+
+    // The front panel ---------------------------------------------------------------------
+    // Presses soft button 0..7 of the current page, as a touch on it would.
+    virtual void pressSoftButton (int button) {}
+    // The grid view's window: it shows columns 4 x window to 4 x window + 7 (window 0..14).
+    virtual void setGridWindow (int window) {}
+    virtual int getGridWindow() { return 0; }
+    // The grid marks the 2 x 4 cells the soft buttons address while a shift key is held:
+    // 1 the left half of the window, 2 the right half, 0 none.
+    virtual void showConnectionHalf (int half) {}
+    // The preset-name editor's text (16 characters).
+    virtual void setPresetNameText (const juce::String& text) {}
+    // The network page's lists: 0 the modulated parameters (what the current module
+    // receives), 1 the modulation targets (what it sends). Puts the list's cursor on a row
+    // (0..195), or toggles the mark of the row under it and reports the new marks.
+    virtual void selectRoutingListRow (int list, int row) {}
+    virtual void toggleRoutingListMark (int list) {}
+    // The module page's column index (page x 8 + column) for the module type, as the legend
+    // shows it; nothing for an index without a column. The answer depends only on the type
+    // and the index, so it may be kept.
+    virtual std::optional<EncoderTarget> getModuleEncoderTarget (int moduleType, int index) { return {}; }
 };
 } // namespace sonavor

@@ -19,12 +19,17 @@ public:
 };
 
 // The key mapping of the panel: what each key does on each page. Called by the tick after
-// the controller's confirmation gate has let the change through. Message thread.
+// the controller's confirmation gate has let the change through; the masks hold a set bit
+// for every held key, whatever the board's key sense. Message thread.
 class PanelKeyHandler
 {
 public:
     virtual ~PanelKeyHandler() = default;
     virtual void keyMatrixChanged (std::uint64_t oldMask, std::uint64_t newMask) = 0;
     virtual void pushKeysChanged (std::uint64_t oldMask, std::uint64_t newMask) = 0;
+    // Every tick, after the key changes and before the changed values are redisplayed.
+    virtual void tick() {}
+    // A pending confirmation was cancelled by another key.
+    virtual void confirmationCancelled() {}
 };
 } // namespace sonavor

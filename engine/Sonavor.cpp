@@ -232,7 +232,10 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
 {
     const juce::ScopedTryLock engineHeld (engineLock);
     if (! engineHeld.isLocked())
+    {
+        skippedBlocks.fetch_add (1, std::memory_order_relaxed);
         return;
+    }
     // Filter and delay tails decay into denormals, which cost a hundred times a normal
     // multiply: flush them on every thread that processes slots.
     const juce::ScopedNoDenormals noDenormals;

@@ -82,6 +82,8 @@ public:
     // Held by the block function for a whole block; the preset loader holds it while it
     // replaces the patch, so blocks are skipped meanwhile.
     juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
+    // Blocks the block function skipped because the lock was held. Any thread.
+    std::int64_t getSkippedBlocks() const noexcept { return skippedBlocks.load (std::memory_order_relaxed); }
 
     // Message thread, with the engine lock held (so no new cycle starts): cancels the
     // slots of the cycle in flight that no worker has taken and waits for the ones being
@@ -183,6 +185,7 @@ private:
     OutputModule* outputModule = nullptr;
 
     juce::CriticalSection engineLock;
+    std::atomic<std::int64_t> skippedBlocks { 0 };
     std::atomic<int> bufferSize { 0 };
     int allocatedSize = 0;
     float sampleRate = 44100.0f;

@@ -63,6 +63,10 @@ CorvelDesktop::CorvelDesktop (int variant) : hardwareVariant (variant == 0 ? 0 :
     addChildComponent (encoderViz);
     addChildComponent (ugTypeEditor);
     addChildComponent (bubble);
+    // The device strip's reports (a device that cannot be created or was lost) reach the
+    // panel as timed messages.
+    addChildComponent (audioSettingsBar);
+    audioSettingsBar.onMessage = [this] (const juce::String& text) { showMessage (text, 1000); };
 
     for (int c = 0; c < LegendModel::kColumns; ++c)
         legendZuna.paramNrToButton (c).addListener (this);
@@ -95,6 +99,7 @@ void CorvelDesktop::resized()
     presets.setBounds (3 * g, 0, g, f);
     presetNumber.setBounds (0, 0, 60, f);
     presetNameLabel.setBounds (60, 0, juce::jmax (0, g - 60), f);
+    audioSettingsBar.setBounds (0, f, W, f);
 
     const int half = (int) (W * 0.5);
     leftOverlay.setBounds (0, 0, half, H);
@@ -423,6 +428,17 @@ void CorvelDesktop::buttonClicked (juce::Button* button)
 
 void CorvelDesktop::showButtonPress (int action) { juce::ignoreUnused (action); }
 
+void CorvelDesktop::pressSoftButton (int button)
+{
+    if (button < 0 || button >= LegendModel::kColumns)
+        return;
+    // As a touch would: a toggle changes its state, then the press is reported.
+    auto& b = legendZuna.paramNrToButton (button);
+    if (b.getClickingTogglesState())
+        b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+    buttonClicked (&b);
+}
+
 void CorvelDesktop::showToggle (int action, bool state)
 {
     legend.button (action).state = state;
@@ -547,6 +563,69 @@ void CorvelDesktop::setGridCursor (int column, int row)
             refreshParameter (index, SubEditorType::Network);
 }
 
+void CorvelDesktop::setGridWindow (int window) { sonavorEditor.getNetworkEditor().getGrid().setWindow (window); }
+
+int CorvelDesktop::getGridWindow() { return sonavorEditor.getNetworkEditor().getGrid().getWindow(); }
+
+void CorvelDesktop::showConnectionHalf (int half) { sonavorEditor.getNetworkEditor().getGrid().setConnectionHalf (half); }
+
+void CorvelDesktop::selectRoutingListRow (int list, int row)
+{
+    auto& network = sonavorEditor.getNetworkEditor();
+    auto& box = list == 0 ? network.getParamList() : network.getTargetList();
+    if (row >= 0 && row < kNumTargets)
+        box.selectRow (row);
+}
+
+void CorvelDesktop::toggleRoutingListMark (int list)
+{
+    auto& network = sonavorEditor.getNetworkEditor();
+    auto& box = list == 0 ? network.getParamList() : network.getTargetList();
+    const int row = box.getSelectedRow();
+    if (listener == nullptr || row < 0 || row >= kNumTargets)
+        return;
+    const int slot = listener->getCurrentSlot();
+    if (! isSlot (slot))
+        return;
+    const auto& patch = listener->getEngine().patch();
+    if (list == 0)
+    {
+        auto marks = std::make_unique<bool[]> ((size_t) kNumTargets);
+        for (int t = 0; t < kNumTargets; ++t)
+            marks[(size_t) t] = patch.modParam[slot][t] != 0;
+        marks[(size_t) row] = ! marks[(size_t) row];
+        listener->modulatedParametersChanged ({ marks.get(), (size_t) kNumTargets }, row);
+    }
+    else
+    {
+        // The list shows a target as marked when any output sends to it: unmarking stops
+        // every output, marking starts output 0.
+        const auto count = (size_t) (kMaxOutputs * kNumTargets);
+        auto marks = std::make_unique<bool[]> (count);
+        bool sent = false;
+        for (int m = 0; m < kMaxOutputs; ++m)
+            for (int t = 0; t < kNumTargets; ++t)
+            {
+                marks[(size_t) (m * kNumTargets + t)] = patch.modTarget[slot][m][t] != 0;
+                sent = sent || (t == row && patch.modTarget[slot][m][t] != 0);
+            }
+        for (int m = 0; m < kMaxOutputs; ++m)
+            marks[(size_t) (m * kNumTargets + row)] = ! sent && m == 0;
+        listener->modulationTargetsChanged ({ marks.get(), count }, row);
+    }
+    refreshRoutingViews();
+}
+
+std::optional<EncoderTarget> CorvelDesktop::getModuleEncoderTarget (int moduleType, int index)
+{
+    const auto& entries = LegendTables::moduleParameters (moduleType);
+    if (index < 0 || index >= (int) entries.size())
+        return {};
+    const auto& entry = entries[(size_t) index];
+    return EncoderTarget { entry.minimum, entry.maximum, entry.step, entry.source.toStdString(), entry.sourceIndex,
+                           entry.stepOfPattern };
+}
+
 void CorvelDesktop::clearGridView()
 {
     slotTypes.fill (kNoModule);
@@ -618,6 +697,8 @@ void CorvelDesktop::showPresetNumber (int slot)
     presetNumber.setText (juce::String::formatted ("%02d", slot), juce::dontSendNotification);
 }
 
+void CorvelDesktop::setPresetNameText (const juce::String& text) { sonavorEditor.getFXEditor().getPresetName().setText (text); }
+
 void CorvelDesktop::showPresetNameEditor (bool visible, int cursor)
 {
     renaming = visible;
@@ -686,14 +767,19 @@ void CorvelDesktop::setMidiOutputList (const juce::StringArray& names)
 
 void CorvelDesktop::selectGlobalMidiInput (const juce::String& name)
 {
+    // A selection is a choice: the controller opens the device (or none for entry 0).
     auto& fx = sonavorEditor.getFXEditor();
     selectDevice (fx.getMidiInModel(), fx.getMidiInList(), name);
+    if (listener != nullptr)
+        listener->globalMidiInputChosen (fx.getMidiInList().getSelectedRow(), name);
 }
 
 void CorvelDesktop::selectGlobalMidiOutput (const juce::String& name)
 {
     auto& fx = sonavorEditor.getFXEditor();
     selectDevice (fx.getMidiOutModel(), fx.getMidiOutList(), name);
+    if (listener != nullptr)
+        listener->globalMidiOutputChosen (fx.getMidiOutList().getSelectedRow(), name);
 }
 
 void CorvelDesktop::showGlobalMidiInputOpen (int listId, bool isOpen)
@@ -710,8 +796,10 @@ void CorvelDesktop::showGlobalMidiOutputOpen (int listId, bool isOpen)
 
 void CorvelDesktop::showGlobalMidiSettings (const GlobalSettings& settings)
 {
-    selectGlobalMidiInput (settings.midiInGlobal);
-    selectGlobalMidiOutput (settings.midiOutGlobal);
+    // Only shown: the controller reopens the saved ports that are present itself.
+    auto& fx = sonavorEditor.getFXEditor();
+    selectDevice (fx.getMidiInModel(), fx.getMidiInList(), settings.midiInGlobal);
+    selectDevice (fx.getMidiOutModel(), fx.getMidiOutList(), settings.midiOutGlobal);
 }
 
 void CorvelDesktop::showWarningBox (const juce::String& text)

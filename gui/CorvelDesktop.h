@@ -5,6 +5,7 @@
 
 #include "controller/CorvelGUI.h"
 #include "controller/CorvelGUIListener.h"
+#include "devices/AudioSettingsBar.h"
 #include "gui/BubbleMessage.h"
 #include "gui/DSPInfo.h"
 #include "gui/EncoderViz.h"
@@ -91,6 +92,8 @@ public:
     int getCursorRow() override;
     juce::String getPresetNameText() override;
     int stepModuleType (int type, int direction) override;
+    // Hidden: the device choices are made by start-up, not on the panel.
+    AudioSettingsBar& getAudioSettingsBar() override { return audioSettingsBar; }
     void refreshParameter (int index, SubEditorType page) override;
     void showTempo (float bpm) override { tempo = bpm; }
     void showRouteCounters (std::span<const int>) override {}
@@ -121,7 +124,7 @@ public:
     void showSlotColours (const std::array<Rgb, kNumSlots>& colours) override;
     void showCpuLoad (float load) override;
     void showSlotCpuLoads (const std::array<float, kNumSlots>&) override {}
-    void showScope (const ScopeFrame&) override {}
+    void showScope (const ScopeData&) override {}
     void confirmFactoryReset() override;
     void confirmEraseGrid() override;
     void hideConfirmation() override;
@@ -135,6 +138,14 @@ public:
     void setLeftOverlayText (const juce::String& text) override;
     void setRightOverlayText (const juce::String& text) override;
     void saveScreenshot() override;
+    void pressSoftButton (int button) override;
+    void setGridWindow (int window) override;
+    int getGridWindow() override;
+    void showConnectionHalf (int half) override;
+    void setPresetNameText (const juce::String& text) override;
+    void selectRoutingListRow (int list, int row) override;
+    void toggleRoutingListMark (int list) override;
+    std::optional<EncoderTarget> getModuleEncoderTarget (int moduleType, int index) override;
 
     // PresetStoreScreen and SettingsScreen
     void presetListChanged() override;
@@ -197,6 +208,7 @@ private:
     KeyPad keyPad;
     juce::Label leftOverlay { "leftOverlay" }, rightOverlay { "rightOverlay" };
     BubbleMessage bubble { 150 };
+    AudioSettingsBar audioSettingsBar;
 
     LegendModel legend;
     int selectedType = kNoModule;

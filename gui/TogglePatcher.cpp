@@ -67,6 +67,24 @@ void TogglePatcher::setCursor (int column, int row)
     repaint();
 }
 
+void TogglePatcher::setWindow (int window)
+{
+    const int first = juce::jlimit (0, kColumns - kVisibleColumns, window * 4);
+    if (first == scrollColumn)
+        return;
+    scrollColumn = first;
+    repaint();
+}
+
+void TogglePatcher::setConnectionHalf (int half)
+{
+    half = half == 1 || half == 2 ? half : 0;
+    if (half == connectionHalf)
+        return;
+    connectionHalf = half;
+    repaint();
+}
+
 float TogglePatcher::cellSize() const
 {
     return juce::jmin (getWidth() * 0.7f / kVisibleColumns, getHeight() * 0.7f / kRows);
@@ -125,6 +143,15 @@ void TogglePatcher::paint (juce::Graphics& g)
                 g.drawRect (r, 4);
             }
         }
+
+    // Connection mode: a cyan frame around the four columns the soft buttons address.
+    if (connectionHalf != 0)
+    {
+        const int firstVisible = connectionHalf == 2 ? 4 : 0;
+        const auto block = cellBounds (firstVisible, 0).getUnion (cellBounds (firstVisible + 3, kRows - 1));
+        g.setColour (juce::Colour (0, 255, 255));
+        g.drawRect (block.expanded ((int) (gapSize() * 0.4f)), 3);
+    }
 
     // Brackets around the window and the numbers of its first two columns.
     const auto first = cellBounds (0, 0), last = cellBounds (kVisibleColumns - 1, kRows - 1);

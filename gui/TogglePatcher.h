@@ -38,6 +38,14 @@ public:
     int getCursorColumn() const noexcept { return cursorColumn; }
     int getCursorRow() const noexcept { return cursorRow; }
     int getScrollColumn() const noexcept { return scrollColumn; }
+    // The window as the panel scrolls it, 4 columns at a time: it shows columns 4 x window
+    // to 4 x window + 7 (window 0..14). The cursor is expected inside.
+    void setWindow (int window);
+    int getWindow() const noexcept { return scrollColumn / 4; }
+    // Marks the 2 x 4 cells the soft buttons address in connection mode: 1 the left half
+    // of the window, 2 the right half, 0 none.
+    void setConnectionHalf (int half);
+    int getConnectionHalf() const noexcept { return connectionHalf; }
 
     // Geometry of the visible cell (i, row), i = 0..7 within the window; local pixels.
     juce::Rectangle<int> cellBounds (int visibleColumn, int row) const;
@@ -50,5 +58,6 @@ private:
 
     std::array<std::array<Cell, kColumns>, kRows> cells;
     int cursorColumn = 0, cursorRow = 0, scrollColumn = 0;
+    int connectionHalf = 0;
 };
 } // namespace sonavor

@@ -28,6 +28,14 @@ public:
     /** After the handlers ran: the new mask becomes the old one and the change is cleared. */
     void commit() noexcept;
 
+    /** Old and new mask become mask, with no change pending (a board whose keys read as
+        set bits while released starts with every bit set). */
+    void reset (std::uint64_t mask) noexcept
+    {
+        oldMask = newMask = mask;
+        changed = false;
+    }
+
 private:
     KeyGroup group;
     std::uint64_t oldMask = 0, newMask = 0;

@@ -53,6 +53,10 @@ public:
     static juce::File settingsFileBelow (const juce::File& baseDirectory);
     juce::File getFile() const { return file; }
 
+    // The audio settings that add and apply their attributes (null: none). The owner sets
+    // them once they exist and clears them before they go. Message thread.
+    void setAudioSettings (AudioSettingsAttributes* audioSettings) noexcept { audio = audioSettings; }
+
     GlobalSettings& settings() noexcept { return values; }
     const GlobalSettings& settings() const noexcept { return values; }
 

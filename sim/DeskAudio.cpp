@@ -154,6 +154,9 @@ bool DeskAudio::start()
         ::prctl (PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
             ::_exit (127);
+        // A Ctrl-C at the terminal goes to the program that started the server, which
+        // stops its clients before the server.
+        ::setpgid (0, 0);
         // Only async-signal-safe calls between fork and exec: the parent has other threads.
         const int fd = ::open (logPath, O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0)

@@ -1,12 +1,10 @@
-// The controller's side of one audio block as the device callback runs it: encoder marks,
-// the engine's block function for the selected slot, and the scope snapshot.
+// One audio block as the codec delivers it: the controller's own master callback, with the
+// controller as its host (encoder processing, the engine for the selected slot, the scope
+// snapshot), started on a stand-in for the 16-in/8-out codec at 48000 / 128.
 #pragma once
 
 #include "controller/Corvel.h"
-
-#include <array>
-#include <thread>
-#include <vector>
+#include "devices/DeviceTestSupport.h"
 
 namespace sonavor::test
 {
@@ -14,51 +12,38 @@ class AudioBlock
 {
 public:
     static constexpr int kBlock = 128;
+    static constexpr int kDeviceInputs = 16, kDeviceOutputs = 8;
 
-    // Message thread, before the "device" starts: buffers and the engine's workers.
-    explicit AudioBlock (Corvel& c) : corvel (c), in (24 * kBlock, 0.0f), out (24 * kBlock, 0.0f)
+    // Message thread, before the first block: the callback's start sizes its buffers and
+    // the scope data and starts the engine's workers.
+    explicit AudioBlock (Corvel& c) : corvel (c), device (48000.0, kBlock, kDeviceInputs, kDeviceOutputs),
+                                      buffers (kDeviceInputs, kDeviceOutputs, kBlock)
     {
-        for (int ch = 0; ch < 24; ++ch)
-        {
-            ins[(size_t) ch] = in.data() + ch * kBlock;
-            outs[(size_t) ch] = out.data() + ch * kBlock;
-        }
-        auto& engine = corvel.getEngine();
-        engine.setBufferSize (kBlock, 48000.0);
-        corvel.getScopeCapture().prepare (kBlock);
+        corvel.getAudioMaster().audioDeviceAboutToStart (&device);
         // A worker logs (and so allocates) while it starts; blocks begin once both wait.
-        while (! engine.workersReady())
-            std::this_thread::yield();
+        waitForWorkers (corvel.getEngine());
     }
 
-    // Audio thread: one block; markedParameter >= 0 is marked as an encoder would.
+    // Audio thread: one block with every device input at inputLevel; markedParameter >= 0
+    // is marked first, as an encoder turn would.
     void run (int markedParameter = -1, float inputLevel = 0.0f) noexcept
     {
-        std::fill_n (in.data(), kBlock, inputLevel);
-        corvel.processEncoders();
+        for (int c = 0; c < kDeviceInputs; ++c)
+            juce::FloatVectorOperations::fill (buffers.in.getWritePointer (c), inputLevel, kBlock);
         if (markedParameter >= 0)
             corvel.markParameterChanged (markedParameter);
-        auto& engine = corvel.getEngine();
-        engine.process (corvel.getSelectedSlotForAudio(), ins.data(), 24, outs.data(), 24, kBlock);
-        auto& scope = corvel.getScopeCapture();
-        if (scope.beginCapture (kBlock))
-        {
-            auto& frame = scope.frame();
-            for (int ch = 0; ch < 24; ++ch)
-            {
-                std::copy_n (ins[(size_t) ch], kBlock, frame.input (ch));
-                std::copy_n (outs[(size_t) ch], kBlock, frame.output (ch));
-            }
-            scope.publish();
-        }
+        buffers.run (corvel.getAudioMaster(), kBlock);
     }
 
-    float output (int channel, int sample = kBlock - 1) const noexcept { return outs[(size_t) channel][sample]; }
+    // Internal output `channel` (0..7) as the codec received it.
+    float output (int channel, int sample = kBlock - 1) const noexcept
+    {
+        return buffers.out.getSample (AudioMaster::outMapVariant1[(size_t) channel], sample);
+    }
 
 private:
     Corvel& corvel;
-    std::vector<float> in, out;
-    std::array<const float*, 24> ins;
-    std::array<float*, 24> outs;
+    StubDevice device;
+    DeviceBuffers buffers;
 };
 } // namespace sonavor::test

@@ -65,6 +65,15 @@ protected:
         return *corvel;
     }
 
+    // start, and the first tick, which loads the start-up preset: a patch built afterwards
+    // stays.
+    Corvel& startAndLoad (PresetFileLoader* fileLoader = nullptr)
+    {
+        start (fileLoader);
+        corvel->timerCallback();
+        return *corvel;
+    }
+
     // As the device builds it: every timer running. fileLoader: the media loader by default.
     Corvel& startWithTimers (PresetFileLoader* fileLoader = nullptr)
     {
@@ -74,6 +83,7 @@ protected:
         environment.fileLoader = fileLoader != nullptr ? fileLoader : &loader;
         environment.fileWriter = &writer;
         environment.midiBackend = &midi;
+        environment.gadgetLoader = gadgetLoader;
         corvel.reset();
         corvel = std::make_unique<Corvel> (gui, environment);
         return *corvel;
@@ -110,6 +120,9 @@ protected:
     MediaFileLoader loader;
     SwitchableWriter writer;
     ScriptedMidiBackend midi;
+    // The USB gadget's reconfiguration for a sample-rate switch; by default the gadget below
+    // the test's system root, which has none.
+    AudioSettings::GadgetLoader gadgetLoader;
     RecordingGUI gui;
     std::unique_ptr<Corvel> corvel;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
     // The controller's progress lines are for diagnostic builds; tests that check a line
@@ -17,6 +19,11 @@ namespace
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // Nothing here draws, but the device settings strip's lists reach for the desktop, and
+    // the framework connects to display :0 when none is named, where another run's private
+    // X server may come and go (taking this process with it). A display nobody serves
+    // keeps the run off every X server.
+    setenv ("DISPLAY", ":65535", 1);
     const juce::ScopedJuceInitialiser_GUI framework;
     SilentLogger silent;
     juce::Logger::setCurrentLogger (&silent);

@@ -7,18 +7,6 @@ namespace sonavor::test
 namespace
 {
     enum GlobalAction { prvPr = 0, nxtPr = 1, wri = 2, wriN = 3, renPr = 4, facRst = 5, rate48 = 21, rate96 = 22, rate192 = 23 };
-
-    class FakeSwitcher final : public SampleRateSwitcher
-    {
-    public:
-        bool opens = true;
-        std::vector<int> indices;
-        bool switchToSampleRate (int index) override
-        {
-            indices.push_back (index);
-            return opens;
-        }
-    };
 } // namespace
 
 TEST_F (ControllerTest, WriteStoresTheEditedNameAndRefusesEmptyOrOverlongNames)
@@ -157,25 +145,30 @@ TEST_F (ControllerTest, FactoryResetNeedsTwoPressesAndAFactorySet)
     EXPECT_FALSE (store.getPresetFiles()[0].existsAsFile());
 }
 
-TEST_F (ControllerTest, SampleRateButtonsReportTheSwitch)
+TEST_F (ControllerTest, SampleRateButtonsWithoutDevicesReportTheFailure)
 {
+    // The gadget is reconfigured for each row, but no master device offers the rate.
+    juce::StringArray gadgetCalls;
+    gadgetLoader = [&] (const juce::String& product, const juce::String& rate, const juce::String& mask) {
+        gadgetCalls.add (product + " " + rate + " " + mask);
+    };
     auto& c = start();
-    // No audio settings wired: the switch cannot happen.
-    c.globalPageAction (rate96);
-    EXPECT_EQ (gui.lastMessage(), "Failed to switch sample rate");
+    for (const int action : { rate96, rate192, rate48 })
+    {
+        c.globalPageAction (action);
+        EXPECT_EQ (gui.lastMessage(), "Failed to switch sample rate");
+        EXPECT_EQ (gui.messageDurations.back(), 1000);
+        EXPECT_EQ (gui.buttonPresses.back(), action);
+    }
+    EXPECT_EQ (gadgetCalls.joinIntoString ("|"), "1984 96000 65535|1983 192000 255|1985 48000 16777215");
+    EXPECT_TRUE (gui.markedRates.empty());
 
-    FakeSwitcher switcher;
-    c.setSampleRateSwitcher (&switcher);
-    c.globalPageAction (rate96);
-    EXPECT_EQ (gui.lastMessage(), "Switched to 96 kHz");
-    EXPECT_EQ (gui.markedRates, std::vector<int> { 1 });
-    c.globalPageAction (rate192);
-    EXPECT_EQ (gui.lastMessage(), "Switched to 192 kHz");
-    switcher.opens = false;
-    c.globalPageAction (rate48);
+    // Without a loader of its own the controller reconfigures the gadget below its system
+    // root, which the test's root lacks: the failure is reported, nothing is thrown.
+    gadgetLoader = {};
+    auto& own = start();
+    EXPECT_NO_THROW (own.globalPageAction (rate96));
     EXPECT_EQ (gui.lastMessage(), "Failed to switch sample rate");
-    EXPECT_EQ (switcher.indices, (std::vector<int> { 1, 2, 0 }));
-    EXPECT_EQ (gui.markedRates, (std::vector<int> { 1, 2 }));
 }
 
 TEST_F (ControllerTest, RenameEditingTakesEncoderOneAndOnlyItsKeys)

@@ -4,10 +4,14 @@
 
 #include "controller/CorvelGUI.h"
 #include "controller/CorvelGUIListener.h"
-#include "controller/ScopeCapture.h"
+#include "devices/AudioSettingsBar.h"
+#include "devices/ScopeData.h"
+#include "gui/LegendTables.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace sonavor::test
@@ -41,6 +45,7 @@ public:
     int confirmFactoryResets = 0, confirmErases = 0, hiddenConfirmations = 0;
     int scopesShown = 0, scopeSamples = 0;
     float scopeFirstInput = 0.0f;
+    float scopeOutputPeak = 0.0f;   // of internal output 0 in the last snapshot
     int presetListChanges = 0, gridClears = 0, patchViewChanges = 0, routingRefreshes = 0;
     int midiListClears = 0, pluginListRefreshes = 0;
     bool modifiedShown = false;
@@ -50,6 +55,19 @@ public:
     std::array<float, kNumSlots> slotCpu {};
     float tempo = 0.0f;
     int switchEditorCalls = 0;
+    std::vector<SubEditorType> switchedPages;
+    // The front panel's requests.
+    int gridWindow = 0;
+    int connectionHalf = 0;
+    std::vector<int> pressedSoftButtons;
+    int nextPages = 0, previousPages = 0;
+    int nameCursorShown = -1;
+    std::vector<std::pair<int, int>> routingRows;
+    std::vector<int> routingMarkToggles;
+    int presetRowSelected = -1;
+    bool chooserShown = false;
+    int chooserType = -1;
+    std::vector<std::pair<int, int>> chooserMoves;
     std::vector<int> refreshedSteps;
     int patternRefreshes = 0;
 
@@ -76,6 +94,8 @@ public:
     int getCursorColumn() override { return cursorColumn; }
     int getCursorRow() override { return cursorRow; }
     juce::String getPresetNameText() override { return presetNameText; }
+    AudioSettingsBar audioBar;
+    AudioSettingsBar& getAudioSettingsBar() override { return audioBar; }
     int stepModuleType (int type, int direction) override
     {
         if (! isModuleType (type))
@@ -95,7 +115,16 @@ public:
     void refreshPluginList() override { ++pluginListRefreshes; }
     void setSlotModuleType (int slot, int type) override { slotTypes[(size_t) slot] = type; }
     void setSelectedModuleType (int type) override { selectedTypes.push_back (type); }
-    void switchEditor (int, const std::array<int, kNumSlots>&, SubEditorType) override { ++switchEditorCalls; }
+    void switchEditor (int slot, const std::array<int, kNumSlots>& types, SubEditorType type) override
+    {
+        ++switchEditorCalls;
+        switchedPages.push_back (type);
+        const bool module = type == SubEditorType::Proc || type == SubEditorType::Depth;
+        if (module && ! (isSlot (slot) && types[(size_t) slot] != kNoModule))
+            return;   // refused, as the screen refuses a page without a module
+        editorType = type;
+        encoderPage = 0;
+    }
     void showButtonPress (int action) override { buttonPresses.push_back (action); }
     void showToggle (int, bool) override {}
     void refreshGridCell (int, int) override {}
@@ -105,16 +134,23 @@ public:
     void toggleInputList() override {}
     void toggleOutputList() override {}
     void showInfoText (const juce::String& text) override { infoText = text; }
-    void showPresetNameEditor (bool visible, int) override { nameEditorShown = visible; }
+    void showPresetNameEditor (bool visible, int cursor) override
+    {
+        nameEditorShown = visible;
+        nameCursorShown = cursor;
+    }
     void markSampleRate (int index) override { markedRates.push_back (index); }
     void showSlotColours (const std::array<Rgb, kNumSlots>&) override {}
     void showCpuLoad (float load) override { cpuLoads.push_back (load); }
     void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) override { slotCpu = shares; }
-    void showScope (const ScopeFrame& frame) override
+    void showScope (const ScopeData& scope) override
     {
         ++scopesShown;
-        scopeSamples = frame.numSamples;
-        scopeFirstInput = frame.input (0)[0];
+        scopeSamples = scope.numSamples;
+        scopeFirstInput = scope.inputs[0].empty() ? 0.0f : scope.inputs[0][0];
+        scopeOutputPeak = 0.0f;
+        for (int i = 0; i < scope.numSamples && i < (int) scope.outputs[0].size(); ++i)
+            scopeOutputPeak = std::max (scopeOutputPeak, std::abs (scope.outputs[0][(size_t) i]));
     }
     void confirmFactoryReset() override { ++confirmFactoryResets; }
     void confirmEraseGrid() override { ++confirmErases; }
@@ -122,7 +158,7 @@ public:
 
     // Preset store screen.
     void presetListChanged() override { ++presetListChanges; }
-    void selectPresetRow (int) override {}
+    void selectPresetRow (int row) override { presetRowSelected = row; }
     void showPresetName (const juce::String& name) override { shownPresetNames.add (name); }
     void showPresetNumber (int slot) override { shownPresetNumbers.push_back (slot); }
     void showMessage (const juce::String& text, int durationMs) override
@@ -134,6 +170,34 @@ public:
     void placeModuleTile (int, int, int) override {}
     void slotViewChanged (int) override {}
     void patchViewChanged() override { ++patchViewChanges; }
+
+    // Front panel.
+    void setGridCursor (int column, int row) override
+    {
+        cursorColumn = juce::jlimit (0, 63, column);
+        cursorRow = juce::jlimit (0, 1, row);
+    }
+    void nextPage() override { ++nextPages; }
+    void previousPage() override { ++previousPages; }
+    void showUgTypeEditor (bool visible) override { chooserShown = visible; }
+    void moveChooserCursor (int columnStep, int rowStep) override { chooserMoves.push_back ({ columnStep, rowStep }); }
+    void selectChooserType (int type) override { chooserType = type == kNoModule ? ModuleType::OUT : type; }
+    int getChooserType() override { return chooserType; }
+    void pressSoftButton (int button) override { pressedSoftButtons.push_back (button); }
+    void setGridWindow (int window) override { gridWindow = window; }
+    int getGridWindow() override { return gridWindow; }
+    void showConnectionHalf (int half) override { connectionHalf = half; }
+    void setPresetNameText (const juce::String& text) override { presetNameText = text; }
+    void selectRoutingListRow (int list, int row) override { routingRows.push_back ({ list, row }); }
+    void toggleRoutingListMark (int list) override { routingMarkToggles.push_back (list); }
+    std::optional<EncoderTarget> getModuleEncoderTarget (int type, int index) override
+    {
+        const auto& entries = LegendTables::moduleParameters (type);
+        if (index < 0 || index >= (int) entries.size())
+            return {};
+        const auto& e = entries[(size_t) index];
+        return EncoderTarget { e.minimum, e.maximum, e.step, e.source.toStdString(), e.sourceIndex, e.stepOfPattern };
+    }
 
     // MIDI screen.
     juce::StringArray midiInputList, midiOutputList, warnings;

@@ -1,0 +1,180 @@
+// The encoder dispatch: one encoder step of an audio block, by the value rule, into the
+// value of the page's column that the encoder addresses.
+#include "controller/Corvel.h"
+#include "controller/PanelMapping.h"
+#include "panel/ValueRule.h"
+
+#include <cmath>
+
+namespace sonavor
+{
+namespace
+{
+    // The network page's encoder columns: cursor column, cursor row, and the positions of
+    // its two lists.
+    struct Range
+    {
+        float minimum, maximum, step;
+    };
+    constexpr Range kNetworkColumns[4] = { { 0.0f, 63.0f, 0.2f }, { 0.0f, 1.0f, 0.1f }, { 0.0f, 1.0f, 0.01f }, { 0.0f, 1.0f, 0.01f } };
+
+    constexpr int kFirstMacro = 8, kNumMacroColumns = 8;
+    constexpr int kFirstDepth = 8, kLastDepth = 23;
+} // namespace
+
+float PanelMapping::stepped (std::atomic<float>& value, float increment, float step, float minimum, float maximum,
+                             bool isFinal, bool wrap) noexcept
+{
+    const float next = valueRule (value.load (std::memory_order_relaxed), increment, step, minimum, maximum, isFinal, wrap);
+    value.store (next, std::memory_order_relaxed);
+    return next;
+}
+
+void PanelMapping::encoderMoved (int encoder, float increment, bool isFinal)
+{
+    if (encoder < 0 || encoder >= kNumEncoders)
+        return;
+    if (pluginPageShowing.load (std::memory_order_relaxed))
+    {
+        queuePluginEncoder (encoder, increment);
+        return;
+    }
+
+    const auto page = (SubEditorType) editorType.load (std::memory_order_relaxed);
+    const int index = encoder + encoderPage.load (std::memory_order_relaxed) * 8 + (secondBank.load (std::memory_order_relaxed) ? 4 : 0);
+    // The global range setting: 1 clamps to the range, 0 wraps around it.
+    const bool wrap = engine.patch().rotMinMax.get() == 0;
+
+    switch (page)
+    {
+        case SubEditorType::FX:
+            if (index == 0)
+            {
+                stepped (presetListPosition, increment, 0.5f / (float) kPresetListRows, 0.0f, 1.0f, isFinal, wrap);
+                presetListChanged.store (true, std::memory_order_release);
+            }
+            else if (index == 1 && editingName.load (std::memory_order_relaxed))
+            {
+                stepped (nameCharacter, increment, 0.2f, 0.0f, (float) (kNumNameCharacters - 1), isFinal, wrap);
+                nameCharacterChanged.store (true, std::memory_order_release);
+            }
+            else if (index >= kFirstMacro && index < kFirstMacro + kNumMacroColumns)
+            {
+                const int macro = index - kFirstMacro;
+                float level = valueRule (engine.getMacroLevel (macro), increment, 0.001f, -1.0f, 1.0f, isFinal, wrap);
+                if (! std::isfinite (level))
+                    level = 0.0f;
+                engine.setMacroLevel (macro, level);
+            }
+            else
+            {
+                return;
+            }
+            break;
+
+        case SubEditorType::Depth:
+            if (index == 0)
+            {
+                stepped (depthListPosition, increment, 1.0f / (float) kRoutingListRows, 0.0f, 1.0f, isFinal, wrap);
+            }
+            else if (index >= kFirstDepth && index <= kLastDepth)
+            {
+                const int slot = corvel.getSelectedSlot();
+                if (! isSlot (slot))
+                    return;
+                auto& depth = engine.patch().depth[(size_t) slot][(size_t) index];
+                depth = valueRule (depth.get(), increment, 0.005f, 0.0f, 1.0f, isFinal, wrap);
+            }
+            else
+            {
+                return;
+            }
+            break;
+
+        case SubEditorType::Proc:
+            moduleParameterStep (encoder, index, increment, isFinal, wrap);
+            return;
+
+        case SubEditorType::Network:
+        {
+            if (index < 0 || index >= 4)
+                return;
+            const auto& range = kNetworkColumns[index];
+            stepped (networkValues[(size_t) index], increment, range.step, range.minimum, range.maximum, isFinal, wrap);
+            networkValueChanged[(size_t) index].store (true, std::memory_order_release);
+            break;
+        }
+
+        default:
+            // The recorder page's controls belong to the recorder; a page in transition has none.
+            return;
+    }
+    corvel.markParameterChanged (index);
+}
+
+void PanelMapping::moduleParameterStep (int encoder, int index, float increment, bool isFinal, bool wrap) noexcept
+{
+    const int slot = corvel.getSelectedSlot();
+    if (! isSlot (slot))
+        return;
+    const int type = engine.getType (slot);
+    if (! isModuleType (type) || index < 0 || index >= (int) moduleColumns[(size_t) type].size())
+        return;
+    const auto& column = moduleColumns[(size_t) type][(size_t) index];
+    if (column.parameter.empty())
+        return;
+
+    // Held for one read and one write: a preset load or a type change that holds the
+    // engine lock makes this block's step pass by instead of waiting for it.
+    const juce::ScopedTryLock held (engine.getEngineLock());
+    if (! held.isLocked())
+        return;
+
+    int parameterIndex = column.parameterIndex;
+    if (column.stepOfPattern)
+        parameterIndex += 64 * (int) engine.getParameter (slot, "velPatt", 0).value_or (0.0);
+
+    if (column.onMessageThread)
+    {
+        // The tick writes it; until then the next step goes on from the waiting value.
+        auto& pending = pendingWrites[(size_t) encoder];
+        const bool waiting = pending.ready.load (std::memory_order_acquire) && pending.slot.load (std::memory_order_relaxed) == slot
+                             && pending.type.load (std::memory_order_relaxed) == type
+                             && pending.index.load (std::memory_order_relaxed) == index;
+        float current = pending.value.load (std::memory_order_relaxed);
+        if (! waiting)
+        {
+            const auto stored = engine.getParameter (slot, column.parameter, parameterIndex);
+            if (! stored)
+                return;
+            current = (float) *stored;
+        }
+        pending.value.store (valueRule (current, increment, column.step, column.minimum, column.maximum, isFinal, wrap),
+                             std::memory_order_relaxed);
+        pending.slot.store (slot, std::memory_order_relaxed);
+        pending.type.store (type, std::memory_order_relaxed);
+        pending.index.store (index, std::memory_order_relaxed);
+        pending.ready.store (true, std::memory_order_release);
+    }
+    else
+    {
+        const auto stored = engine.getParameter (slot, column.parameter, parameterIndex);
+        if (! stored)
+            return;
+        engine.setParameter (slot, column.parameter, parameterIndex,
+                             valueRule ((float) *stored, increment, column.step, column.minimum, column.maximum, isFinal, wrap));
+    }
+    corvel.markParameterChanged (index);
+}
+
+void PanelMapping::queuePluginEncoder (int encoder, float increment) noexcept
+{
+    const auto write = pluginFifo.write (1);
+    if (write.blockSize1 + write.blockSize2 == 0)
+    {
+        droppedPluginEvents.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+    pluginEvents[(size_t) (write.blockSize1 > 0 ? write.startIndex1 : write.startIndex2)] = { encoder, increment };
+}
+} // namespace sonavor

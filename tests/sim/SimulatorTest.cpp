@@ -1,0 +1,151 @@
+// sonavor-sim as a command: a WAV file played into the panel's inputs comes back on its
+// outputs through a patch, the recording and the screen's picture are written, the
+// figures are printed; and a MIDI file plugged in plays the patch's MIDI module.
+#include "app/BoardFixture.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <thread>
+
+namespace sonavor::test
+{
+namespace
+{
+struct Scratch
+{
+    Scratch() { folder.createDirectory(); }
+    ~Scratch() { folder.deleteRecursively(); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File folder = juce::File::createTempFile ("sim-test");
+};
+
+// Compiles a patch written in the JSON form into a preset with the preset tool.
+juce::File compilePatch (const Scratch& scratch, const juce::String& name, const juce::String& json)
+{
+    const auto source = scratch.file (name + ".json");
+    const auto preset = scratch.file (name + ".lcp");
+    EXPECT_TRUE (source.replaceWithText (json));
+    juce::ChildProcess tool;
+    EXPECT_TRUE (tool.start (juce::StringArray { SONAVOR_PRESET_BINARY, "from-json", source.getFullPathName(),
+                                                 preset.getFullPathName() }));
+    const auto output = tool.readAllProcessOutput();
+    EXPECT_EQ (tool.getExitCode(), 0u) << output;
+    return preset;
+}
+
+// The panel's inputs 1 and 2 straight to its outputs 1 and 2.
+const char* const throughPatch = R"({ "format": "sonavor-patch", "name": "Through", "modules": [
+    { "slot": 0, "type": "INP", "connections": [1],
+      "sends": [ { "output": "1", "target": "OUT: In1" }, { "output": "2", "target": "OUT: In2" } ] },
+    { "slot": 1, "type": "OUT", "receives": [ { "target": "OUT: In1" }, { "target": "OUT: In2" } ] } ] })";
+
+// The MIDI module's gate to output 1.
+const char* const gatePatch = R"({ "format": "sonavor-patch", "name": "Gate", "modules": [
+    { "slot": 0, "type": "MIDI", "connections": [1], "sends": [ { "output": "Gate", "target": "OUT: In1" } ] },
+    { "slot": 1, "type": "OUT", "receives": [ { "target": "OUT: In1" } ] } ] })";
+
+void writeSine (const juce::File& file, double frequencyHz, float amplitude, double seconds)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (48000.0 * seconds));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequencyHz * i / 48000.0));
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+{
+    juce::WavAudioFormat format;
+    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new juce::FileInputStream (file), true));
+}
+} // namespace
+
+TEST (Simulator, PlaysAFileThroughTheInstrumentAndRecordsItsOutputsAndScreen)
+{
+    Scratch scratch;
+    const auto preset = compilePatch (scratch, "through", throughPatch);
+    writeSine (scratch.file ("in.wav"), 440.0, 0.5f, 20.0);
+
+    juce::ChildProcess sim;
+    ASSERT_TRUE (sim.start (juce::StringArray { SONAVOR_SIM_BINARY, "--preset", preset.getFullPathName(), "--seconds", "3",
+                                                "--play", scratch.file ("in.wav").getFullPathName(), "--record",
+                                                scratch.file ("out.wav").getFullPathName(), "--screenshot",
+                                                scratch.file ("screen.png").getFullPathName() }));
+    const auto report = sim.readAllProcessOutput();
+    ASSERT_TRUE (sim.waitForProcessToFinish (60000));
+    EXPECT_EQ (sim.getExitCode(), 0u) << report;
+
+    // The figures.
+    EXPECT_TRUE (report.contains ("xruns reported by the simulated codec: ")) << report;
+    EXPECT_TRUE (report.contains ("blocks skipped by the engine: ")) << report;
+    EXPECT_TRUE (report.contains ("peak of output 8: 0.0000 (silent)")) << report;
+    EXPECT_TRUE (report.contains ("application stopped, exit status 0")) << report;
+
+    // The recording: eight outputs at 48 kHz for the run; the sine on outputs 1 and 2
+    // (two blocks late, which does not matter here), nothing on the others.
+    auto reader = openWav (scratch.file ("out.wav"));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 8u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_NEAR ((double) reader->lengthInSamples / 48000.0, 3.0, 0.5);
+    juce::AudioBuffer<float> out ((int) reader->numChannels, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&out, 0, out.getNumSamples(), 0, true, true));
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_NEAR (out.getMagnitude (c, 0, out.getNumSamples()), 0.5f, 0.01f) << "output " << c + 1;
+        // 440 Hz: 880 sign changes a second, over the second half of the run.
+        int changes = 0;
+        const int from = out.getNumSamples() / 2;
+        for (int i = from + 1; i < out.getNumSamples(); ++i)
+            changes += (out.getSample (c, i - 1) < 0.0f) != (out.getSample (c, i) < 0.0f);
+        EXPECT_NEAR (changes / ((out.getNumSamples() - from) / 48000.0), 880.0, 20.0) << "output " << c + 1;
+    }
+    for (int c = 2; c < 8; ++c)
+        EXPECT_EQ (out.getMagnitude (c, 0, out.getNumSamples()), 0.0f) << "output " << c + 1;
+
+    // The screen: the panel's picture, with the two modules on the grid.
+    const auto screen = juce::ImageFileFormat::loadFrom (scratch.file ("screen.png"));
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_EQ (screen.getWidth(), 1600);
+    EXPECT_EQ (screen.getHeight(), 480);
+    EXPECT_FALSE (scratch.file (".out.wav.recording").exists());
+}
+
+TEST (Simulator, AMidiFilePluggedInBecomesTheGlobalInputAndPlaysTheMidiModule)
+{
+    Scratch scratch;
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 96.0 * 60);   // a minute at 120 bpm
+    juce::MidiFile song;
+    song.setTicksPerQuarterNote (96);
+    song.addTrack (track);
+    {
+        juce::FileOutputStream stream (scratch.file ("song.mid"));
+        ASSERT_TRUE (song.writeTo (stream));
+    }
+
+    auto options = boardOptions();
+    options.preset = compilePatch (scratch, "gate", gatePatch);
+    options.midiFile = scratch.file ("song.mid");
+    auto board = launchBoard (options);
+    ASSERT_NE (board, nullptr);
+    ASSERT_TRUE (board->waitUntilStarted (kStartUpMs));
+    juce::String error;
+    ASSERT_TRUE (board->plugMidiInput (error)) << error;
+    ASSERT_TRUE (board->waitForLogLine ("tryOpeningMidiInputGlobal: opened Desk MIDI File", kStartUpMs))
+        << board->logLines().joinIntoString ("\n");
+
+    sim::CodecTap tap (board->getDesk(), board->getCodec(), board->getCodecVariant());
+    ASSERT_TRUE (tap.isOpen() && tap.activate() && tap.connectToCodec (10000));
+    tap.startRecording();
+    std::this_thread::sleep_for (std::chrono::seconds (2));
+    EXPECT_TRUE (tap.stopRecording (error));
+    EXPECT_GT (tap.getPeaks()[0], 0.5f);   // the held note's gate
+    EXPECT_EQ (board->stop(), 0);
+}
+} // namespace sonavor::test
