@@ -4,6 +4,7 @@
 #include "engine/modules/ModuleRegistry.h"
 #include "engine/modules/SafeClamp.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -405,6 +406,9 @@ void ReverbModule::process (SlotIo& io) noexcept
         (t == kLeftTarget ? left : right) = { io.modulation[t], io.halfRanges[t] };
     }
 
+    // Between two updates the settings cannot change but by the editor, so the lock is
+    // taken and the changed settings applied once per run, and the run is one loop in the
+    // unit (an editor's change lands at the next run, at most a block later).
     float* outLeft = io.outputs[0];
     float* outRight = io.outputs[1];
     ModulationSchedule schedule (io, [] (int t) { return t == kLeftTarget || t == kRightTarget; });
@@ -412,22 +416,26 @@ void ReverbModule::process (SlotIo& io) noexcept
     {
         if (schedule.next() == j)
             schedule.applyAt (j, applyOne);
-        for (const int end = schedule.next(); j < end; ++j)
+        const int end = schedule.next();  // above j after applyAt
         {
-            if (left.samples != nullptr)
-                r.left = left.scale * left.samples[j];
-            if (right.samples != nullptr)
-                r.right = right.scale * right.samples[j];
             const SlotObject<ReverbUnit>::ScopedLock held (r.reverb.lock());
-            auto* unit = r.reverb.get();
-            if (unit == nullptr)
+            if (auto* unit = r.reverb.get())
             {
-                outLeft[j] = outRight[j] = 0.0f;
-                continue;
+                applyChangedSettings (r, *unit);
+                unit->processRun ({ left.samples, left.scale, r.left }, { right.samples, right.scale, r.right }, outLeft,
+                                  outRight, j, end);
             }
-            applyChangedSettings (r, *unit);
-            unit->process (r.left, r.right, outLeft[j], outRight[j]);
+            else
+            {
+                std::fill (outLeft + j, outLeft + end, 0.0f);
+                std::fill (outRight + j, outRight + end, 0.0f);
+            }
         }
+        if (left.samples != nullptr)
+            r.left = left.scale * left.samples[end - 1];
+        if (right.samples != nullptr)
+            r.right = right.scale * right.samples[end - 1];
+        j = end;
     }
     schedule.finish();
 }

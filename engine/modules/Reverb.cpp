@@ -160,6 +160,16 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
     outLeft = left * dry + eLeft;
     outRight = right * dry + eRight;
 }
+
+void ReverbUnit::processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept
+{
+    for (int j = start; j < end; ++j)
+    {
+        const float l = left.samples != nullptr ? left.scale * left.samples[j] : left.held;
+        const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
+        process (l, r, outLeft[j], outRight[j]);
+    }
+}
 } // namespace sonavor
 
 namespace sonavor::reverbLaws

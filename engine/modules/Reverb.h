@@ -94,6 +94,18 @@ public:
     // One stereo sample (audio thread).
     void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
 
+    // One input of a run: a stream (scale * samples[j]) or, where samples is null, a value
+    // held for the whole run.
+    struct RunInput
+    {
+        const float* samples = nullptr;
+        float scale = 0.0f;
+        float held = 0.0f;
+    };
+    // Samples start..end - 1, each as process() computes it (audio thread). Kept beside
+    // process() so the per-sample parts are inlined into one loop.
+    void processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
+
 private:
     ReverbCore reverbCore;
     float smoothedMix = 0.0f;
