@@ -161,7 +161,8 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
     outRight = right * dry + eRight;
 }
 
-void ReverbUnit::processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept
+// Flattened: the unit's and the core's per-sample parts inlined into the loop.
+[[gnu::flatten]] void ReverbUnit::processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept
 {
     for (int j = start; j < end; ++j)
     {
