@@ -72,7 +72,8 @@ ReverbTankBank::ReverbTankBank (const std::array<int, kLanes>& lineLengths, floa
         total += length;
     }
     storage.assign ((std::size_t) total, 0.0f);
-    writePosition = Ints {};
+    ends = base + lengths;
+    writeIndex = base;
     interpolatorState = damped = noise = triangle = triangleStep = smoothed = Floats {};
 }
 

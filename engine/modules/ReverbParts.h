@@ -191,10 +191,11 @@ public:
         const Floats k = dampingScale * noise * dampingBase;
         damped = k * damped + (1.0f - k) * y;
         const Floats written = x + size * 0.99f * damped;
+        float* const s = storage.data();
         for (int lane = 0; lane < kLanes; ++lane)
-            storage[(std::size_t) (base[lane] + writePosition[lane])] = written[lane];
-        writePosition += 1;
-        writePosition = writePosition >= lengths ? 0 : writePosition;
+            s[writeIndex[lane]] = written[lane];
+        writeIndex += 1;
+        writeIndex = writeIndex >= ends ? base : writeIndex;
         return y;
     }
 
@@ -203,22 +204,29 @@ private:
     {
         return __builtin_convertvector ((Ints) (state & 0x7FFFFFFFu), Floats) * (1.0f / 2147483648.0f);
     }
-    static bool anyLane (Ints mask) noexcept { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
-    // The index of the entry e behind the write position, in each lane.
+    static bool anyLane (Ints mask) noexcept
+    {
+        // Two 64-bit halves: no lane-by-lane extraction.
+        std::uint64_t halves[2];
+        std::memcpy (halves, &mask, sizeof (halves));
+        return (halves[0] | halves[1]) != 0;
+    }
+    // The storage index of the entry e behind the write position, in each lane.
     Ints behind (Ints e) const noexcept
     {
-        const Ints i = writePosition - e;
-        return i < 0 ? i + lengths : i;
+        const Ints i = writeIndex - e;
+        return i < base ? i + lengths : i;
     }
     Floats gather (Ints index) const noexcept
     {
-        return Floats { storage[(std::size_t) (base[0] + index[0])], storage[(std::size_t) (base[1] + index[1])],
-                        storage[(std::size_t) (base[2] + index[2])], storage[(std::size_t) (base[3] + index[3])] };
+        const float* const s = storage.data();
+        return Floats { s[index[0]], s[index[1]], s[index[2]], s[index[3]] };
     }
     void redraw (Ints down, Ints up) noexcept;
 
     std::vector<float> storage;
-    Ints base, lengths, writePosition;
+    Ints base, lengths, ends;  // each line's first storage index, length and end
+    Ints writeIndex;           // storage index of each line's write position
     Floats lastPosition, span;          // size - 1 and size - 2 of each line
     Floats interpolatorState, damped;
     Words noiseState;
