@@ -79,7 +79,8 @@ public:
                 continue;
             // A countdown above 1 is counted down once per sample before the target takes a value.
             const float countdown = io.countdowns[t];
-            entries[(size_t) count++] = { t, countdown > 1.0f ? (int) std::ceil (countdown - 1.0f) : 0, -1 };
+            entries[(size_t) count++] = { t, countdown > 1.0f ? (int) std::ceil (countdown - 1.0f) : 0, -1,
+                                          std::max (1, (int) io.updateIntervals[t]) };
         }
         updateNext();
     }
@@ -94,6 +95,19 @@ public:
     template <typename ApplyFn>
     void applyAt (int j, ApplyFn&& apply) noexcept
     {
+        if (count == 1)
+        {
+            // The common case, one scheduled target: no search for the next one.
+            auto& e = entries[0];
+            if (e.due == j)
+            {
+                apply (e.target, io.halfRanges[e.target] * io.modulation[e.target][j]);
+                e.lastApplied = j;
+                e.due = j + e.interval;
+            }
+            nextDue = std::min (io.numSamples, e.due);
+            return;
+        }
         for (int i = 0; i < count; ++i)
         {
             auto& e = entries[(size_t) i];
@@ -101,7 +115,7 @@ public:
                 continue;
             apply (e.target, io.halfRanges[e.target] * io.modulation[e.target][j]);
             e.lastApplied = j;
-            e.due = j + std::max (1, (int) io.updateIntervals[e.target]);
+            e.due = j + e.interval;
         }
         updateNext();
     }
@@ -131,6 +145,7 @@ private:
         int target;
         int due;          // next sample at which it takes a value
         int lastApplied;  // -1 while it has taken none in this block
+        int interval;     // samples between two updates, at least 1
     };
     const SlotIo& io;
     std::array<Entry, kNumTargets> entries;
