@@ -383,19 +383,32 @@ void EnvelopeModule::applyTarget (int slot, int target, bool force, float x) noe
     applyToRecord (records[(size_t) slot], target, force, x);
 }
 
+namespace
+{
+    // The stage after a gate value: a rising edge through 0.5 attacks (from the current
+    // level), a falling one releases a running envelope. Updates previousGate.
+    inline int stageAfterGate (int stage, float& previousGate, float x) noexcept
+    {
+        const float gate = isNormalFinite (x) ? x : 0.0f;
+        const float previous = previousGate;
+        if (previous < 0.5f && gate >= 0.5f)
+            stage = envelope::attack;
+        else if (previous >= 0.5f && gate < 0.5f && stage != envelope::idle)
+            stage = envelope::release;
+        previousGate = gate;
+        return stage;
+    }
+} // namespace
+
 void EnvelopeModule::applyToRecord (Record& r, int target, bool force, float x) noexcept
 {
     switch (target)
     {
         case envGate:
         {
-            const float gate = isNormalFinite (x) ? x : 0.0f;
-            const float previous = r.previousGate;
-            if (previous < 0.5f && gate >= 0.5f)
-                r.stage = envelope::attack;  // from the current level
-            else if (previous >= 0.5f && gate < 0.5f && r.stage != envelope::idle)
-                r.stage = envelope::release;
-            r.previousGate = gate;
+            float previous = r.previousGate;
+            r.stage = stageAfterGate (r.stage, previous, x);
+            r.previousGate = previous;
             break;
         }
         case envAmp:
@@ -522,9 +535,17 @@ void EnvelopeModule::process (SlotIo& io) noexcept
     const bool invert = r.invert != 0;
     float outputLevel = r.outputLevel;
     ModulationSchedule schedule (io, [] (int) { return false; });
+    // The gate alone modulated (the usual case): it moves the run's stage only, so the
+    // record is not touched until the end of the block.
+    const bool gateAlone = io.numModulated == 1 && io.modulatedTargets[0] == envGate;
+    float previousGate = r.previousGate;
     for (int j = 0; j < io.numSamples;)
     {
-        if (schedule.next() == j)
+        if (gateAlone && schedule.next() == j)
+        {
+            schedule.applyAt (j, [&] (int, float x) { run.stage = stageAfterGate (run.stage, previousGate, x); });
+        }
+        else if (schedule.next() == j)
         {
             r.level = run.level;
             r.stage = run.stage;
@@ -557,6 +578,8 @@ void EnvelopeModule::process (SlotIo& io) noexcept
     r.level = run.level;
     r.stage = run.stage;
     r.sustainCounter = run.sustainCounter;
+    if (gateAlone)
+        r.previousGate = previousGate;
     schedule.finish();
 }
 
