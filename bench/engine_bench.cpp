@@ -1,9 +1,11 @@
 // Engine benchmarks: the route rebuild and the whole block function on a dense patch,
-// one row per module type for the per-slot path, and the engine's resident memory.
+// one row per module type for the per-slot path, the reference patches of the comparison
+// with other patching systems, and the engine's resident memory.
 // Figures are reported as shares of the real-time budget of one 128-sample block at
 // 48 kHz (2.667 ms).
 #include "bench/BenchmarkMain.h"
 #include "bench/DensePatch.h"
+#include "bench/ReferencePatches.h"
 #include "engine/Catalog.h"
 #include "engine/Sonavor.h"
 #include "engine/modules/SamplerModules.h"
@@ -132,6 +134,26 @@ static void BM_DenseBlock (benchmark::State& state)
     reportBudgetShare (state, total / (double) state.iterations());
 }
 BENCHMARK (BM_DenseBlock)->UseManualTime()->Unit (benchmark::kMicrosecond);
+
+// The reference patches with every slot on this thread, as the offline renderer runs
+// them by default: thread CPU time per block, per unit-sample (oscillator, voice, chain;
+// for the empty patch, per sample of the block function alone).
+static void runReferencePatch (benchmark::State& state, const ReferencePatch& patch)
+{
+    auto engine = std::make_unique<Sonavor>();
+    engine->setWorkerCount (0);
+    engine->setBufferSize (kBlock, kRate);
+    patch.build (*engine);
+    DeviceBuffers device (kBlock);
+    for (int i = 0; i < 64; ++i)
+        engine->process (64, device.ins.data(), kNumIoChannels, device.outs.data(), kNumIoChannels, kBlock);
+    const double start = threadCpuSeconds();
+    for (auto _ : state)
+        engine->process (64, device.ins.data(), kNumIoChannels, device.outs.data(), kNumIoChannels, kBlock);
+    const double secondsPerBlock = (threadCpuSeconds() - start) / (double) state.iterations();
+    state.counters["ns_per_unit_sample"] = secondsPerBlock * 1e9 / kBlock / patch.units;
+    reportBudgetShare (state, secondsPerBlock);
+}
 
 // One module type in the engine's per-slot path: kInstances slots of the type, its
 // targets modulated by a DCG and an LFO, processed on this thread (workers stopped).
@@ -262,6 +284,10 @@ namespace
         for (auto& c : moduleCases())
             benchmark::RegisterBenchmark (("BM_Module/" + c.name).c_str(),
                                           [c] (benchmark::State& state) { runModuleCase (state, c); })
+                ->Unit (benchmark::kMicrosecond);
+        for (auto& p : referencePatches())
+            benchmark::RegisterBenchmark (("BM_ReferencePatch/" + p.name).c_str(),
+                                          [p] (benchmark::State& state) { runReferencePatch (state, p); })
                 ->Unit (benchmark::kMicrosecond);
         return true;
     }();

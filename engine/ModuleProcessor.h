@@ -7,7 +7,9 @@
 #include "engine/PatchModel.h"
 #include "engine/Relaxed.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +60,99 @@ inline void applyModulation (const SlotIo& io, int j, ApplyFn&& apply) noexcept
     }
 }
 
+// The samples of a block at which the slot's modulated targets take their values, for
+// modules that compute the samples between two such points as one run. Targets that the
+// module reads per sample as arrays (its audio inputs, updated at every sample) are left
+// out by the predicate. Applying at a sample works as applyModulation does there: the due
+// targets in list order, their countdowns reloaded; finish() leaves every countdown as
+// the per-sample loop would at the end of the block.
+class ModulationSchedule
+{
+public:
+    template <typename IsStream>
+    ModulationSchedule (const SlotIo& ioToUse, IsStream&& isStream) noexcept : io (ioToUse)
+    {
+        for (int i = 0; i < io.numModulated; ++i)
+        {
+            const int t = io.modulatedTargets[i];
+            if (isStream (t))
+                continue;
+            // A countdown above 1 is counted down once per sample before the target takes a value.
+            const float countdown = io.countdowns[t];
+            entries[(size_t) count++] = { t, countdown > 1.0f ? (int) std::ceil (countdown - 1.0f) : 0, -1,
+                                          std::max (1, (int) io.updateIntervals[t]) };
+        }
+        updateNext();
+    }
+
+    ModulationSchedule (const ModulationSchedule&) = delete;
+    ModulationSchedule& operator= (const ModulationSchedule&) = delete;
+
+    // The next sample at which a scheduled target takes a value; numSamples when none does.
+    int next() const noexcept { return nextDue; }
+
+    // Applies every target due at sample j (j == next()).
+    template <typename ApplyFn>
+    void applyAt (int j, ApplyFn&& apply) noexcept
+    {
+        if (count == 1)
+        {
+            // The common case, one scheduled target: no search for the next one.
+            auto& e = entries[0];
+            if (e.due == j)
+            {
+                apply (e.target, io.halfRanges[e.target] * io.modulation[e.target][j]);
+                e.lastApplied = j;
+                e.due = j + e.interval;
+            }
+            nextDue = std::min (io.numSamples, e.due);
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            auto& e = entries[(size_t) i];
+            if (e.due != j)
+                continue;
+            apply (e.target, io.halfRanges[e.target] * io.modulation[e.target][j]);
+            e.lastApplied = j;
+            e.due = j + e.interval;
+        }
+        updateNext();
+    }
+
+    // The countdowns as the per-sample loop leaves them after the block.
+    void finish() noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& e = entries[(size_t) i];
+            float& countdown = io.countdowns[e.target];
+            countdown = e.lastApplied >= 0 ? io.updateIntervals[e.target] - (float) (io.numSamples - 1 - e.lastApplied)
+                                           : countdown - (float) io.numSamples;
+        }
+    }
+
+private:
+    void updateNext() noexcept
+    {
+        nextDue = io.numSamples;
+        for (int i = 0; i < count; ++i)
+            nextDue = std::min (nextDue, entries[(size_t) i].due);
+    }
+
+    struct Entry
+    {
+        int target;
+        int due;          // next sample at which it takes a value
+        int lastApplied;  // -1 while it has taken none in this block
+        int interval;     // samples between two updates, at least 1
+    };
+    const SlotIo& io;
+    std::array<Entry, kNumTargets> entries;
+    int count = 0;
+    int nextDue = 0;
+};
+
 // Per-target catalog figures as flat arrays, for the per-sample modulation loop.
 struct TargetTables
 {
@@ -89,6 +184,8 @@ struct ModuleContext
 // One module type. Its records for all 64 slots live inside the object, so a slot's
 // runtime state of every type exists whatever the slot currently holds; state that a
 // reset deliberately keeps (phases, noise state, filter memories) survives type changes.
+// Each record starts on a cache line of its own (alignas (64)), so that the threads
+// processing neighbouring slots never write to the same line.
 // Threads: construction, resetSlot, typeAssigned, releaseResources and the parameter
 // setters run on the message thread; setSampleRate and prepare from setBufferSize with
 // the workers stopped; beginCycle, feedInputs and process on the audio thread or a worker,
@@ -121,10 +218,31 @@ public:
     // Step 6 of the block function, for processed slots: the device inputs of this block.
     virtual void feedInputs (int slot, const float* const* inputs, int numInputs, int numSamples) noexcept {}
 
+    // The output channels process() touches: every sample of the first `filled` channels
+    // in every block, whatever the slot's state, and nothing at or beyond `extent`. The
+    // engine clears the rest of the slot's buffer before process (only what may hold
+    // something), so the module sees zeros wherever it does not write. Any thread.
+    struct OutputFootprint
+    {
+        int filled = 0;
+        int extent = kMaxOutputs;
+    };
+    virtual OutputFootprint outputFootprint() const noexcept { return {}; }
+
     // The target's rule for one value (force: the last route has gone and x is 0).
     virtual void applyTarget (int slot, int target, bool force, float x) noexcept = 0;
     // Computes the slot's outputs for io.numSamples samples, applying modulation per sample.
     virtual void process (SlotIo& io) noexcept = 0;
+
+    // Slots of this type that process may take at once (slots of one cycle never depend on
+    // each other, so a type may compute several together, e.g. in the lanes of a vector).
+    virtual int batchWidth() const noexcept { return 1; }
+    // count slots of this type (at most batchWidth), each as process would.
+    virtual void processBatch (SlotIo* const* ios, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            process (*ios[i]);
+    }
 
     // Stored parameters by catalog identifier and index (layer, channel, ...), as
     // doubles for every numeric kind. False / nullopt when this type has no such parameter.

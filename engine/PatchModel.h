@@ -6,10 +6,54 @@
 #include "engine/Relaxed.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace sonavor
 {
+// Counts the writes to the fields that decide which routes exist (types, activity,
+// connections, receive and send flags) of every patch. A writer stores the field first
+// and then counts it (release); a reader that takes the count (acquire) before reading
+// the fields therefore sees every write counted so far, and a count that has not moved
+// means the routes it derived are still the patch's. Any thread.
+class RoutingRevision
+{
+public:
+    static std::uint64_t current() noexcept { return count().load (std::memory_order_acquire); }
+    static void advance() noexcept { count().fetch_add (1, std::memory_order_release); }
+
+private:
+    static std::atomic<std::uint64_t>& count() noexcept
+    {
+        static std::atomic<std::uint64_t> revision { 0 };
+        return revision;
+    }
+};
+
+// A patch field that the route rebuild reads: every write advances the routing revision.
+template <typename T>
+class RoutingField : public Relaxed<T>
+{
+public:
+    using Relaxed<T>::Relaxed;
+    RoutingField (const RoutingField& other) noexcept : Relaxed<T> (other.get()) {}
+    RoutingField& operator= (const RoutingField& other) noexcept
+    {
+        set (other.get());
+        return *this;
+    }
+    RoutingField& operator= (T x) noexcept
+    {
+        set (x);
+        return *this;
+    }
+    void set (T x) noexcept
+    {
+        Relaxed<T>::set (x);
+        RoutingRevision::advance();
+    }
+};
+
 // Fixed-size arrays allocated once with the engine and never resized. Written by the
 // message thread (editing, preset loading), read by the audio thread and the workers
 // without a lock: every field is a relaxed whole word.
@@ -17,6 +61,7 @@ class PatchModel
 {
 public:
     using Flag = Relaxed<std::uint8_t>;
+    using RouteFlag = RoutingField<std::uint8_t>;
 
     static constexpr int kDefaultScopeSelectionA = 196;
     static constexpr int kDefaultScopeSelectionB = 4704;
@@ -24,13 +69,13 @@ public:
     PatchModel() noexcept;
 
     // Per-slot fields --------------------------------------------------------------
-    std::array<Relaxed<int>, kNumSlots> ugType;
-    std::array<Flag, kNumSlots> active;             // derived from ovrr, never written directly
+    std::array<RoutingField<int>, kNumSlots> ugType;
+    std::array<RouteFlag, kNumSlots> active;        // derived from ovrr, never written directly
     std::array<Flag, kNumSlots> secondActive;       // legacy cube mode only; processed when either is set
-    std::array<std::array<Flag, kNumSlots>, kNumSlots> ovrr;
-    std::array<std::array<Flag, kNumTargets>, kNumSlots> modParam;
+    std::array<std::array<RouteFlag, kNumSlots>, kNumSlots> ovrr;
+    std::array<std::array<RouteFlag, kNumTargets>, kNumSlots> modParam;
     std::array<std::array<Relaxed<float>, kNumTargets>, kNumSlots> scalingModParam;
-    std::array<std::array<std::array<Flag, kNumTargets>, kMaxOutputs>, kNumSlots> modTarget;
+    std::array<std::array<std::array<RouteFlag, kNumTargets>, kMaxOutputs>, kNumSlots> modTarget;
     std::array<std::array<std::array<Relaxed<float>, kNumTargets>, kMaxOutputs>, kNumSlots> scalingModTarget;
     std::array<std::array<Relaxed<float>, kNumSlots>, kNumSlots> depth;   // shown, never applied
     std::array<std::array<Flag, kNumSlots>, kNumSlots> follow;            // legacy, stored only

@@ -3,7 +3,9 @@
 
 #include "engine/Catalog.h"
 #include "engine/ProcessExit.h"
+#include "engine/SampleVector.h"
 #include "engine/modules/BusModule.h"
+#include "engine/modules/LevelModules.h"
 
 #include <algorithm>
 #include <bit>
@@ -28,13 +30,16 @@ Sonavor::Sonavor (ProcessorFactory factory)
       processors (factory (context))
 {
     busModule = dynamic_cast<BusModule*> (processors[ModuleType::BUS].get());
+    outputModule = dynamic_cast<OutputModule*> (processors[ModuleType::OUT].get());
     routeFadeIndex.resize (kMaxRoutes);
+    previousFadeIndex.resize (kMaxRoutes);
+    routeRoles.resize (kMaxRoutes);
     slotRoutes.resize (kMaxRoutes);
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         resetSlot (slot);
         for (int t = 0; t < kNumTargets; ++t)
-            countdowns[(size_t) slot][(size_t) t] = (float) catalog::targetUpdateInterval (t);
+            slotState[(size_t) slot].countdowns[(size_t) t] = (float) catalog::targetUpdateInterval (t);
     }
     for (int i = 0; i < 2; ++i)
         workers[(size_t) i] = std::make_unique<SonavorThread> (i, this, i + 1);
@@ -94,12 +99,12 @@ float Sonavor::getMacroLevel (int macro) const noexcept
 
 int Sonavor::shownRouteCount (int target, int slot) const noexcept
 {
-    return isTarget (target) && isSlot (slot) ? shownRouteCounters[(size_t) target][(size_t) slot].get() : 0;
+    return isTarget (target) && isSlot (slot) ? shownRouteCounters[(size_t) slot][(size_t) target].get() : 0;
 }
 
 bool Sonavor::isModulated (int slot, int target) const noexcept
 {
-    return isTarget (target) && isSlot (slot) && modulatedFlags[(size_t) slot][(size_t) target].get() != 0;
+    return isTarget (target) && isSlot (slot) && slotState[(size_t) slot].modulatedFlags[(size_t) target].get() != 0;
 }
 
 const float* Sonavor::scopeChannel (int channel) const noexcept
@@ -138,7 +143,7 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
             p->setSampleRate (slot, sampleRate);
     for (int slot = 0; slot < kNumSlots; ++slot)
         for (int t = 0; t < kNumTargets; ++t)
-            countdowns[(size_t) slot][(size_t) t] = (float) catalog::targetUpdateInterval (t);
+            slotState[(size_t) slot].countdowns[(size_t) t] = (float) catalog::targetUpdateInterval (t);
 
     juce::Logger::writeToLog (juce::String::formatted ("Sonavor::setBufferSize: changing buffer size from %d to %d",
                                                        getBufferSize(), blockSize));
@@ -146,10 +151,13 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
     const auto n = (size_t) blockSize;
     for (auto& set : outputStorage)
         set.assign ((size_t) kNumSlots * kMaxOutputs * n, 0.0f);
+    for (auto& state : slotState)
+        state.channelsInUse = {};
     modulationStorage.assign ((size_t) kNumSlots * kNumTargets * n, 0.0f);
     scopeStorage.assign ((size_t) kNumIoChannels * n, 0.0f);
     busStorage.assign ((size_t) kNumBuses * kBusChannels * n, 0.0f);
     mixStorage.assign ((size_t) kNumIoChannels * n, 0.0f);
+    mixChannelsInUse = 0;
     allocatedSize = blockSize;
     modulationPointers.resize ((size_t) kNumSlots * kNumTargets);
     for (int slot = 0; slot < kNumSlots; ++slot)
@@ -164,15 +172,17 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
     unfinishedSlots.store (0);
     bufferSize.store (blockSize, std::memory_order_release);
 
-    for (auto& w : workers)
+    for (int i = 0; i < workerCount; ++i)
     {
-        w->setBlockSize (blockSize);
-        w->startThread (juce::Thread::Priority::highest);
+        workers[(size_t) i]->setBlockSize (blockSize);
+        workers[(size_t) i]->startThread (juce::Thread::Priority::highest);
     }
+    started.store (true);
 }
 
 void Sonavor::stopWorkers()
 {
+    started.store (false);
     for (auto& w : workers)
     {
         if (w->isThreadRunning())
@@ -198,12 +208,20 @@ void Sonavor::stopWorkers()
 
 bool Sonavor::workersReady() const noexcept
 {
-    return workers[0]->isIdle() && workers[1]->isIdle();
+    for (int i = 0; i < workerCount; ++i)
+        if (! workers[(size_t) i]->isIdle())
+            return false;
+    return true;
 }
 
 bool Sonavor::workersRunning() const noexcept
 {
-    return workers[0]->isThreadRunning() && workers[1]->isThreadRunning();
+    if (workerCount == 0)
+        return started.load();
+    for (int i = 0; i < workerCount; ++i)
+        if (! workers[(size_t) i]->isThreadRunning())
+            return false;
+    return true;
 }
 
 //==============================================================================
@@ -229,14 +247,16 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
         terminateProcess (ExitStatus::tooFewOutputs);
     if (numInputs < 2)
         terminateProcess (ExitStatus::tooFewInputs);
-    std::fill (mixStorage.begin(), mixStorage.end(), 0.0f);
+    // The mix starts silent; only the channels the last block added to need clearing.
+    for (int c = 0; c < kNumIoChannels; ++c)
+        if ((mixChannelsInUse >> c) & 1u)
+            std::fill_n (mixStorage.data() + (size_t) c * (size_t) n, n, 0.0f);
+    mixChannelsInUse = 0;
 
     // Step 3: take the slots nobody has taken yet, then wait for those still running.
     drainPendingSlots (n);
     awaitRunningSlots();
-    for (int t = 0; t < kNumTargets; ++t)
-        for (int s = 0; s < kNumSlots; ++s)
-            shownRouteCounters[(size_t) t][(size_t) s] = routeCounters[(size_t) t][(size_t) s];
+    copyShownRouteCounters();
 
     auto& patch = *patchModel;
     for (int s = 0; s < kNumSlots; ++s)
@@ -251,12 +271,20 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
     {
         if (patch.ugType[s] != ModuleType::OUT || ! patch.isProcessed (s))
             continue;
+        // A channel whose samples are all +0 adds nothing: the mix is never -0, so
+        // adding +0 leaves every sample as it is.
+        const std::uint32_t sounding = outputModule != nullptr ? outputModule->soundingChannels (s) : ~std::uint32_t { 0 };
         for (int c = 0; c < mixChannels; ++c)
         {
+            if (((sounding >> c) & 1u) == 0)
+                continue;
+            mixChannelsInUse |= std::uint32_t { 1 } << c;
             const float* src = outputChannel (currentSet, s, c);
             float* mix = mixStorage.data() + (size_t) c * (size_t) n;
-            for (int j = 0; j < n; ++j)
-                mix[j] += std::clamp (src[j], -1.0f, 1.0f);
+            using namespace samples;
+            forBlock (
+                n, [&] (int j) { store (mix + j, load (mix + j) + clamp (load (src + j), splat (-1.0f), splat (1.0f))); },
+                [&] (int j) { mix[j] += std::clamp (src[j], -1.0f, 1.0f); });
         }
     }
 
@@ -286,8 +314,8 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
         }
         unfinishedSlots.store (std::popcount (mask), std::memory_order_relaxed);
         pendingSlots.store (mask, std::memory_order_release);
-        for (auto& w : workers)
-            w->notify();
+        for (int i = 0; i < workerCount; ++i)
+            workers[(size_t) i]->notify();
     }
 
     processBuses (n);
@@ -296,15 +324,18 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
     {
         if (outputs[c] == nullptr)
             terminateProcess (ExitStatus::missingOutputChannel);
-        if (c < kNumIoChannels)
+        if (c < kNumIoChannels && ((mixChannelsInUse >> c) & 1u) != 0)
         {
             const float* mix = mixStorage.data() + (size_t) c * (size_t) n;
-            for (int j = 0; j < n; ++j)
-                outputs[c][j] = std::clamp (mix[j], -1.0f, 1.0f);
+            float* out = outputs[c];
+            using namespace samples;
+            forBlock (
+                n, [&] (int j) { store (out + j, clamp (load (mix + j), splat (-1.0f), splat (1.0f))); },
+                [&] (int j) { out[j] = std::clamp (mix[j], -1.0f, 1.0f); });
         }
         else
         {
-            std::fill_n (outputs[c], n, 0.0f);
+            std::fill_n (outputs[c], n, 0.0f);  // a silent mix channel: +0 throughout
         }
     }
 }
@@ -320,17 +351,57 @@ void Sonavor::drainPendingSlots (int numSamples) noexcept
     int slot = claimPendingSlot();
     if (slot < 0)
         return;
-    // One clock read per slot: each slot is charged the time since the previous read on
-    // this thread, which is its processing plus the claim of the next slot.
+    // One clock read per claim: the slots of a claim share the time since the previous
+    // read on this thread, which is their processing plus the claim itself.
     auto last = juce::Time::getHighResolutionTicks();
     for (; slot >= 0; slot = claimPendingSlot())
     {
-        processSlot (slot, numSamples);
+        // A type that computes several slots together takes the other pending slots of
+        // its type with this one.
+        std::array<int, kMaxBatch> batch { slot };
+        int count = 1;
+        const int type = patchModel->ugType[slot];
+        if (isModuleType (type))
+            count += claimPendingSlotsOfType (type, batch.data() + 1,
+                                              std::min (processors[(size_t) type]->batchWidth(), kMaxBatch) - 1);
+        if (count == 1)
+            processSlot (slot, numSamples);
+        else
+            processSlots (batch.data(), count, type, numSamples);
+
         const auto now = juce::Time::getHighResolutionTicks();
-        auto& ticks = slotTicks[(size_t) slot];
-        ticks.store (ticks.load (std::memory_order_relaxed) + (now - last), std::memory_order_relaxed);
+        for (int i = 0; i < count; ++i)
+        {
+            auto& ticks = slotState[(size_t) batch[(size_t) i]].ticks;
+            ticks.store (ticks.load (std::memory_order_relaxed) + (now - last) / count, std::memory_order_relaxed);
+        }
         last = now;
-        unfinishedSlots.fetch_sub (1, std::memory_order_release);
+        unfinishedSlots.fetch_sub (count, std::memory_order_release);
+    }
+}
+
+int Sonavor::claimPendingSlotsOfType (int type, int* slots, int maxCount) noexcept
+{
+    if (maxCount <= 0)
+        return 0;
+    auto mask = pendingSlots.load (std::memory_order_acquire);
+    for (;;)
+    {
+        std::uint64_t taken = 0;
+        int count = 0;
+        for (auto rest = mask; rest != 0 && count < maxCount; rest &= rest - 1)
+        {
+            const int s = std::countr_zero (rest);
+            if (patchModel->ugType[s] == type)
+            {
+                taken |= std::uint64_t { 1 } << s;
+                slots[count++] = s;
+            }
+        }
+        if (taken == 0)
+            return 0;
+        if (pendingSlots.compare_exchange_weak (mask, mask & ~taken, std::memory_order_acq_rel, std::memory_order_acquire))
+            return count;
     }
 }
 
@@ -358,6 +429,28 @@ void Sonavor::finishCycleInFlight() noexcept
     // patch starts from silence and hears nothing of this one.
     for (auto& set : outputStorage)
         std::fill (set.begin(), set.end(), 0.0f);
+    for (auto& state : slotState)
+        state.channelsInUse = {};
+}
+
+// The route counters are non-zero only for the targets in each slot's modulated list, so
+// the shown copy changes only there and where the previous copy held counters.
+void Sonavor::copyShownRouteCounters() noexcept
+{
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        auto& state = slotState[(size_t) s];
+        auto& shown = shownRouteCounters[(size_t) s];
+        for (int i = 0; i < state.shownCount; ++i)
+            shown[state.shownTargets[(size_t) i]] = 0;
+        for (int i = 0; i < state.modulatedCount; ++i)
+        {
+            const int t = state.modulatedTargets[(size_t) i];
+            shown[(size_t) t] = state.routeCounters[(size_t) t];
+            state.shownTargets[(size_t) i] = (std::uint8_t) t;
+        }
+        state.shownCount = state.modulatedCount;
+    }
 }
 
 void Sonavor::awaitRunningSlots() const noexcept
@@ -379,6 +472,28 @@ void Sonavor::rebuildRoutes() noexcept
 {
     auto& patch = *patchModel;
     const bool forgetPrevious = routesResetRequest.exchange (0) != 0;
+
+    // The modulated lists name exactly the (slot, target) pairs whose counters and flags
+    // were set in the cycle that has just finished.
+    for (auto& state : slotState)
+    {
+        for (int i = 0; i < state.modulatedCount; ++i)
+        {
+            const int t = state.modulatedTargets[(size_t) i];
+            state.routeCounters[(size_t) t] = 0;
+            state.modulatedFlags[(size_t) t] = 0;
+        }
+        state.modulatedCount = 0;
+    }
+
+    // Unless a routing field has been written since, the table built last time is what
+    // enumerating the patch again would give; when it also holds no route that is still
+    // fading out, the next table would be the same in every route, fade and flash.
+    const auto revision = RoutingRevision::current();
+    if (! forgetPrevious && revision == builtRevision && builtTableSettled)
+        return;
+    builtRevision = revision;
+
     currentTable = 1 - currentTable;
     auto& table = tables[(size_t) currentTable];
     const auto& previous = tables[(size_t) (1 - currentTable)];
@@ -387,29 +502,21 @@ void Sonavor::rebuildRoutes() noexcept
     if (forgetPrevious)
         fades.clear();
 
-    // The modulated lists name exactly the (slot, target) pairs whose counters and flags
-    // were set in the cycle that has just finished.
-    for (int s = 0; s < kNumSlots; ++s)
-    {
-        for (int i = 0; i < modulatedCount[(size_t) s]; ++i)
-        {
-            const int t = modulatedTargets[(size_t) s][(size_t) i];
-            routeCounters[(size_t) t][(size_t) s] = 0;
-            modulatedFlags[(size_t) s][(size_t) t] = 0;
-        }
-        modulatedCount[(size_t) s] = 0;
-    }
-
     ++rebuildStamp;
     for (int i = 0; i < kNumSlots && ! table.full(); ++i)
     {
         const int destType = patch.ugType[i];
         if (destType == kNoModule || ! isModuleType (destType) || patch.active[i] == 0)
             continue;
-        const auto targets = catalog::targetsOfType (destType);
-        if (targets.empty())
-            continue;
+        // The destination's targets that accept modulation, in the catalog's order.
+        std::array<int, kNumTargets> received;
+        int numReceived = 0;
         const auto& receive = patch.modParam[i];
+        for (int t : catalog::targetsOfType (destType))
+            if (receive[t] != 0)
+                received[(size_t) numReceived++] = t;
+        if (numReceived == 0)
+            continue;
         for (int k = 0; k < kNumSlots; ++k)
         {
             if (k == i || patch.ovrr[i][k] == 0 || patch.active[k] == 0)
@@ -421,17 +528,22 @@ void Sonavor::rebuildRoutes() noexcept
             for (int m = 0; m < outputs; ++m)
             {
                 const auto& send = patch.modTarget[k][m];
-                for (int t : targets)
-                    if (receive[t] != 0 && send[t] != 0)
+                for (int r = 0; r < numReceived; ++r)
+                    if (const int t = received[(size_t) r]; send[t] != 0)
                         table.add ({ t, i, k, m, 1.0f });
             }
         }
     }
 
+    // The fade records of the previous table's routes, found at its rebuild: the map has
+    // not moved a record since, so an unchanged route needs no search.
+    std::swap (routeFadeIndex, previousFadeIndex);
     for (int r = 0; r < table.size(); ++r)
     {
         const auto& route = table[r];
-        const int index = fades.findOrInsert (route.key());
+        const bool same = r < previousCount && previous[r].key() == route.key() && previousFadeIndex[(size_t) r] >= 0;
+        const int index = same ? previousFadeIndex[(size_t) r] : fades.findOrInsert (route.key());
+        routeFadeIndex[(size_t) r] = index;
         if (index < 0)
             continue;
         auto& fade = fades.at (index);
@@ -450,10 +562,13 @@ void Sonavor::rebuildRoutes() noexcept
         fade.lastRebuild = rebuildStamp;
     }
 
+    // An erase moves records, after which only a search finds them.
+    bool recordsMoved = false;
+    const int enumerated = table.size();
     for (int r = 0; r < previousCount; ++r)
     {
         const auto route = previous[r];
-        const int index = fades.find (route.key());
+        const int index = recordsMoved ? fades.find (route.key()) : previousFadeIndex[(size_t) r];
         if (index < 0)
             continue;
         auto& fade = fades.at (index);
@@ -463,18 +578,23 @@ void Sonavor::rebuildRoutes() noexcept
         {
             fade.state = FadeState::fadingOut;
             fade.lastRebuild = rebuildStamp;
+            routeFadeIndex[(size_t) table.size() - 1] = index;
         }
         else
         {
             // Faded out (or no room left to fade): the target returns to its unmodulated state.
             fades.erase (route.key());
+            recordsMoved = true;
             resetTarget (route.destination, route.target);
         }
     }
 
-    for (int r = 0; r < table.size(); ++r)
-        routeFadeIndex[(size_t) r] = fades.find (table[r].key());
+    if (recordsMoved)
+        for (int r = 0; r < table.size(); ++r)
+            routeFadeIndex[(size_t) r] = fades.find (table[r].key());
     indexRoutesByDestination();
+    // Routes fading out leave at the next rebuild, which must then run.
+    builtTableSettled = table.size() == enumerated;
 }
 
 void Sonavor::indexRoutesByDestination() noexcept
@@ -491,6 +611,26 @@ void Sonavor::indexRoutesByDestination() noexcept
         const int d = table[r].destination;
         slotRoutes[(size_t) (slotRouteBegin[(size_t) d] + fill[(size_t) d]++)] = r;
     }
+
+    // Which route of a slot's list is the first and which the last to reach its target:
+    // the first starts the target's sum and the last finishes it, in the same pass.
+    std::array<int, kNumTargets> lastRoute;
+    std::array<int, kNumTargets> owner;
+    owner.fill (-1);
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        const int begin = slotRouteBegin[(size_t) s], end = slotRouteBegin[(size_t) s + 1];
+        for (int idx = begin; idx < end; ++idx)
+        {
+            const int t = table[slotRoutes[(size_t) idx]].target;
+            routeRoles[(size_t) idx] = owner[(size_t) t] != s ? kFirstRoute : 0;
+            owner[(size_t) t] = s;
+            lastRoute[(size_t) t] = idx;
+        }
+        for (int idx = begin; idx < end; ++idx)
+            if (lastRoute[(size_t) table[slotRoutes[(size_t) idx]].target] == idx)
+                routeRoles[(size_t) idx] |= kLastRoute;
+    }
 }
 
 //==============================================================================
@@ -502,7 +642,7 @@ void Sonavor::applyTarget (int slot, int target, bool force, float x) noexcept
         return;
     if (! force)
     {
-        float& countdown = countdowns[(size_t) slot][(size_t) target];
+        float& countdown = slotState[(size_t) slot].countdowns[(size_t) target];
         if (countdown > 1.0f)
         {
             countdown -= 1.0f;
@@ -513,103 +653,168 @@ void Sonavor::applyTarget (int slot, int target, bool force, float x) noexcept
     processors[(size_t) catalog::targetOwner (target)]->applyTarget (slot, target, force, x);
 }
 
+namespace
+{
+    // The clamped modulation: -1..1, and -1 for a sum that is not a number.
+    inline float clampModulation (float v) noexcept { return v != v ? -1.0f : std::min (std::max (v, -1.0f), 1.0f); }
+
+    // A route at full level added into its target's sum: the first route starts the sum
+    // (0 + contribution, as adding into a cleared sum gives) and the last one clamps it.
+    template <bool first, bool last>
+    void addRoute (const float* __restrict src, float gain, float* __restrict sum, int numSamples) noexcept
+    {
+        using namespace samples;
+        const Vec g = splat (gain), zero = splat (0.0f), lo = splat (-1.0f), hi = splat (1.0f);
+        forBlock (
+            numSamples,
+            [&] (int j) {
+                const Vec v = (first ? zero : load (sum + j)) + load (src + j) * g;
+                store (sum + j, last ? clampNanLow (v, lo, hi) : v);
+            },
+            [&] (int j) {
+                const float v = (first ? 0.0f : sum[j]) + src[j] * gain;
+                sum[j] = last ? clampModulation (v) : v;
+            });
+    }
+} // namespace
+
 void Sonavor::gatherModulation (int slot, int numSamples) noexcept
 {
     auto& patch = *patchModel;
     const auto& table = tables[(size_t) currentTable];
     const int previousSet = 1 - currentSet;
-    auto& list = modulatedTargets[(size_t) slot];
-    int& listCount = modulatedCount[(size_t) slot];
+    auto& state = slotState[(size_t) slot];
+    auto& list = state.modulatedTargets;
+    int& listCount = state.modulatedCount;
+    auto clampAll = [numSamples] (float* sum) {
+        for (int j = 0; j < numSamples; ++j)
+            sum[j] = clampModulation (sum[j]);
+    };
 
     for (int idx = slotRouteBegin[(size_t) slot]; idx < slotRouteBegin[(size_t) slot + 1]; ++idx)
     {
         const int r = slotRoutes[(size_t) idx];
         const auto& route = table[r];
         const int t = route.target;
+        const bool first = (routeRoles[(size_t) idx] & kFirstRoute) != 0;
+        const bool last = (routeRoles[(size_t) idx] & kLastRoute) != 0;
         const float gain = patch.scalingModParam[slot][t] * patch.scalingModTarget[route.source][route.sourceOutput][t]
                            * route.depth * catalog::targetScale (t);
         const float* __restrict src = outputChannel (previousSet, route.source, route.sourceOutput);
         float* __restrict sum = modulationBuffer (slot, t);
 
-        // The sum of a target is cleared when its first route arrives, so only the
-        // targets that routes reach are touched.
-        int& counter = routeCounters[(size_t) t][(size_t) slot];
+        // Only the targets that routes reach are touched: their first route starts the
+        // sum and their last one clamps it.
+        int& counter = state.routeCounters[(size_t) t];
         if (counter == 0)
-        {
-            std::fill_n (sum, numSamples, 0.0f);
             list[(size_t) listCount++] = (std::uint8_t) t;
-        }
         ++counter;
+        if (last)
+            state.modulatedFlags[(size_t) t] = 1;
 
         const int fadeIndex = routeFadeIndex[(size_t) r];
-        if (fadeIndex < 0)
+        auto* fade = fadeIndex >= 0 ? &fades.at (fadeIndex) : nullptr;
+        if (fade != nullptr && fade->state == FadeState::fadingIn && fade->level >= 1.0f)
+        {
+            (first ? (last ? addRoute<true, true> : addRoute<true, false>)
+                   : (last ? addRoute<false, true> : addRoute<false, false>)) (src, gain, sum, numSamples);
             continue;
-        auto& fade = fades.at (fadeIndex);
-        if (fade.state == FadeState::fadingIn && fade.level >= 1.0f)
+        }
+        if (first)
+            std::fill_n (sum, numSamples, 0.0f);
+        if (fade != nullptr)
         {
             for (int j = 0; j < numSamples; ++j)
-                sum[j] += src[j] * gain;
-            continue;
-        }
-        for (int j = 0; j < numSamples; ++j)
-        {
-            if (fade.state == FadeState::fadingIn)
             {
-                fade.level = std::min (fade.level + fade.rise, 1.0f);
-            }
-            else if (fade.state == FadeState::fadingOut)
-            {
-                fade.level -= fade.fall;
-                if (fade.level <= 0.0f)
+                if (fade->state == FadeState::fadingIn)
                 {
-                    fade.level = 0.0f;
-                    fade.state = FadeState::idle;
+                    fade->level = std::min (fade->level + fade->rise, 1.0f);
                 }
+                else if (fade->state == FadeState::fadingOut)
+                {
+                    fade->level -= fade->fall;
+                    if (fade->level <= 0.0f)
+                    {
+                        fade->level = 0.0f;
+                        fade->state = FadeState::idle;
+                    }
+                }
+                if (! isNormalFinite (fade->level))
+                    fade->level = 0.0f;
+                sum[j] += src[j] * gain * fade->level;
             }
-            if (! isNormalFinite (fade.level))
-                fade.level = 0.0f;
-            sum[j] += src[j] * gain * fade.level;
         }
-    }
-
-    for (int i = 0; i < listCount; ++i)
-    {
-        const int t = list[(size_t) i];
-        float* m = modulationBuffer (slot, t);
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const float v = m[j];
-            m[j] = v != v ? -1.0f : std::min (std::max (v, -1.0f), 1.0f);
-        }
-        modulatedFlags[(size_t) slot][(size_t) t] = 1;
+        if (last)
+            clampAll (sum);
     }
 }
 
-void Sonavor::processSlot (int slot, int numSamples) noexcept
+void Sonavor::clearOutputs (int slot, int firstChannel, int endChannel) noexcept
+{
+    for (int c = firstChannel; c < endChannel; ++c)
+        std::fill_n (outputChannel (currentSet, slot, c), allocatedSize, 0.0f);
+}
+
+int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept
 {
     gatherModulation (slot, numSamples);
-    for (int c = 0; c < kMaxOutputs; ++c)
-        std::fill_n (outputChannel (currentSet, slot, c), numSamples, 0.0f);
 
     auto& patch = *patchModel;
     const int type = patch.ugType[slot];
+    auto& inUse = slotState[(size_t) slot].channelsInUse[(size_t) currentSet];
     if (! isModuleType (type) || ! patch.isProcessed (slot))
-        return;
+    {
+        clearOutputs (slot, 0, inUse);
+        inUse = 0;
+        return -1;
+    }
 
-    std::array<float*, kMaxOutputs> outs;
+    // The buffer starts cleared, as the module expects; the channels it is sure to
+    // overwrite at every sample and those known to be zero already are left alone.
+    const auto footprint = processors[(size_t) type]->outputFootprint();
+    clearOutputs (slot, footprint.filled, std::max ((int) inUse, footprint.extent));
+    inUse = (std::uint8_t) footprint.extent;
+
     for (int c = 0; c < kMaxOutputs; ++c)
         outs[(size_t) c] = outputChannel (currentSet, slot, c);
-    SlotIo io;
     io.slot = slot;
     io.numSamples = numSamples;
     io.outputs = outs.data();
     io.modulation = modulationPointers.data() + (size_t) slot * kNumTargets;
-    io.modulatedTargets = modulatedTargets[(size_t) slot].data();
-    io.numModulated = modulatedCount[(size_t) slot];
-    io.countdowns = countdowns[(size_t) slot].data();
+    io.modulatedTargets = slotState[(size_t) slot].modulatedTargets.data();
+    io.numModulated = slotState[(size_t) slot].modulatedCount;
+    io.countdowns = slotState[(size_t) slot].countdowns.data();
     io.updateIntervals = TargetTables::get().updateIntervals.data();
     io.halfRanges = TargetTables::get().halfRanges.data();
-    processors[(size_t) type]->process (io);
+    return type;
+}
+
+void Sonavor::processSlot (int slot, int numSamples) noexcept
+{
+    SlotIo io;
+    std::array<float*, kMaxOutputs> outs;
+    const int type = prepareSlot (slot, numSamples, io, outs);
+    if (type >= 0)
+        processors[(size_t) type]->process (io);
+}
+
+void Sonavor::processSlots (const int* slots, int count, int type, int numSamples) noexcept
+{
+    std::array<SlotIo, kMaxBatch> ios;
+    std::array<std::array<float*, kMaxOutputs>, kMaxBatch> outs;
+    std::array<SlotIo*, kMaxBatch> batch;
+    int numBatch = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& io = ios[(size_t) numBatch];
+        const int slotType = prepareSlot (slots[i], numSamples, io, outs[(size_t) numBatch]);
+        if (slotType == type)
+            batch[(size_t) numBatch++] = &io;
+        else if (slotType >= 0)  // changed type since it was claimed
+            processors[(size_t) slotType]->process (io);
+    }
+    if (numBatch > 0)
+        processors[(size_t) type]->processBatch (batch.data(), numBatch);
 }
 
 //==============================================================================
@@ -641,9 +846,10 @@ void Sonavor::processBuses (int numSamples) noexcept
             continue;
         const int bus = busModule->destinationBus (s);
         const juce::SpinLock::ScopedLockType held (busLocks[(size_t) bus]);
-        for (int i = 0; i < modulatedCount[(size_t) s]; ++i)
+        const auto& state = slotState[(size_t) s];
+        for (int i = 0; i < state.modulatedCount; ++i)
         {
-            const int channel = modulatedTargets[(size_t) s][(size_t) i] - 74;  // "BUS: In1" is 74
+            const int channel = state.modulatedTargets[(size_t) i] - 74;  // "BUS: In1" is 74
             if (channel < 0 || channel >= kBusChannels)
                 continue;
             const float* m = modulationBuffer (s, channel + 74);
@@ -657,10 +863,12 @@ void Sonavor::processBuses (int numSamples) noexcept
     {
         if (patch.ugType[s] != ModuleType::BUS)
             continue;
-        for (int c = 0; c < kMaxOutputs; ++c)
-            std::fill_n (outputChannel (currentSet, s, c), n, 0.0f);
+        auto& inUse = slotState[(size_t) s].channelsInUse[(size_t) currentSet];
+        clearOutputs (s, 0, inUse);
+        inUse = 0;
         if (! patch.isProcessed (s))
             continue;
+        inUse = (std::uint8_t) kBusChannels;
         const int bus = busModule->sourceBus (s);
         const juce::SpinLock::ScopedLockType held (busLocks[(size_t) bus]);
         for (int c = 0; c < kBusChannels; ++c)

@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,7 @@
 namespace sonavor
 {
 class BusModule;
+class OutputModule;
 
 class Sonavor
 {
@@ -55,9 +57,19 @@ public:
     void setBufferSize (int blockSize, double sampleRateHz);
     // Device stop: stops both workers; slots left pending run at the next block.
     void stopWorkers();
+    // The workers in use are running (with none in use: the engine is started), so each
+    // block hands out the next cycle.
     bool workersRunning() const noexcept;
-    // Both workers have finished starting up and wait for work.
+    // The workers in use have finished starting up and wait for work.
     bool workersReady() const noexcept;
+
+    // Worker threads that share each cycle with the audio thread: 2 (the default), 1 or 0.
+    // With 0 the audio thread processes every slot itself at the start of the next block:
+    // no hand-over and no thread wake-ups, for offline rendering on one core. The result
+    // is the same for every count. Takes effect at the next setBufferSize (message thread,
+    // before the device starts).
+    void setWorkerCount (int count) noexcept { workerCount = std::clamp (count, 0, 2); }
+    int getWorkerCount() const noexcept { return workerCount; }
     // True while slots of the cycle started by the last block are pending or running.
     bool cycleInFlight() const noexcept
     {
@@ -120,7 +132,7 @@ public:
     // of an interval. Any thread.
     std::int64_t slotProcessingTicks (int slot) const noexcept
     {
-        return isSlot (slot) ? slotTicks[(size_t) slot].load (std::memory_order_relaxed) : 0;
+        return isSlot (slot) ? slotState[(size_t) slot].ticks.load (std::memory_order_relaxed) : 0;
     }
     const Route& route (int i) const noexcept { return tables[(size_t) currentTable][i]; }
 
@@ -137,11 +149,20 @@ private:
 
     void drainPendingSlots (int numSamples) noexcept;
     int claimPendingSlot() noexcept;
+    // Claims up to maxCount more pending slots that hold the type; returns how many.
+    int claimPendingSlotsOfType (int type, int* slots, int maxCount) noexcept;
+    // Gathers the slot's modulation and clears what the module will not write; returns the
+    // type to process with io, or -1 when the slot is not processed.
+    int prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept;
+    void processSlots (const int* slots, int count, int type, int numSamples) noexcept;
+    static constexpr int kMaxBatch = 4;
     void awaitRunningSlots() const noexcept;
     void gatherModulation (int slot, int numSamples) noexcept;
     void processBuses (int numSamples) noexcept;
     void indexRoutesByDestination() noexcept;
     void resetTarget (int slot, int target) noexcept;
+    void clearOutputs (int slot, int firstChannel, int endChannel) noexcept;
+    void copyShownRouteCounters() noexcept;
 
     float* outputChannel (int set, int slot, int channel) noexcept
     {
@@ -161,6 +182,7 @@ private:
     ModuleContext context;
     ModuleProcessorSet processors;
     BusModule* busModule = nullptr;
+    OutputModule* outputModule = nullptr;
 
     juce::CriticalSection engineLock;
     std::atomic<std::int64_t> skippedBlocks { 0 };
@@ -176,6 +198,7 @@ private:
     std::vector<float> scopeStorage;                     // 24 channels
     std::vector<float> busStorage;                       // 64 buses x 8 channels
     std::vector<float> mixStorage;                       // 24 channels
+    std::uint32_t mixChannelsInUse = 0;                  // mix channels that may hold something other than +0
     std::array<juce::SpinLock, kNumBuses> busLocks;
 
     // Routing state.
@@ -184,23 +207,45 @@ private:
     RouteFadeMap fades;
     std::uint64_t rebuildStamp = 10;
     std::vector<int> routeFadeIndex;                     // per route of the current table
+    std::vector<int> previousFadeIndex;                  // per route of the previous table
     std::array<int, kNumSlots + 1> slotRouteBegin {};    // routes of slot s: slotRoutes[begin[s] .. begin[s+1])
     std::vector<int> slotRoutes;
+    std::vector<std::uint8_t> routeRoles;                // per entry of slotRoutes: first and last route of its target
+    static constexpr std::uint8_t kFirstRoute = 1, kLastRoute = 2;
     std::atomic<int> routesResetRequest { 0 };
+    std::uint64_t builtRevision = ~std::uint64_t { 0 };  // routing revision the current table was built at
+    bool builtTableSettled = false;                      // it holds no route that is fading out
 
-    std::array<std::array<std::uint8_t, kNumTargets>, kNumSlots> modulatedTargets {};
-    std::array<int, kNumSlots> modulatedCount {};
-    std::array<std::array<int, kNumSlots>, kNumTargets> routeCounters {};
-    std::array<std::array<Relaxed<int>, kNumSlots>, kNumTargets> shownRouteCounters {};
-    std::array<std::array<Relaxed<std::uint8_t>, kNumTargets>, kNumSlots> modulatedFlags {};
-    std::array<std::array<float, kNumTargets>, kNumSlots> countdowns {};
+    // The routing state of one slot that the thread processing it writes. One record per
+    // slot, each starting on its own cache line, so that threads processing neighbouring
+    // slots never write to the same line.
+    struct alignas (64) SlotState
+    {
+        std::array<float, kNumTargets> countdowns {};               // update countdowns
+        std::array<int, kNumTargets> routeCounters {};              // routes seen this cycle
+        std::array<std::uint8_t, kNumTargets> modulatedTargets {};  // in order of first arrival
+        int modulatedCount = 0;
+        std::array<Relaxed<std::uint8_t>, kNumTargets> modulatedFlags {};  // read by the screens
+        // Leading output channels that may hold non-zero samples, per buffer set; the
+        // others are known to be zero and need no clearing.
+        std::array<std::uint8_t, 2> channelsInUse {};
+        // Time spent processing the slot (written only by the thread that processed the
+        // slot in a cycle; read by the screens).
+        std::atomic<std::int64_t> ticks { 0 };
+        // The targets whose counters the shown copy holds (audio thread, step 3).
+        std::array<std::uint8_t, kNumTargets> shownTargets {};
+        int shownCount = 0;
+    };
+    std::array<SlotState, kNumSlots> slotState;
+    std::array<std::array<Relaxed<int>, kNumTargets>, kNumSlots> shownRouteCounters {};
 
     // Hand-over of a cycle's slots between the audio thread and the workers; see
-    // drainPendingSlots for the completion scheme.
-    std::atomic<std::uint64_t> pendingSlots { 0 };
-    std::atomic<int> unfinishedSlots { 0 };
-    // Written only by the thread that processed the slot in a cycle; read by the screens.
-    std::array<std::atomic<std::int64_t>, kNumSlots> slotTicks {};
+    // drainPendingSlots for the completion scheme. Each on a line of its own: every thread
+    // writes them while taking and finishing slots.
+    alignas (64) std::atomic<std::uint64_t> pendingSlots { 0 };
+    alignas (64) std::atomic<int> unfinishedSlots { 0 };
+    alignas (64) int workerCount = 2;
+    std::atomic<bool> started { false };      // setBufferSize done and not stopped since
 
     std::array<std::unique_ptr<SonavorThread>, 2> workers;
     std::uint64_t workerAffinity = 0xE;

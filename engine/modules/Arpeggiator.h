@@ -29,7 +29,7 @@ public:
     float periodSamples (int slot) const noexcept { return records[(size_t) slot].period.get(); }
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> step { 0.0f };    // arpStep
         Relaxed<int> length { 3 };       // arpLength

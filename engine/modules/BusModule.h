@@ -24,7 +24,7 @@ public:
     int sourceBus (int slot) const noexcept { return records[(size_t) slot].src.get(); }
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<int> dest { 0 };
         Relaxed<int> src { 0 };

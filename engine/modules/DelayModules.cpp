@@ -4,6 +4,7 @@
 #include "engine/modules/ModuleRegistry.h"
 #include "engine/modules/SafeClamp.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -99,7 +100,10 @@ namespace
             const typename SlotObject<Object>::ScopedLock held (object.lock());
             auto* o = object.get();
             if (o == nullptr)
+            {
+                io.outputs[0][j] = io.outputs[1][j] = 0.0f;
                 continue;
+            }
             applySettings (r, *o);
             o->process (r.left, r.right, io.outputs[0][j], io.outputs[1][j]);
         }
@@ -379,9 +383,61 @@ void ReverbModule::applyChangedSettings (Record& r, ReverbUnit& u) noexcept
 void ReverbModule::process (SlotIo& io) noexcept
 {
     auto& r = records[(std::size_t) io.slot];
-    processStereoObject (
-        io, r.reverb, r, [&] (int t, float x) { applyTarget (io.slot, t, false, x); },
-        [this] (Record& rec, ReverbUnit& u) { applyChangedSettings (rec, u); });
+    auto applyOne = [&] (int t, float x) { applyTarget (io.slot, t, false, x); };
+
+    // "RVB: L" and "RVB: R" take a value at every sample: the reverb reads them as streams.
+    // The settings change only at their updates (and by the editor, between two samples).
+    struct Stream
+    {
+        const float* samples = nullptr;
+        float scale = 0.0f;
+    };
+    Stream left, right;
+    for (int i = 0; i < io.numModulated; ++i)
+    {
+        const int t = io.modulatedTargets[i];
+        if (t != kLeftTarget && t != kRightTarget)
+            continue;
+        if (io.updateIntervals[t] != 1.0f || io.countdowns[t] > 1.0f)
+        {
+            processStereoObject (io, r.reverb, r, applyOne, [this] (Record& rec, ReverbUnit& u) { applyChangedSettings (rec, u); });
+            return;
+        }
+        (t == kLeftTarget ? left : right) = { io.modulation[t], io.halfRanges[t] };
+    }
+
+    // Between two updates the settings cannot change but by the editor, so the lock is
+    // taken and the changed settings applied once per run, and the run is one loop in the
+    // unit (an editor's change lands at the next run, at most a block later).
+    float* outLeft = io.outputs[0];
+    float* outRight = io.outputs[1];
+    ModulationSchedule schedule (io, [] (int t) { return t == kLeftTarget || t == kRightTarget; });
+    for (int j = 0; j < io.numSamples;)
+    {
+        if (schedule.next() == j)
+            schedule.applyAt (j, applyOne);
+        const int end = schedule.next();  // above j after applyAt
+        {
+            const SlotObject<ReverbUnit>::ScopedLock held (r.reverb.lock());
+            if (auto* unit = r.reverb.get())
+            {
+                applyChangedSettings (r, *unit);
+                unit->processRun ({ left.samples, left.scale, r.left }, { right.samples, right.scale, r.right }, outLeft,
+                                  outRight, j, end);
+            }
+            else
+            {
+                std::fill (outLeft + j, outLeft + end, 0.0f);
+                std::fill (outRight + j, outRight + end, 0.0f);
+            }
+        }
+        if (left.samples != nullptr)
+            r.left = left.scale * left.samples[end - 1];
+        if (right.samples != nullptr)
+            r.right = right.scale * right.samples[end - 1];
+        j = end;
+    }
+    schedule.finish();
 }
 
 const std::array<StoredSetting<ReverbModule::Record>, 4> ReverbModule::storedSettings { {

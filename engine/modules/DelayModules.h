@@ -56,7 +56,7 @@ public:
     bool hasLine (int slot) { return records[(std::size_t) slot].line.exists(); }
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         SlotObject<FadingDelayLine> line;
         // Under the line's lock:
@@ -105,7 +105,7 @@ public:
 private:
     enum Setting : std::uint32_t { mix = 1, length = 2, drive = 4, feedback = 8, tone = 16, leak = 32, allSettings = 63 };
 
-    struct Record
+    struct alignas (64) Record
     {
         SlotObject<StereoDelay> delay;
         Relaxed<float> sampleRate { 44100.0f };
@@ -132,6 +132,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::RVB; }
+    OutputFootprint outputFootprint() const noexcept override { return { 2, 2 }; }
     void resetSlot (int slot) override;
     void typeAssigned (int slot) override;
     void releaseResources (int slot) override;
@@ -149,7 +150,7 @@ public:
 private:
     enum Setting : std::uint32_t { mix = 1, ambience = 2, speed = 4, image = 8, inputMode = 16, allSettings = 31 };
 
-    struct Record
+    struct alignas (64) Record
     {
         SlotObject<ReverbUnit> reverb;
         Relaxed<float> sampleRate { 44100.0f };
@@ -187,7 +188,7 @@ public:
     std::optional<double> getParameter (int slot, std::string_view id, int index) const override;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         MembraneMesh mesh;                      // audio side only
         Relaxed<bool> clearRequested { false }; // set by a reset, honoured by the audio side

@@ -1,11 +1,14 @@
 // Module family: comb, waveshaper, state-variable filter and bitcrusher (COM, WS, SVF, BCR).
 #include "engine/modules/FilterModules.h"
 
+#include "engine/SampleVector.h"
 #include "engine/TargetRules.h"
+#include "engine/modules/FastSine.h"
 #include "engine/modules/ModuleRegistry.h"
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cmath>
 #include <utility>
 
@@ -60,35 +63,6 @@ int CombLine::smallestPrimeAtLeast (int n) noexcept
         if (prime)
             return candidate;
     }
-}
-
-float CombLine::step (float input, float damping, float feedback, float delay) noexcept
-{
-    // Keeps both read indices inside the line whatever the delay (a value that is not a
-    // number reads as 0).
-    delay = delay > 0.0f ? std::min (delay, 1.0f) : 0.0f;
-    const float t = (float) (lengthSamples - 2) * delay + 1.0f;
-    const int whole = (int) std::floor (t);
-    const float fraction = t - (float) whole;
-
-    int readIndex = writeIndex - whole;
-    if (readIndex < 0)
-        readIndex += lengthSamples;
-    int secondReadIndex = readIndex - 1;
-    if (secondReadIndex < 0)
-        secondReadIndex += lengthSamples;
-
-    const float a = dampingScale * lineGain * damping;
-    const float y = (fraction - 1.0f) * interpolatorState + buffer[(size_t) readIndex] * (1.0f - fraction)
-                    + buffer[(size_t) secondReadIndex];
-    const float lowPass = a * lowPassState + y * (1.0f - a);
-    interpolatorState = y;
-    lowPassState = lowPass;
-
-    buffer[(size_t) writeIndex] = input + lowPass * feedback;
-    if (++writeIndex == lengthSamples)
-        writeIndex = 0;
-    return y;
 }
 
 //==============================================================================
@@ -157,11 +131,58 @@ void CombFilter::process (SlotIo& io) noexcept
     CombLine* line = held.isLocked() && r.line != nullptr && r.line->isUsable() ? r.line.get() : nullptr;
     float* out = io.outputs[0];
 
+    // "COM: Input" takes a value at every sample: the line reads it as a stream. Damping,
+    // delay and feedback change only at their updates, so the samples between two of them
+    // share one tap of the line.
+    const float* input = nullptr;
+    float inputScale = 0.0f;
+    for (int i = 0; i < io.numModulated; ++i)
+        if (io.modulatedTargets[i] == comInput)
+        {
+            if (io.updateIntervals[comInput] != 1.0f || io.countdowns[comInput] > 1.0f)
+            {
+                processPerSample (io, r, line);
+                return;
+            }
+            input = io.modulation[comInput];
+            inputScale = io.halfRanges[comInput];
+        }
+
+    ModulationSchedule schedule (io, [] (int t) { return t == comInput; });
+    for (int j = 0; j < io.numSamples;)
+    {
+        if (schedule.next() == j)
+            schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, x); });
+        const int end = schedule.next();
+        if (line == nullptr)
+        {
+            std::fill (out + j, out + end, 0.0f);
+            j = end;
+            continue;
+        }
+        const auto tap = line->tapFor (r.workingDamping, r.workingDelay);
+        const float feedback = r.workingFeedback;
+        const float gain = r.outputGain;
+        if (input != nullptr)
+            for (; j < end; ++j)
+                out[j] = line->step (tap, inputScale * input[j], feedback) * gain;
+        else
+            for (const float x = r.input; j < end; ++j)
+                out[j] = line->step (tap, x, feedback) * gain;
+    }
+    if (input != nullptr && io.numSamples > 0)
+        r.input = inputScale * input[io.numSamples - 1];
+    schedule.finish();
+}
+
+void CombFilter::processPerSample (SlotIo& io, Record& r, CombLine* line) noexcept
+{
+    float* out = io.outputs[0];
     for (int j = 0; j < io.numSamples; ++j)
     {
         applyModulation (io, j, [&r] (int t, float x) { apply (r, t, x); });
-        if (line != nullptr)
-            out[j] = line->step (r.input, r.workingDamping, r.workingFeedback, r.workingDelay) * r.outputGain;
+        out[j] = line != nullptr ? line->step (r.input, r.workingDamping, r.workingFeedback, r.workingDelay) * r.outputGain
+                                 : 0.0f;
     }
 }
 
@@ -370,8 +391,8 @@ void StateVariableFilter::updateCoefficients (Record& r) noexcept
     auto& c = r.coefficients;
     c.k = 1.0f - r.resonance;
     c.w = (float) ((double) cutoffHz * 3.14159265359 / (double) r.sampleRate);
-    c.g = std::sin (c.w);
-    c.sin2w = std::sin (2.0f * c.w);
+    c.g = fastSin (c.w);
+    c.sin2w = fastSin (2.0f * c.w);
     c.norm = 1.0f / (2.0f + c.k * c.sin2w);
     const float twoGSquared = 2.0f * c.g * c.g;
     c.c0 = c.sin2w * c.norm;
@@ -379,12 +400,371 @@ void StateVariableFilter::updateCoefficients (Record& r) noexcept
     c.c2 = twoGSquared * c.norm;
 }
 
-void StateVariableFilter::process (SlotIo& io) noexcept
+namespace
+{
+    // One sample of the state-variable filter: the responses high, band, low, peak and
+    // notch at the output level. The memories are updated as s + 2d: a float sum of two
+    // floats is what rounding their exact sum in double precision and then to single
+    // gives (double carries more than twice the bits), so no detour through double is
+    // needed for the same result.
+    template <typename Coefficients>
+    inline void svfSample (const Coefficients& c, float level, float u, float& s1, float& s2, float* const* out, int j) noexcept
+    {
+        const float e = u - s2;
+        const float d1 = c.c1 * s1 + c.c0 * e;
+        const float d2 = c.c0 * s1 + c.c2 * e;
+        const float bandValue = s1 + d1;
+        const float lowValue = s2 + d2;
+        s1 = s1 + 2.0f * d1;
+        s2 = s2 + 2.0f * d2;
+        const float highValue = u - c.k * bandValue - lowValue;
+        out[0][j] = std::clamp (highValue * level, -1.0f, 1.0f);
+        out[1][j] = std::clamp (bandValue * level, -1.0f, 1.0f);
+        out[2][j] = std::clamp (lowValue * level, -1.0f, 1.0f);
+        out[3][j] = std::clamp ((highValue - lowValue) * level, -1.0f, 1.0f);
+        out[4][j] = std::clamp ((u - c.k * bandValue) * level, -1.0f, 1.0f);
+    }
+
+    // The recursive part of svfSample for a run of samples: band, low and k * band of
+    // each sample go to the band, low and notch channels for svfResponses to finish.
+    template <bool stream, typename Coefficients>
+    inline void svfCore (const Coefficients& c, const float* input, float inputScale, float heldInput, float& s1, float& s2,
+                         float* __restrict band, float* __restrict low, float* __restrict kBand, int from, int to) noexcept
+    {
+        for (int j = from; j < to; ++j)
+        {
+            const float u = stream ? inputScale * input[j] : heldInput;
+            const float e = u - s2;
+            const float d1 = c.c1 * s1 + c.c0 * e;
+            const float d2 = c.c0 * s1 + c.c2 * e;
+            band[j] = s1 + d1;
+            low[j] = s2 + d2;
+            kBand[j] = c.k * band[j];
+            s1 = s1 + 2.0f * d1;
+            s2 = s2 + 2.0f * d2;
+        }
+    }
+
+    // The five responses at the output level from what svfCore left, in a loop that vectorises.
+    template <bool stream>
+    void svfResponses (const float* __restrict input, float inputScale, float heldInput, float level, float* __restrict high,
+                       float* __restrict band, float* __restrict low, float* __restrict peak, float* __restrict notch,
+                       int from, int to) noexcept
+    {
+        using namespace samples;
+        const Vec scale = splat (inputScale), held = splat (heldInput), gain = splat (level), lo = splat (-1.0f), hi = splat (1.0f);
+        forBlock (
+            to - from,
+            [&] (int i) {
+                const int j = from + i;
+                const Vec u = stream ? scale * load (input + j) : held;
+                const Vec b = load (band + j), l = load (low + j), uMinusKBand = u - load (notch + j);
+                const Vec h = uMinusKBand - l;
+                store (high + j, clamp (h * gain, lo, hi));
+                store (band + j, clamp (b * gain, lo, hi));
+                store (low + j, clamp (l * gain, lo, hi));
+                store (peak + j, clamp ((h - l) * gain, lo, hi));
+                store (notch + j, clamp (uMinusKBand * gain, lo, hi));
+            },
+            [&] (int i) {
+                const int j = from + i;
+                const float u = stream ? inputScale * input[j] : heldInput;
+                const float b = band[j], l = low[j], uMinusKBand = u - notch[j];
+                const float h = uMinusKBand - l;
+                high[j] = std::clamp (h * level, -1.0f, 1.0f);
+                band[j] = std::clamp (b * level, -1.0f, 1.0f);
+                low[j] = std::clamp (l * level, -1.0f, 1.0f);
+                peak[j] = std::clamp ((h - l) * level, -1.0f, 1.0f);
+                notch[j] = std::clamp (uMinusKBand * level, -1.0f, 1.0f);
+            });
+    }
+} // namespace
+
+// One slot's block in progress: its input, memories and schedule, and the runs of the
+// current window with the coefficient sets they use (set 0: those in force at the start).
+struct StateVariableFilter::Lane
+{
+    static constexpr int kWindow = 64;
+
+    struct Run
+    {
+        int start, end, set;
+        float level;
+    };
+
+    SlotIo* io = nullptr;
+    Record* r = nullptr;
+    const float* input = nullptr;  // the "SVF: Input" stream, or none: the held input
+    float inputScale = 0.0f, heldInput = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+    std::optional<ModulationSchedule> schedule;
+    int numRuns = 0;
+    std::array<Run, kWindow> runs;
+    std::array<float, kWindow + 1> cutoffHz, k, c0, c1, c2, w, g, sin2w, norm;
+};
+
+// The slot takes the block path unless its input is modulated and not updated at every sample.
+bool StateVariableFilter::takesRuns (const SlotIo& io) noexcept
+{
+    for (int i = 0; i < io.numModulated; ++i)
+        if (io.modulatedTargets[i] == svfInput)
+            return io.updateIntervals[svfInput] == 1.0f && io.countdowns[svfInput] <= 1.0f;
+    return true;
+}
+
+void StateVariableFilter::beginLane (Lane& lane, SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
+    lane.io = &io;
+    lane.r = &r;
+    lane.input = nullptr;
+    for (int i = 0; i < io.numModulated; ++i)
+        if (io.modulatedTargets[i] == svfInput)
+        {
+            lane.input = io.modulation[svfInput];
+            lane.inputScale = io.halfRanges[svfInput];
+        }
+    lane.heldInput = r.input;
+    lane.s1 = r.state1;
+    lane.s2 = r.state2;
+    lane.schedule.emplace (io, [] (int t) { return t == svfInput; });
+}
+
+// The updates of the window [from, to) applied in order, its runs between them, and the
+// coefficient sets they call for, computed together in a loop that vectorises.
+void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
+{
+    auto& r = *lane.r;
+    auto& schedule = *lane.schedule;
+    lane.k[0] = r.coefficients.k;
+    lane.c0[0] = r.coefficients.c0;
+    lane.c1[0] = r.coefficients.c1;
+    lane.c2[0] = r.coefficients.c2;
+    int numSets = 1;
+    lane.numRuns = 0;
+    for (int j = from; j < to; ++lane.numRuns)
+    {
+        if (schedule.next() == j)
+            schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
+        if (r.coefficientsChanged)
+        {
+            r.coefficientsChanged = false;
+            float fc = std::fabs ((r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz) + r.cutoffOffsetHz);
+            if (! (fc >= 1.0f))  // also catches a cutoff that is not a number
+                fc = 1.0f;
+            const float nyquistHz = r.sampleRate * 0.5f;
+            if (fc >= nyquistHz)
+                fc = nyquistHz;
+            lane.cutoffHz[(size_t) numSets] = fc;
+            lane.k[(size_t) numSets] = 1.0f - r.resonance;
+            ++numSets;
+        }
+        const int end = std::min (schedule.next(), to);
+        lane.runs[(size_t) lane.numRuns] = { j, end, numSets - 1, r.outputLevel };
+        j = end;
+    }
+
+    const double rate = r.sampleRate;
+    for (int i = 1; i < numSets; ++i)
+    {
+        const auto n = (size_t) i;
+        lane.w[n] = (float) ((double) lane.cutoffHz[n] * 3.14159265359 / rate);
+        lane.g[n] = fastSin (lane.w[n]);
+        lane.sin2w[n] = fastSin (2.0f * lane.w[n]);
+        lane.norm[n] = 1.0f / (2.0f + lane.k[n] * lane.sin2w[n]);
+        const float twoGSquared = 2.0f * lane.g[n] * lane.g[n];
+        lane.c0[n] = lane.sin2w[n] * lane.norm[n];
+        lane.c1[n] = (-twoGSquared - lane.k[n] * lane.sin2w[n]) * lane.norm[n];
+        lane.c2[n] = twoGSquared * lane.norm[n];
+    }
+    if (numSets > 1)
+    {
+        const auto last = (size_t) numSets - 1;
+        r.coefficients = { lane.k[last], lane.g[last], lane.sin2w[last], lane.norm[last], lane.w[last],
+                           lane.c0[last], lane.c1[last], lane.c2[last] };
+    }
+}
+
+// The five responses of the window's runs, runs at the same level in one pass.
+void StateVariableFilter::finishWindow (Lane& lane) noexcept
+{
+    float* const* out = lane.io->outputs;
+    for (int i = 0; i < lane.numRuns;)
+    {
+        const float level = lane.runs[(size_t) i].level;
+        const int from = lane.runs[(size_t) i].start;
+        int to = lane.runs[(size_t) i].end;
+        for (++i; i < lane.numRuns && lane.runs[(size_t) i].level == level
+                  && std::signbit (lane.runs[(size_t) i].level) == std::signbit (level);
+             ++i)
+            to = lane.runs[(size_t) i].end;
+        if (lane.input != nullptr)
+            svfResponses<true> (lane.input, lane.inputScale, lane.heldInput, level, out[high], out[band], out[low],
+                                out[peak], out[notch], from, to);
+        else
+            svfResponses<false> (lane.input, lane.inputScale, lane.heldInput, level, out[high], out[band], out[low],
+                                 out[peak], out[notch], from, to);
+    }
+}
+
+void StateVariableFilter::endLane (Lane& lane) noexcept
+{
+    auto& io = *lane.io;
+    if (lane.input != nullptr && io.numSamples > 0)
+        lane.r->input = lane.inputScale * lane.input[io.numSamples - 1];
+    lane.r->state1 = lane.s1;
+    lane.r->state2 = lane.s2;
+    lane.schedule->finish();
+}
+
+void StateVariableFilter::process (SlotIo& io) noexcept
+{
+    // "SVF: Input" takes a value at every sample: the filter reads it as a stream. Cutoff,
+    // resonance and level change only at their updates, so the samples between two of
+    // them share one set of coefficients.
+    if (! takesRuns (io))
+    {
+        processPerSample (io, records[(size_t) io.slot]);
+        return;
+    }
+    Lane lane;
+    beginLane (lane, io);
+    float* const* out = io.outputs;
+    for (int from = 0; from < io.numSamples; from += Lane::kWindow)
+    {
+        planWindow (lane, from, std::min (from + Lane::kWindow, io.numSamples));
+        for (int i = 0; i < lane.numRuns; ++i)
+        {
+            const auto& run = lane.runs[(size_t) i];
+            const auto set = (size_t) run.set;
+            const Coefficients c { lane.k[set], 0.0f, 0.0f, 0.0f, 0.0f, lane.c0[set], lane.c1[set], lane.c2[set] };
+            if (lane.input != nullptr)
+                svfCore<true> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
+                               out[notch], run.start, run.end);
+            else
+                svfCore<false> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
+                                out[notch], run.start, run.end);
+        }
+        finishWindow (lane);
+    }
+    endLane (lane);
+}
+
+void StateVariableFilter::processBatch (SlotIo* const* ios, int count) noexcept
+{
+    // The recursion of one filter waits on its own previous sample; four slots run theirs
+    // side by side in the lanes of a vector, each lane the arithmetic of svfCore.
+    constexpr int kLanes = 4;
+    for (int i = 0; i < count;)
+    {
+        std::array<SlotIo*, kLanes> taken {};
+        int numTaken = 0;
+        for (; i < count && numTaken < kLanes; ++i)
+        {
+            if (takesRuns (*ios[i]))
+                taken[(size_t) numTaken++] = ios[i];
+            else
+                process (*ios[i]);
+        }
+        if (numTaken == 1)
+            process (*taken[0]);
+        else if (numTaken > 1)
+            processLanes (taken.data(), numTaken);
+    }
+}
+
+void StateVariableFilter::processLanes (SlotIo* const* ios, int count) noexcept
+{
+    using Floats = float __attribute__ ((vector_size (16)));
+    constexpr int kLanes = 4;
+    std::array<Lane, kLanes> lanes;
+    for (int l = 0; l < count; ++l)
+        beginLane (lanes[(size_t) l], *ios[l]);
+    const int numSamples = ios[0]->numSamples;
+
+    Floats s1 {}, s2 {}, k {}, c0 {}, c1 {}, c2 {};
+    for (int l = 0; l < count; ++l)
+    {
+        s1[l] = lanes[(size_t) l].s1;
+        s2[l] = lanes[(size_t) l].s2;
+    }
+    for (int from = 0; from < numSamples; from += Lane::kWindow)
+    {
+        const int to = std::min (from + Lane::kWindow, numSamples);
+        // Each lane's input for the window, interleaved for the vector loop.
+        std::array<Floats, Lane::kWindow> inputs;
+        std::array<int, kLanes> run {};
+        for (int l = 0; l < count; ++l)
+        {
+            auto& lane = lanes[(size_t) l];
+            planWindow (lane, from, to);
+            for (int j = from; j < to; ++j)
+                inputs[(size_t) (j - from)][l] = lane.input != nullptr ? lane.inputScale * lane.input[j] : lane.heldInput;
+            const auto set = (size_t) lane.runs[0].set;
+            k[l] = lane.k[set];
+            c0[l] = lane.c0[set];
+            c1[l] = lane.c1[set];
+            c2[l] = lane.c2[set];
+        }
+        for (int l = count; l < kLanes; ++l)
+            for (int j = from; j < to; ++j)
+                inputs[(size_t) (j - from)][l] = 0.0f;
+
+        for (int j = from; j < to;)
+        {
+            // Up to the next sample at which some lane starts a run with other coefficients.
+            int end = to;
+            for (int l = 0; l < count; ++l)
+                end = std::min (end, lanes[(size_t) l].runs[(size_t) run[(size_t) l]].end);
+            for (; j < end; ++j)
+            {
+                const Floats u = inputs[(size_t) (j - from)];
+                const Floats e = u - s2;
+                const Floats d1 = c1 * s1 + c0 * e;
+                const Floats d2 = c0 * s1 + c2 * e;
+                const Floats bandValue = s1 + d1;
+                const Floats lowValue = s2 + d2;
+                const Floats kBand = k * bandValue;
+                s1 = s1 + 2.0f * d1;
+                s2 = s2 + 2.0f * d2;
+                for (int l = 0; l < count; ++l)
+                {
+                    float* const* out = lanes[(size_t) l].io->outputs;
+                    out[band][j] = bandValue[l];
+                    out[low][j] = lowValue[l];
+                    out[notch][j] = kBand[l];
+                }
+            }
+            for (int l = 0; l < count; ++l)
+            {
+                auto& lane = lanes[(size_t) l];
+                auto& index = run[(size_t) l];
+                if (j < to && lane.runs[(size_t) index].end == j)
+                {
+                    const auto set = (size_t) lane.runs[(size_t) ++index].set;
+                    k[l] = lane.k[set];
+                    c0[l] = lane.c0[set];
+                    c1[l] = lane.c1[set];
+                    c2[l] = lane.c2[set];
+                }
+            }
+        }
+        for (int l = 0; l < count; ++l)
+            finishWindow (lanes[(size_t) l]);
+    }
+    for (int l = 0; l < count; ++l)
+    {
+        auto& lane = lanes[(size_t) l];
+        lane.s1 = s1[l];
+        lane.s2 = s2[l];
+        endLane (lane);
+    }
+}
+
+void StateVariableFilter::processPerSample (SlotIo& io, Record& r) noexcept
+{
     float s1 = r.state1;
     float s2 = r.state2;
-
     for (int j = 0; j < io.numSamples; ++j)
     {
         applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });
@@ -393,24 +773,8 @@ void StateVariableFilter::process (SlotIo& io) noexcept
             r.coefficientsChanged = false;
             updateCoefficients (r);
         }
-        const auto& c = r.coefficients;
-
-        const float u = r.input;
-        const float e = u - s2;
-        const float d1 = c.c1 * s1 + c.c0 * e;
-        const float d2 = c.c0 * s1 + c.c2 * e;
-        const float bandValue = s1 + d1;
-        const float lowValue = s2 + d2;
-        s1 = (float) ((double) s1 + 2.0 * (double) d1);
-        s2 = (float) ((double) s2 + 2.0 * (double) d2);
-
-        const float highValue = u - c.k * bandValue - lowValue;
-        const float level = r.outputLevel;
-        const float responses[numOutputs] = { highValue, bandValue, lowValue, highValue - lowValue, u - c.k * bandValue };
-        for (int k = 0; k < numOutputs; ++k)
-            io.outputs[k][j] = std::clamp (responses[k] * level, -1.0f, 1.0f);
+        svfSample (r.coefficients, r.outputLevel, r.input, s1, s2, io.outputs, j);
     }
-
     r.state1 = s1;
     r.state2 = s2;
 }

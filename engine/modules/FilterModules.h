@@ -5,7 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -26,7 +28,48 @@ public:
     // the feedback low-pass pole; feedback -1..1: the gain of the fed-back signal;
     // delay 0..1: from 1 sample to length - 1 samples. Returns the delayed signal.
     // Needs a length of at least 2 (see isUsable).
-    float step (float input, float damping, float feedback, float delay) noexcept;
+    float step (float input, float damping, float feedback, float delay) noexcept
+    {
+        return step (tapFor (damping, delay), input, feedback);
+    }
+
+    // What step derives from the damping and the delay, for runs of samples in which
+    // both stand still.
+    struct Tap
+    {
+        int whole;       // whole samples of the delay
+        float fraction;  // and its fraction
+        float pole;      // the feedback low-pass pole
+    };
+    Tap tapFor (float damping, float delay) const noexcept
+    {
+        // Keeps both read indices inside the line whatever the delay (a value that is not a
+        // number reads as 0).
+        delay = delay > 0.0f ? std::min (delay, 1.0f) : 0.0f;
+        const float t = (float) (lengthSamples - 2) * delay + 1.0f;
+        const int whole = (int) std::floor (t);
+        return { whole, t - (float) whole, dampingScale * lineGain * damping };
+    }
+    float step (const Tap& tap, float input, float feedback) noexcept
+    {
+        int readIndex = writeIndex - tap.whole;
+        if (readIndex < 0)
+            readIndex += lengthSamples;
+        int secondReadIndex = readIndex - 1;
+        if (secondReadIndex < 0)
+            secondReadIndex += lengthSamples;
+
+        const float y = (tap.fraction - 1.0f) * interpolatorState + buffer[(size_t) readIndex] * (1.0f - tap.fraction)
+                        + buffer[(size_t) secondReadIndex];
+        const float lowPass = tap.pole * lowPassState + y * (1.0f - tap.pole);
+        interpolatorState = y;
+        lowPassState = lowPass;
+
+        buffer[(size_t) writeIndex] = input + lowPass * feedback;
+        if (++writeIndex == lengthSamples)
+            writeIndex = 0;
+        return y;
+    }
 
     int length() const noexcept { return lengthSamples; }
     // A line shorter than 2 samples (rates below 1 kHz) cannot delay and is not run.
@@ -58,6 +101,7 @@ public:
     explicit CombFilter (const ModuleContext& contextToUse);
 
     int type() const noexcept override { return ModuleType::COM; }
+    OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     // Restores damp 0.5, feedback 0, delay 0.5 and the working values; the comb line
     // and what it holds are kept.
     void resetSlot (int slot) override;
@@ -74,7 +118,7 @@ public:
     int lineLength (int slot) const noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> damp { 0.5f };  // stored parameters
         Relaxed<float> feedback { 0.0f };
@@ -89,6 +133,8 @@ private:
     };
 
     static void apply (Record& r, int target, float x) noexcept;
+    // Sample by sample, for a slot whose input is not updated at every sample.
+    static void processPerSample (SlotIo& io, Record& r, CombLine* line) noexcept;
 
     std::array<Record, kNumSlots> records;
     std::array<juce::SpinLock, kNumSlots> lineLocks;
@@ -116,7 +162,7 @@ public:
     static float shape (float driven) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> wsMode { 0.0f };  // stored parameters
         Relaxed<float> drive { 0.5f };
@@ -146,12 +192,15 @@ public:
     enum Output { high = 0, band, low, peak, notch, numOutputs };
 
     int type() const noexcept override { return ModuleType::SVF; }
+    OutputFootprint outputFootprint() const noexcept override { return { numOutputs, numOutputs }; }
     // Restores freq 440, freqFine 0, reso 0.5 and the working values; the filter
     // memories are kept.
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
+    int batchWidth() const noexcept override { return 4; }
+    void processBatch (SlotIo* const* ios, int count) noexcept override;
 
     // freq and freqFine (Hz; the base cutoff is their sum), reso (0..0.99 on the editor,
     // the working resonance is limited to 0..1), svfMode (kept only).
@@ -169,7 +218,7 @@ private:
         float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f;
     };
 
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> freq { 440.0f };  // stored parameters
         Relaxed<float> freqFine { 0.0f };
@@ -191,6 +240,17 @@ private:
 
     static void apply (Record& r, int target, bool force, float x) noexcept;
     static void updateCoefficients (Record& r) noexcept;
+    // Sample by sample, for a slot whose input is not updated at every sample.
+    static void processPerSample (SlotIo& io, Record& r) noexcept;
+
+    // The block path: runs between modulation updates, for one slot or four side by side.
+    struct Lane;
+    static bool takesRuns (const SlotIo& io) noexcept;
+    void beginLane (Lane& lane, SlotIo& io) noexcept;
+    static void planWindow (Lane& lane, int from, int to) noexcept;
+    static void finishWindow (Lane& lane) noexcept;
+    static void endLane (Lane& lane) noexcept;
+    void processLanes (SlotIo* const* ios, int count) noexcept;
 
     std::array<Record, kNumSlots> records;
 };
@@ -218,7 +278,7 @@ public:
     static float quantize (float input, int bits) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<int> bcrBits { 8 };  // stored parameters
         Relaxed<float> bcrRate { 0.5f };

@@ -1,10 +1,12 @@
 // Module family: envelopes, levels and the device connections (OUT, INP, ENV, EFL, SWI, VCA).
 #include "engine/modules/LevelModules.h"
 
+#include "engine/SampleVector.h"
 #include "engine/TargetRules.h"
 #include "engine/modules/ModuleRegistry.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -49,15 +51,55 @@ void OutputModule::applyTarget (int slot, int target, bool, float x) noexcept
 void OutputModule::process (SlotIo& io) noexcept
 {
     auto& inputs = records[(size_t) io.slot].inputs;
-    for (int j = 0; j < io.numSamples; ++j)
+    // Each "OUT: In" target takes a value at every sample, so a modulated channel is its
+    // modulation stream for the whole block and any other channel its held value.
+    std::array<int, kNumIoChannels> streams;
+    streams.fill (-1);
+    bool everySample = true;
+    for (int i = 0; i < io.numModulated; ++i)
     {
-        applyModulation (io, j, [&] (int t, float x) {
-            const int channel = channelOfTarget (t);
-            if (channel >= 0)
-                inputs[(size_t) channel] = x;
-        });
-        for (int c = 0; c < kNumIoChannels; ++c)
-            io.outputs[c][j] = inputs[(size_t) c];
+        const int t = io.modulatedTargets[i];
+        const int channel = channelOfTarget (t);
+        if (channel < 0)
+            continue;
+        streams[(size_t) channel] = t;
+        everySample = everySample && io.updateIntervals[t] == 1.0f && io.countdowns[t] <= 1.0f;
+    }
+    auto& sounding = records[(size_t) io.slot].sounding;
+    if (! everySample)
+    {
+        sounding = ~std::uint32_t { 0 };
+        for (int j = 0; j < io.numSamples; ++j)
+        {
+            applyModulation (io, j, [&] (int t, float x) {
+                const int channel = channelOfTarget (t);
+                if (channel >= 0)
+                    inputs[(size_t) channel] = x;
+            });
+            for (int c = 0; c < kNumIoChannels; ++c)
+                io.outputs[c][j] = inputs[(size_t) c];
+        }
+        return;
+    }
+    sounding = 0;
+    for (int c = 0; c < kNumIoChannels; ++c)
+    {
+        float* __restrict out = io.outputs[c];
+        const int t = streams[(size_t) c];
+        if (t < 0)
+        {
+            std::fill_n (out, io.numSamples, inputs[(size_t) c]);
+            if (std::bit_cast<std::uint32_t> (inputs[(size_t) c]) != 0)
+                sounding |= std::uint32_t { 1 } << c;
+            continue;
+        }
+        sounding |= std::uint32_t { 1 } << c;
+        const float* __restrict m = io.modulation[t];
+        const float halfRange = io.halfRanges[t];
+        for (int j = 0; j < io.numSamples; ++j)
+            out[j] = halfRange * m[j];
+        if (io.numSamples > 0)
+            inputs[(size_t) c] = out[io.numSamples - 1];
     }
 }
 
@@ -341,19 +383,32 @@ void EnvelopeModule::applyTarget (int slot, int target, bool force, float x) noe
     applyToRecord (records[(size_t) slot], target, force, x);
 }
 
+namespace
+{
+    // The stage after a gate value: a rising edge through 0.5 attacks (from the current
+    // level), a falling one releases a running envelope. Updates previousGate.
+    inline int stageAfterGate (int stage, float& previousGate, float x) noexcept
+    {
+        const float gate = isNormalFinite (x) ? x : 0.0f;
+        const float previous = previousGate;
+        if (previous < 0.5f && gate >= 0.5f)
+            stage = envelope::attack;
+        else if (previous >= 0.5f && gate < 0.5f && stage != envelope::idle)
+            stage = envelope::release;
+        previousGate = gate;
+        return stage;
+    }
+} // namespace
+
 void EnvelopeModule::applyToRecord (Record& r, int target, bool force, float x) noexcept
 {
     switch (target)
     {
         case envGate:
         {
-            const float gate = isNormalFinite (x) ? x : 0.0f;
-            const float previous = r.previousGate;
-            if (previous < 0.5f && gate >= 0.5f)
-                r.stage = envelope::attack;  // from the current level
-            else if (previous >= 0.5f && gate < 0.5f && r.stage != envelope::idle)
-                r.stage = envelope::release;
-            r.previousGate = gate;
+            float previous = r.previousGate;
+            r.stage = stageAfterGate (r.stage, previous, x);
+            r.previousGate = previous;
             break;
         }
         case envAmp:
@@ -393,76 +448,139 @@ void EnvelopeModule::applyToRecord (Record& r, int target, bool force, float x) 
     }
 }
 
-void EnvelopeModule::advance (Record& r) noexcept
+namespace
 {
-    double level = r.level;
-    int stage = r.stage;
-    switch (stage)
+    // The envelope's running state and the segment figures it advances by, taken from the
+    // record for a run of samples in which no target or parameter changes them.
+    struct EnvelopeRun
     {
-        case envelope::attack:
+        double level;
+        int stage;
+        int sustainCounter;
+        double attackBase, attackCoefficient, decayBase, decayCoefficient, releaseBase, releaseCoefficient;
+        double sustainLevel;
+        int sustainLength;
+        bool sustainHold, loop;
+
+        // One sample of the stage machine.
+        void advance() noexcept
         {
-            // The segment aims above 1 and is cut off where it crosses 1.
-            const double v = r.attackBase + level * r.attackCoefficient;
-            if (v < 1.0)
-                level = v;
-            else
+            double next = level;
+            switch (stage)
             {
-                level = 1.0;
-                stage = envelope::decay;
-            }
-            break;
-        }
-        case envelope::decay:
-        {
-            const double sustainLevel = r.sustainLevel.get();
-            level = r.decayBase + level * r.decayCoefficient;
-            if (level <= sustainLevel)
-            {
-                level = sustainLevel;
-                stage = envelope::sustain;
-            }
-            break;
-        }
-        case envelope::sustain:
-            if (r.sustainHold == 0)
-            {
-                const int counter = r.sustainCounter + 1;
-                if (counter >= r.sustainLength)
+                case envelope::attack:
                 {
-                    r.sustainCounter = 0;
-                    stage = envelope::release;
+                    // The segment aims above 1 and is cut off where it crosses 1.
+                    const double v = attackBase + next * attackCoefficient;
+                    if (v < 1.0)
+                        next = v;
+                    else
+                    {
+                        next = 1.0;
+                        stage = envelope::decay;
+                    }
+                    break;
                 }
-                else
-                    r.sustainCounter = counter;
+                case envelope::decay:
+                    next = decayBase + next * decayCoefficient;
+                    if (next <= sustainLevel)
+                    {
+                        next = sustainLevel;
+                        stage = envelope::sustain;
+                    }
+                    break;
+                case envelope::sustain:
+                    if (! sustainHold)
+                    {
+                        const int counter = sustainCounter + 1;
+                        if (counter >= sustainLength)
+                        {
+                            sustainCounter = 0;
+                            stage = envelope::release;
+                        }
+                        else
+                            sustainCounter = counter;
+                    }
+                    break;
+                case envelope::release:
+                    next = releaseBase + next * releaseCoefficient;
+                    if (next <= 0.0)
+                    {
+                        next = 0.0;
+                        stage = loop ? envelope::attack : envelope::idle;
+                    }
+                    break;
+                default:
+                    break;
             }
-            break;
-        case envelope::release:
-            level = r.releaseBase + level * r.releaseCoefficient;
-            if (level <= 0.0)
-            {
-                level = 0.0;
-                stage = r.loop != 0 ? envelope::attack : envelope::idle;
-            }
-            break;
-        default:
-            break;
-    }
-    // Denormal, infinite and NaN levels (magnitudes outside the normal float range) become 0.
-    r.level = isNormalFinite ((float) level) ? level : 0.0;
-    r.stage = stage;
-}
+            // Denormal, infinite and NaN levels (magnitudes outside the normal float range) become 0.
+            level = isNormalFinite ((float) next) ? next : 0.0;
+        }
+    };
+} // namespace
 
 void EnvelopeModule::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
     float* out = io.outputs[0];
-    for (int j = 0; j < io.numSamples; ++j)
+    auto load = [&r] {
+        return EnvelopeRun { r.level, r.stage, r.sustainCounter, r.attackBase, r.attackCoefficient, r.decayBase,
+                             r.decayCoefficient, r.releaseBase, r.releaseCoefficient, (double) r.sustainLevel.get(),
+                             r.sustainLength, r.sustainHold != 0, r.loop != 0 };
+    };
+    // Every target of the envelope takes a value at its updates only: the stage machine runs
+    // on local copies and the segments are taken anew only when a target other than the
+    // gate (which moves the stage alone) has changed them.
+    auto run = load();
+    const bool invert = r.invert != 0;
+    float outputLevel = r.outputLevel;
+    ModulationSchedule schedule (io, [] (int) { return false; });
+    // The gate alone modulated (the usual case): it moves the run's stage only, so the
+    // record is not touched until the end of the block.
+    const bool gateAlone = io.numModulated == 1 && io.modulatedTargets[0] == envGate;
+    float previousGate = r.previousGate;
+    for (int j = 0; j < io.numSamples;)
     {
-        applyModulation (io, j, [&] (int t, float x) { applyToRecord (r, t, false, x); });
-        advance (r);
-        const auto level = (float) r.level.get();
-        out[j] = (r.invert != 0 ? 1.0f - level : level) * r.outputLevel;
+        if (gateAlone && schedule.next() == j)
+        {
+            schedule.applyAt (j, [&] (int, float x) { run.stage = stageAfterGate (run.stage, previousGate, x); });
+        }
+        else if (schedule.next() == j)
+        {
+            r.level = run.level;
+            r.stage = run.stage;
+            r.sustainCounter = run.sustainCounter;
+            bool gateOnly = true;
+            schedule.applyAt (j, [&] (int t, float x) {
+                gateOnly = gateOnly && t == envGate;
+                applyToRecord (r, t, false, x);
+            });
+            if (gateOnly)
+                run.stage = r.stage;
+            else
+                run = load();
+            outputLevel = r.outputLevel;
+        }
+        for (const int end = schedule.next(); j < end;)
+        {
+            run.advance();
+            const auto level = (float) run.level;
+            const float value = (invert ? 1.0f - level : level) * outputLevel;
+            out[j++] = value;
+            // Held sustain and idle change nothing until the next update.
+            if (run.stage == envelope::idle || (run.stage == envelope::sustain && run.sustainHold))
+            {
+                std::fill (out + j, out + end, value);
+                j = end;
+            }
+        }
     }
+    r.level = run.level;
+    r.stage = run.stage;
+    r.sustainCounter = run.sustainCounter;
+    if (gateAlone)
+        r.previousGate = previousGate;
+    schedule.finish();
 }
 
 bool EnvelopeModule::setOnRecord (Record& r, std::string_view id, double value) noexcept
@@ -696,9 +814,98 @@ void VcaModule::applyTarget (int slot, int target, bool, float x) noexcept
     applyToRecord (records[(size_t) slot], target, x);
 }
 
+namespace
+{
+    // One VCA channel over a block: each input a stream (scale times the modulation) or
+    // its held value, in a loop that vectorises.
+    template <bool audioStream, bool controlStream>
+    void vcaChannel (const float* __restrict audio, float audioScale, float audioHeld, const float* __restrict control,
+                     float controlScale, float controlHeld, float gain, float controlAtt, float audioAtt,
+                     float* __restrict out, int numSamples) noexcept
+    {
+        using namespace samples;
+        const Vec aScale = splat (audioScale), aHeld = splat (audioHeld), cScale = splat (controlScale),
+                  cHeld = splat (controlHeld), g = splat (gain), cAtt = splat (controlAtt), aAtt = splat (audioAtt),
+                  zero = splat (0.0f), one = splat (1.0f), minusOne = splat (-1.0f);
+        forBlock (
+            numSamples,
+            [&] (int j) {
+                const Vec audioIn = audioStream ? aScale * load (audio + j) : aHeld;
+                const Vec controlIn = controlStream ? cScale * load (control + j) : cHeld;
+                const Vec level = clamp (g + cAtt * controlIn, zero, one);
+                store (out + j, clamp (level * (aAtt * audioIn), minusOne, one));
+            },
+            [&] (int j) {
+                const float audioIn = audioStream ? audioScale * audio[j] : audioHeld;
+                const float controlIn = controlStream ? controlScale * control[j] : controlHeld;
+                const float level = std::clamp (gain + controlAtt * controlIn, 0.0f, 1.0f);
+                out[j] = std::clamp (level * (audioAtt * audioIn), -1.0f, 1.0f);
+            });
+    }
+} // namespace
+
 void VcaModule::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
+    // Every input takes a value at every sample, so each is a stream for the whole block
+    // (or, unmodulated, its held value) and the channels are computed one after the other.
+    std::array<const float*, kChannels> audio {}, control {};
+    std::array<float, kChannels> audioScale {}, controlScale {};
+    for (int i = 0; i < io.numModulated; ++i)
+    {
+        const int t = io.modulatedTargets[i];
+        const bool isAudio = isIndex (t - kVcaFirstAudio, kChannels);
+        if (! isAudio && ! isIndex (t - kVcaFirstControl, kChannels))
+            continue;
+        if (io.updateIntervals[t] != 1.0f || io.countdowns[t] > 1.0f)
+        {
+            processPerSample (io, r);
+            return;
+        }
+        const auto k = (size_t) (t - (isAudio ? kVcaFirstAudio : kVcaFirstControl));
+        (isAudio ? audio : control)[k] = io.modulation[t];
+        (isAudio ? audioScale : controlScale)[k] = io.halfRanges[t];
+    }
+
+    const int n = io.numSamples;
+    for (int i = 0; i < kChannels; ++i)
+    {
+        const auto k = (size_t) i;
+        const float* a = audio[k];
+        const float* c = control[k];
+        const auto channel = a != nullptr ? (c != nullptr ? vcaChannel<true, true> : vcaChannel<true, false>)
+                                          : (c != nullptr ? vcaChannel<false, true> : vcaChannel<false, false>);
+        channel (a, audioScale[k], r.audioIn[k], c, controlScale[k], r.controlIn[k], r.gain[k], r.controlAtt[k],
+                 r.audioAtt[k], io.outputs[i], n);
+        if (n > 0 && a != nullptr)
+            r.audioIn[k] = audioScale[k] * a[n - 1];
+        if (n > 0 && c != nullptr)
+            r.controlIn[k] = controlScale[k] * c[n - 1];
+    }
+    const float* __restrict y0 = io.outputs[0];
+    const float* __restrict y1 = io.outputs[1];
+    const float* __restrict y2 = io.outputs[2];
+    const float* __restrict y3 = io.outputs[3];
+    float* __restrict sum = io.outputs[kChannels];
+    using namespace samples;
+    forBlock (
+        n,
+        [&] (int j) {
+            const Vec total = splat (0.0f) + load (y0 + j) + load (y1 + j) + load (y2 + j) + load (y3 + j);
+            store (sum + j, clamp (total, splat (-1.0f), splat (1.0f)));
+        },
+        [&] (int j) {
+            float total = 0.0f;
+            total += y0[j];
+            total += y1[j];
+            total += y2[j];
+            total += y3[j];
+            sum[j] = std::clamp (total, -1.0f, 1.0f);
+        });
+}
+
+void VcaModule::processPerSample (SlotIo& io, Record& r) noexcept
+{
     for (int j = 0; j < io.numSamples; ++j)
     {
         applyModulation (io, j, [&] (int t, float x) { applyToRecord (r, t, x); });

@@ -17,6 +17,8 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::OUT; }
+    // Every channel at every sample: its input's value.
+    OutputFootprint outputFootprint() const noexcept override { return { kNumIoChannels, kNumIoChannels }; }
     void resetSlot (int slot) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
@@ -28,11 +30,16 @@ public:
     // Output channel 0..23 fed by an "OUT: In" target, or -1 for any other target.
     static int channelOfTarget (int target) noexcept;
 
+    // Bit c set: channel c of the slot's buffer of the last process may hold something
+    // other than +0 (the thread that collects the outputs after that cycle).
+    std::uint32_t soundingChannels (int slot) const noexcept { return records[(size_t) slot].sounding; }
+
 private:
-    struct Record
+    struct alignas (64) Record
     {
         std::array<float, kNumIoChannels> inputs {};  // working values of "OUT: In1".."In24"
         std::array<Relaxed<std::uint8_t>, kNumIoChannels * kNumIoChannels> outCh8 {};
+        std::uint32_t sounding = ~std::uint32_t { 0 };
     };
     std::array<Record, kNumSlots> records;
 };
@@ -66,7 +73,7 @@ public:
     static int outputOfRoute (float route) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         juce::SpinLock lock;  // guards the buffer, its length and the read position
         std::array<Relaxed<float>, kNumIoChannels> gain, bias, routeA, routeB;
@@ -108,6 +115,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::ENV; }
+    OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     // Stored parameters to their defaults (1, 2, 3, 4 s, level 0.5, targets 10, loop on).
     // A slot whose loop was off starts in the attack stage, so a new envelope runs by itself.
     void resetSlot (int slot) override;
@@ -124,7 +132,7 @@ public:
     std::optional<double> getParameter (int slot, std::string_view id, int index) const override;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> sampleRate { 44100.0f };  // Hz, set at device start
 
@@ -157,7 +165,6 @@ private:
     };
 
     void applyToRecord (Record&, int target, bool force, float x) noexcept;
-    static void advance (Record&) noexcept;
     bool setOnRecord (Record&, std::string_view id, double value) noexcept;
 
     static void recomputeAttack (Record&) noexcept;
@@ -199,7 +206,7 @@ public:
     static double coefficient (double timeMs, float sampleRateHz) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         std::array<Relaxed<double>, kChannels> follower, attackMs, releaseMs, attackCoefficient, releaseCoefficient;
         std::array<Relaxed<float>, kChannels> threshold;
@@ -227,7 +234,7 @@ public:
     static int selectionOf (float x) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<int> selected { 0 };
         Relaxed<float> signal { 0.0f };
@@ -245,6 +252,8 @@ public:
     static constexpr int kChannels = 4;
 
     int type() const noexcept override { return ModuleType::VCA; }
+    // The four channels and their sum.
+    OutputFootprint outputFootprint() const noexcept override { return { kChannels + 1, kChannels + 1 }; }
     void resetSlot (int slot) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
@@ -254,12 +263,14 @@ public:
     std::optional<double> getParameter (int slot, std::string_view id, int index) const override;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         std::array<Relaxed<float>, kChannels> audioIn, controlIn;  // working values of "VCA: A1..A4", "C1..C4"
         std::array<Relaxed<float>, kChannels> audioAtt, gain, controlAtt;
     };
     void applyToRecord (Record&, int target, float x) noexcept;
+    // Sample by sample, for a slot whose inputs are not updated at every sample.
+    void processPerSample (SlotIo& io, Record& r) noexcept;
     std::array<Record, kNumSlots> records;
 };
 } // namespace sonavor

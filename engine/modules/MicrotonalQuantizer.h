@@ -53,7 +53,7 @@ public:
     std::vector<float> frequencyTable (int slot) const;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         juce::SpinLock tableLock;        // the live table: audio lookups against the exchange
         std::vector<float> liveTable;    // read by the audio thread under tableLock

@@ -53,7 +53,7 @@ public:
     float measuredFrequency (int slot) const noexcept { return records[(size_t) slot].measuredHz.get(); }
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         // Latched once per block.
         float noteValue = -1.0f;

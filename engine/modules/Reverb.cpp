@@ -34,75 +34,64 @@ namespace
     }
 } // namespace
 
-ReverbCore::TankLine::TankLine (int length, float rateHz, std::uint32_t modulatorSeed, std::uint32_t noiseSeed)
-    : line (length), modulator (rateHz, modulatorSeed), noise (rateHz, noiseSeed)
-{
-}
-
-ReverbCore::NestedAllPass::NestedAllPass (int lengthA, int lengthB, float rateHz, std::uint32_t seedToUse)
-    : a (lengthA), b (lengthB), modulator (rateHz, seedToUse)
+ReverbCore::NestedAllPasses::NestedAllPasses (int lengthA, int lengthB, float rateHz, std::uint32_t seedLeft,
+                                              std::uint32_t seedRight)
+    : a (lengthA), b (lengthB), modulators { RandomModulator (rateHz, seedLeft), RandomModulator (rateHz, seedRight) }
 {
 }
 
 ReverbCore::ReverbCore (float sampleRateHz)
     : rate (usableRate (sampleRateHz)),
-      preDelay { ReverbDelay (primeLength (rate, 1.0)), ReverbDelay (primeLength (rate, 1.0)) },
-      shelves { { { ShelvingSection (ShelvingSection::Kind::highShelf, { 0.05f, -0.04f, false, 0.0f }),
-                    ShelvingSection (ShelvingSection::Kind::lowShelf, { 0.08f, -0.05f, true, -0.01f }) },
-                  { ShelvingSection (ShelvingSection::Kind::highShelf, { 0.05f, -0.04f, false, 0.0f }),
-                    ShelvingSection (ShelvingSection::Kind::lowShelf, { 0.08f, -0.05f, true, -0.01f }) } } },
+      dampingScale (std::min (44100.0f / rate, 1.0f)),
+      preDelay (primeLength (rate, 1.0)),
+      shelves { ShelvingSection<ReverbPair> (ShelvingSection<ReverbPair>::Kind::highShelf, { 0.05f, -0.04f, false, 0.0f }),
+                ShelvingSection<ReverbPair> (ShelvingSection<ReverbPair>::Kind::lowShelf, { 0.08f, -0.05f, true, -0.01f }) },
       tank { [this] {
           auto makeSide = [this] (int side, std::uint32_t modulatorBank, std::uint32_t noiseBank) {
-              auto makeLine = [&] (std::uint32_t i) {
-                  return TankLine (primeLength (rate, tankFactor (side, (int) i) * kLengthsMs[i]), rate,
-                                   seed (modulatorBank, i), seed (noiseBank, i));
-              };
-              return std::array<TankLine, kTankPairs> { makeLine (0), makeLine (1), makeLine (2), makeLine (3) };
+              std::array<int, kTankPairs> lengths {};
+              std::array<std::uint32_t, kTankPairs> modulatorSeeds {}, noiseSeeds {};
+              for (std::uint32_t i = 0; i < (std::uint32_t) kTankPairs; ++i)
+              {
+                  lengths[i] = primeLength (rate, tankFactor (side, (int) i) * kLengthsMs[i]);
+                  modulatorSeeds[i] = seed (modulatorBank, i);
+                  noiseSeeds[i] = seed (noiseBank, i);
+              }
+              return ReverbTankBank (lengths, rate, modulatorSeeds, noiseSeeds);
           };
-          return std::array<std::array<TankLine, kTankPairs>, 2> { makeSide (0, kTankLeftBank, kNoiseLeftBank),
-                                                                   makeSide (1, kTankRightBank, kNoiseRightBank) };
+          return std::array<ReverbTankBank, 2> { makeSide (0, kTankLeftBank, kNoiseLeftBank),
+                                                 makeSide (1, kTankRightBank, kNoiseRightBank) };
       }() },
-      nested { NestedAllPass (primeLength (rate, 0.09), primeLength (rate, 0.091), rate, seed (kNestedLeftBank, 0)),
-               NestedAllPass (primeLength (rate, 0.09), primeLength (rate, 0.091), rate, seed (kNestedRightBank, 0)) },
+      nested (primeLength (rate, 0.09), primeLength (rate, 0.091), rate, seed (kNestedLeftBank, 0), seed (kNestedRightBank, 0)),
       series { [this] {
-          auto makeSide = [this] {
-              auto makeLine = [this] (std::size_t j) { return ReverbDelay (primeLength (rate, 0.001 * kLengthsMs[j] * 0.2)); };
-              return std::array<ReverbDelay, kSeriesAllPasses> { makeLine (0), makeLine (1), makeLine (2), makeLine (3),
-                                                                 makeLine (4) };
-          };
-          return std::array<std::array<ReverbDelay, kSeriesAllPasses>, 2> { makeSide(), makeSide() };
+          auto makeLine = [this] (std::size_t j) { return ReverbPairDelay (primeLength (rate, 0.001 * kLengthsMs[j] * 0.2)); };
+          return std::array<ReverbPairDelay, kSeriesAllPasses> { makeLine (0), makeLine (1), makeLine (2), makeLine (3), makeLine (4) };
       }() }
 {
+    setPreDelayFraction (preDelayFraction);
     const float gainDb = 18.0f * (2.0f * kShelfSetting - 1.0f);
-    for (auto& side : shelves)
-    {
-        side[0].configure (200.0f, gainDb, rate);
-        side[1].configure (1000.0f, gainDb, rate);
-    }
+    shelves[0].configure (200.0f, gainDb, rate);
+    shelves[1].configure (1000.0f, gainDb, rate);
 }
 
-float ReverbCore::tankStep (TankLine& t, float x, float dampingBase) noexcept
+void ReverbCore::setPreDelayFraction (float f) noexcept
 {
-    const float n = t.noise.advanceNoise();
-    const float m = t.modulator.advanceTriangle();
-    const float position = (size * 0.972f + m * 0.028f) * (float) (t.line.size() - 2) + 1.0f;
-    const float y = t.line.readInterpolated (position);
-    // The damping coefficient follows smoothed noise, so the tail has no fixed resonance.
-    const float k = std::min (44100.0f / rate, 1.0f) * n * dampingBase;
-    t.damped = k * t.damped + (1.0f - k) * y;
-    t.line.write (x + size * 0.99f * t.damped);
-    return y;
+    preDelayFraction = f;
+    const int length = preDelay.size();
+    preDelayTap = std::clamp ((int) (1.0f + preDelayFraction * (float) (length - 2)), 1, length - 1);
 }
 
-float ReverbCore::nestedStep (NestedAllPass& n, float x) noexcept
+inline ReverbPair ReverbCore::nestedStep (ReverbPair x) noexcept
 {
     constexpr float g2 = kAllPassGain * kAllPassGain;
-    const float m = n.modulator.advanceTriangle();
-    const float yA = n.a.readInterpolated ((m * 0.005f + 0.995f) * (float) (n.a.size() - 2) + 1.0f);
-    const float wA = -x + g2 * yA;
+    auto& n = nested;
+    const float mLeft = n.modulators[0].advanceTriangle();
+    const float mRight = n.modulators[1].advanceTriangle();
+    const ReverbPair yA = n.a.readInterpolated ((mLeft * 0.005f + 0.995f) * n.a.span() + 1.0f,
+                                                (mRight * 0.005f + 0.995f) * n.a.span() + 1.0f);
+    const ReverbPair wA = -x + g2 * yA;
     n.a.write (wA);
-    const float yB = n.b.readInterpolated (size * (float) (n.b.size() - 2) + 1.0f);
-    const float wB = yA + g2 * wA + g2 * yB;
+    const ReverbPair yB = n.b.readInterpolated (size * n.b.span() + 1.0f);
+    const ReverbPair wB = yA + g2 * wA + g2 * yB;
     n.b.write (wB);
     return 0.4f * (yB - g2 * wB);
 }
@@ -110,36 +99,29 @@ float ReverbCore::nestedStep (NestedAllPass& n, float x) noexcept
 void ReverbCore::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
     const float mono = 0.5f * (inLeft + inRight);
-    const std::array<float, 2> in { stereoInput ? inLeft : mono, stereoInput ? inRight : mono };
-    std::array<float, 2> x {};
-    for (std::size_t side = 0; side < 2; ++side)
-    {
-        auto& d = preDelay[side];
-        const int e = std::clamp ((int) (1.0f + preDelayFraction * (float) (d.size() - 2)), 1, d.size() - 1);
-        const float delayed = d.behind (e);
-        d.write (in[side] * 0.5f);
-        x[side] = shelves[side][1].process (shelves[side][0].process (delayed));
-    }
+    const ReverbPair in { stereoInput ? inLeft : mono, stereoInput ? inRight : mono };
+    const ReverbPair delayed = preDelay.behind (preDelayTap);
+    preDelay.write (in * 0.5f);
+    const ReverbPair x = shelves[1].process (shelves[0].process (delayed));
 
-    std::array<float, 2> acc { 0.15f * previousLeft, 0.15f * previousRight };
+    ReverbPair acc { 0.15f * previousLeft, 0.15f * previousRight };
     const float dampingBase = (1.0f - size) * 0.9f;
-    for (std::size_t i = 0; i < (std::size_t) kTankPairs; ++i)
-        for (std::size_t side = 0; side < 2; ++side)
-            acc[side] += tankStep (tank[side][i], x[side], dampingBase);
-
-    for (std::size_t side = 0; side < 2; ++side)
-        acc[side] += nestedStep (nested[side], x[side]);
-
-    for (std::size_t j = 0; j < (std::size_t) kSeriesAllPasses; ++j)
+    for (int side = 0; side < 2; ++side)
     {
-        for (std::size_t side = 0; side < 2; ++side)
-        {
-            auto& line = series[side][j];
-            const float d = line.atWritePosition();
-            const float v = acc[side] + kAllPassGain * d;
-            line.write (v);
-            acc[side] = d - kAllPassGain * v;
-        }
+        const auto y = tank[(std::size_t) side].step (x[side], size, dampingBase, dampingScale);
+        float sum = acc[side];
+        for (int i = 0; i < kTankPairs; ++i)
+            sum += y[i];
+        acc[side] = sum;
+    }
+    acc += nestedStep (x);
+
+    for (auto& line : series)
+    {
+        const ReverbPair d = line.atWritePosition();
+        const ReverbPair v = acc + kAllPassGain * d;
+        line.write (v);
+        acc = d - kAllPassGain * v;
     }
 
     outLeft = previousLeft = acc[0];
@@ -177,6 +159,17 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
 
     outLeft = left * dry + eLeft;
     outRight = right * dry + eRight;
+}
+
+// Flattened: the unit's and the core's per-sample parts inlined into the loop.
+[[gnu::flatten]] void ReverbUnit::processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept
+{
+    for (int j = start; j < end; ++j)
+    {
+        const float l = left.samples != nullptr ? left.scale * left.samples[j] : left.held;
+        const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
+        process (l, r, outLeft[j], outRight[j]);
+    }
 }
 } // namespace sonavor
 

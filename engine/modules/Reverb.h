@@ -14,6 +14,7 @@ class ReverbCore
 {
 public:
     static constexpr int kTankPairs = 4;
+    static_assert (kTankPairs == ReverbTankBank::kLanes, "one tank bank per side");
     static constexpr int kSeriesAllPasses = 5;
     // Line lengths in ms: 100 * 2^(-k/5) for k = 4, 3, 2, 1, 0.
     static constexpr std::array<double, 5> kLengthsMs { 57.43491745, 65.97539520, 75.78582764, 87.05505371, 100.0 };
@@ -26,50 +27,45 @@ public:
     void setSize (float s) noexcept { size = s; }
     float getSize() const noexcept { return size; }
     // Pre-delay as a fraction 0..1 of one second.
-    void setPreDelayFraction (float f) noexcept { preDelayFraction = f; }
+    void setPreDelayFraction (float f) noexcept;
     float getPreDelayFraction() const noexcept { return preDelayFraction; }
     // On: each side feeds its own tank half. Off: both halves take the mean of the inputs.
     void setStereoInput (bool on) noexcept { stereoInput = on; }
 
-    // Lengths in entries, for inspection: side 0 left, 1 right.
-    int preDelayLength (int side) const noexcept { return preDelay[(std::size_t) side].size(); }
-    int tankLength (int side, int i) const noexcept { return tank[(std::size_t) side][(std::size_t) i].line.size(); }
-    int nestedALength (int side) const noexcept { return nested[(std::size_t) side].a.size(); }
-    int nestedBLength (int side) const noexcept { return nested[(std::size_t) side].b.size(); }
-    int seriesLength (int side, int j) const noexcept { return series[(std::size_t) side][(std::size_t) j].size(); }
+    // Lengths in entries, for inspection: side 0 left, 1 right. Apart from the tank's
+    // stereo stretch both sides have the same lengths, and run side by side.
+    int preDelayLength (int) const noexcept { return preDelay.size(); }
+    int tankLength (int side, int i) const noexcept { return tank[(std::size_t) side].length (i); }
+    int nestedALength (int) const noexcept { return nested.a.size(); }
+    int nestedBLength (int) const noexcept { return nested.b.size(); }
+    int seriesLength (int, int j) const noexcept { return series[(std::size_t) j].size(); }
 
     // One stereo sample (audio thread).
     void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
 
 private:
-    struct TankLine
+    // The nested all-passes of both sides: A read at each side's modulated position, B at
+    // the position the size gives.
+    struct NestedAllPasses
     {
-        TankLine (int length, float rate, std::uint32_t modulatorSeed, std::uint32_t noiseSeed);
-        ReverbDelay line;
-        RandomModulator modulator;
-        RandomModulator noise;
-        float damped = 0.0f;
+        NestedAllPasses (int lengthA, int lengthB, float rate, std::uint32_t seedLeft, std::uint32_t seedRight);
+        ReverbPairDelay a, b;
+        std::array<RandomModulator, 2> modulators;
     };
 
-    struct NestedAllPass
-    {
-        NestedAllPass (int lengthA, int lengthB, float rate, std::uint32_t seed);
-        ReverbDelay a, b;
-        RandomModulator modulator;
-    };
-
-    float tankStep (TankLine& t, float x, float dampingBase) noexcept;
-    float nestedStep (NestedAllPass& n, float x) noexcept;
+    ReverbPair nestedStep (ReverbPair x) noexcept;
 
     float rate;
-    std::array<ReverbDelay, 2> preDelay;
-    std::array<std::array<ShelvingSection, 2>, 2> shelves;   // per side: high shelf, low shelf
-    std::array<std::array<TankLine, kTankPairs>, 2> tank;
-    std::array<NestedAllPass, 2> nested;
-    std::array<std::array<ReverbDelay, kSeriesAllPasses>, 2> series;
+    float dampingScale;  // min (44100 / rate, 1): the same damping sounds alike at any rate
+    ReverbPairDelay preDelay;
+    std::array<ShelvingSection<ReverbPair>, 2> shelves;  // high shelf, low shelf
+    std::array<ReverbTankBank, 2> tank;                  // the four lines of each side
+    NestedAllPasses nested;
+    std::array<ReverbPairDelay, kSeriesAllPasses> series;
 
     float size = 0.5f;
     float preDelayFraction = 0.0f;
+    int preDelayTap = 1;  // entries behind the write position that the pre-delay reads
     bool stereoInput = true;
     float previousLeft = 0.0f, previousRight = 0.0f;
 };
@@ -97,6 +93,18 @@ public:
 
     // One stereo sample (audio thread).
     void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
+
+    // One input of a run: a stream (scale * samples[j]) or, where samples is null, a value
+    // held for the whole run.
+    struct RunInput
+    {
+        const float* samples = nullptr;
+        float scale = 0.0f;
+        float held = 0.0f;
+    };
+    // Samples start..end - 1, each as process() computes it (audio thread). Kept beside
+    // process() so the per-sample parts are inlined into one loop.
+    void processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
 
 private:
     ReverbCore reverbCore;

@@ -24,32 +24,10 @@ int nextPrimeAtLeast (double value) noexcept
 }
 
 //==============================================================================
-ReverbDelay::ReverbDelay (int length) { buffer.assign ((std::size_t) std::max (length, 2), 0.0f); }
-
-float ReverbDelay::behind (int e) const noexcept
+ReverbPairDelay::ReverbPairDelay (int lengthEntries)
+    : length (std::max (lengthEntries, 2)), lastPosition ((float) (length - 1)), spanEntries ((float) (length - 2))
 {
-    const int i = writePosition - e;
-    return buffer[(std::size_t) (i < 0 ? i + size() : i)];
-}
-
-float ReverbDelay::readInterpolated (float position) noexcept
-{
-    // 1..size - 1: both taps inside one wrap, never the entry about to be overwritten.
-    if (! (position >= 1.0f))
-        position = 1.0f;
-    position = std::min (position, (float) (size() - 1));
-    const int e = (int) position;
-    const float fraction = position - (float) e;
-    const float y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * behind (e) + behind (e + 1);
-    interpolatorState = y;
-    return y;
-}
-
-void ReverbDelay::write (float x) noexcept
-{
-    buffer[(std::size_t) writePosition] = x;
-    if (++writePosition >= size())
-        writePosition = 0;
+    buffer.assign (2 * (std::size_t) length, 0.0f);
 }
 
 //==============================================================================
@@ -59,14 +37,9 @@ RandomModulator::RandomModulator (float rateHz, std::uint32_t seed) noexcept
       b (1.0f / (1.2348e8f / rateHz + 1.0f)),
       c (1.1025e9f / rateHz),
       e (4.41e7f / rateHz),
-      t (441000.0f / rateHz)
+      t (441000.0f / rateHz),
+      tPlusOne (441000.0f / rateHz + 1.0f)
 {
-}
-
-float RandomModulator::uniform() noexcept
-{
-    state *= 16807u;
-    return (float) (state & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
 }
 
 void RandomModulator::redrawHalfPeriod (float direction) noexcept
@@ -75,25 +48,51 @@ void RandomModulator::redrawHalfPeriod (float direction) noexcept
     step = direction / period;
 }
 
-float RandomModulator::advanceTriangle() noexcept
+//==============================================================================
+ReverbTankBank::ReverbTankBank (const std::array<int, kLanes>& lineLengths, float rateHz,
+                                const std::array<std::uint32_t, kLanes>& modulatorSeeds,
+                                const std::array<std::uint32_t, kLanes>& noiseSeeds)
+    : a (1.2348e8f / rateHz),
+      b (1.0f / (1.2348e8f / rateHz + 1.0f)),
+      c (1.1025e9f / rateHz),
+      e (4.41e7f / rateHz),
+      t (441000.0f / rateHz),
+      tPlusOne (441000.0f / rateHz + 1.0f)
 {
-    if (value >= 1.0f)
-        redrawHalfPeriod (-1.0f);
-    else if (value <= 0.0f)
-        redrawHalfPeriod (1.0f);
-    value += step;
-    smoothed = (value + a * smoothed) * b;
-    return smoothed;
+    int total = 0;
+    for (int lane = 0; lane < kLanes; ++lane)
+    {
+        const int length = std::max (lineLengths[(std::size_t) lane], 2);
+        base[lane] = total;
+        lengths[lane] = length;
+        lastPosition[lane] = (float) (length - 1);
+        span[lane] = (float) (length - 2);
+        noiseState[lane] = noiseSeeds[(std::size_t) lane];
+        triangleState[lane] = modulatorSeeds[(std::size_t) lane];
+        total += length;
+    }
+    storage.assign ((std::size_t) total, 0.0f);
+    ends = base + lengths;
+    writeIndex = base;
+    interpolatorState = damped = noise = triangle = triangleStep = smoothed = Floats {};
 }
 
-float RandomModulator::advanceNoise() noexcept
+void ReverbTankBank::redraw (Ints down, Ints up) noexcept
 {
-    noise = (uniform() + noise * t) / (t + 1.0f);
-    return noise;
+    for (int lane = 0; lane < kLanes; ++lane)
+    {
+        if (down[lane] == 0 && up[lane] == 0)
+            continue;
+        triangleState[lane] *= 16807u;
+        const float u = (float) (triangleState[lane] & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
+        const float period = std::floor (e + c * u);
+        triangleStep[lane] = (down[lane] != 0 ? -1.0f : 1.0f) / period;
+    }
 }
 
 //==============================================================================
-void ShelvingSection::configure (float cornerHz, float gainDb, float rateHz) noexcept
+template <typename Sample>
+void ShelvingSection<Sample>::configure (float cornerHz, float gainDb, float rateHz) noexcept
 {
     if (cornerHz == corner && gainDb == gain)
         return;
@@ -131,20 +130,5 @@ void ShelvingSection::configure (float cornerHz, float gainDb, float rateHz) noe
     a2 = (float) (na2 / na0);
 }
 
-float ShelvingSection::process (float x) noexcept
-{
-    // Every bend is applied before the sample enters the history, so the history holds the
-    // same values the section was fed and the section stays the identity on the bent
-    // signal. Bending values already in the history would feed a small one-signed error
-    // into the recursion, whose gain at DC grows with (rate / corner)^2: an offset that
-    // the tank accumulated to a quarter of full scale at 192 kHz.
-    float x0 = bends.bendsNewest ? bend (x, bends.newest) : x;
-    x0 = bend (bend (x0, bends.previous), bends.older);
-    const float y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x0;
-    y2 = y1;
-    y1 = y;
-    return y;
-}
+template class ShelvingSection<ReverbPair>;
 } // namespace sonavor

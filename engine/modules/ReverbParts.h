@@ -2,9 +2,11 @@
 // all-pass interpolated reads, random-period modulators and shelving sections.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace sonavor
@@ -12,26 +14,84 @@ namespace sonavor
 // The smallest prime not below the value (trial division up to the square root).
 int nextPrimeAtLeast (double value) noexcept;
 
-// A circular buffer written one entry per sample. "e behind" counts back from the write
-// position: e = 0 is the entry about to be overwritten (the oldest), e = 1 the newest.
-class ReverbDelay
+// A left and a right sample side by side, computed together lane by lane.
+using ReverbPair = float __attribute__ ((vector_size (8)));
+
+// Two circular buffers of the same length, left and right, interleaved, written one pair
+// of entries per sample. "e behind" counts back from the write position: e = 0 is the
+// entry about to be overwritten (the oldest), e = 1 the newest. Each side keeps its own
+// interpolator state; the per-sample operations are inline.
+class ReverbPairDelay
 {
 public:
-    explicit ReverbDelay (int length);  // allocates, message thread
+    explicit ReverbPairDelay (int length);  // allocates, message thread
 
-    int size() const noexcept { return (int) buffer.size(); }
-    float behind (int e) const noexcept;
-    float atWritePosition() const noexcept { return buffer[(std::size_t) writePosition]; }
-    // All-pass interpolated read at a position in entries (limited to 1..size - 1), using
-    // and updating this buffer's interpolator state.
-    float readInterpolated (float position) noexcept;
+    int size() const noexcept { return length; }
+    ReverbPair behind (int e) const noexcept { return at (index (e)); }
+    ReverbPair atWritePosition() const noexcept { return at (writePosition); }
+    // All-pass interpolated reads at a position in entries (limited to 1..size - 1), the
+    // same for both sides or one per side, using and updating each side's state.
+    ReverbPair readInterpolated (float position) noexcept
+    {
+        const auto [e, fraction] = tap (position);
+        const ReverbPair y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * behind (e) + behind (e + 1);
+        interpolatorState = y;
+        return y;
+    }
+    ReverbPair readInterpolated (float positionLeft, float positionRight) noexcept
+    {
+        const auto [eLeft, fractionLeft] = tap (positionLeft);
+        const auto [eRight, fractionRight] = tap (positionRight);
+        const ReverbPair fraction { fractionLeft, fractionRight };
+        const ReverbPair near { buffer[2 * (std::size_t) index (eLeft)], buffer[2 * (std::size_t) index (eRight) + 1] };
+        const ReverbPair far { buffer[2 * (std::size_t) index (eLeft + 1)], buffer[2 * (std::size_t) index (eRight + 1) + 1] };
+        const ReverbPair y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * near + far;
+        interpolatorState = y;
+        return y;
+    }
     // Writes at the write position and advances it.
-    void write (float x) noexcept;
+    void write (ReverbPair x) noexcept
+    {
+        std::memcpy (&buffer[2 * (std::size_t) writePosition], &x, sizeof (x));
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+    // size - 2 as a float: the span of positions that the modulated reads scale.
+    float span() const noexcept { return spanEntries; }
 
 private:
-    std::vector<float> buffer;
+    struct Tap
+    {
+        int e;
+        float fraction;
+    };
+    Tap tap (float position) const noexcept
+    {
+        // 1..size - 1: both taps inside one wrap, never the entry about to be overwritten.
+        if (! (position >= 1.0f))
+            position = 1.0f;
+        position = std::min (position, lastPosition);
+        const int e = (int) position;
+        return { e, position - (float) e };
+    }
+    int index (int e) const noexcept
+    {
+        const int i = writePosition - e;
+        return i < 0 ? i + length : i;
+    }
+    ReverbPair at (int i) const noexcept
+    {
+        ReverbPair v;
+        std::memcpy (&v, &buffer[2 * (std::size_t) i], sizeof (v));
+        return v;
+    }
+
+    std::vector<float> buffer;  // 2 x length: left and right of each entry
+    int length;
+    float lastPosition;  // size - 1
+    float spanEntries;   // size - 2
     int writePosition = 0;
-    float interpolatorState = 0.0f;
+    ReverbPair interpolatorState {};
 };
 
 // One generator of the reverb's random modulation, on a multiplicative generator
@@ -45,23 +105,141 @@ public:
 
     // A triangle between 0 and 1 whose every half period is redrawn (E + C * uniform
     // samples), smoothed by a one-pole; returns the smoothed value m.
-    float advanceTriangle() noexcept;
+    float advanceTriangle() noexcept
+    {
+        if (value >= 1.0f)
+            redrawHalfPeriod (-1.0f);
+        else if (value <= 0.0f)
+            redrawHalfPeriod (1.0f);
+        value += step;
+        smoothed = (value + a * smoothed) * b;
+        return smoothed;
+    }
     // Uniform noise smoothed by (u + n * T) / (T + 1); returns n, 0..1.
-    float advanceNoise() noexcept;
+    float advanceNoise() noexcept
+    {
+        noise = (uniform() + noise * t) / tPlusOne;
+        return noise;
+    }
 
     float output() const noexcept { return smoothed; }
 
 private:
-    float uniform() noexcept;
+    float uniform() noexcept
+    {
+        state *= 16807u;
+        return (float) (state & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
+    }
     void redrawHalfPeriod (float direction) noexcept;
 
     std::uint32_t state;
     float value = 0.0f, step = 0.0f, smoothed = 0.0f, noise = 0.0f;
     float a, b, c, e, t;
+    float tPlusOne;  // T + 1
+};
+
+// Four of the reverb tank's feedback lines of one side, processed together: lane i of
+// every vector is line i, and each lane does exactly the arithmetic one line does alone
+// (a modulated all-pass interpolated read, a damping low-pass driven by smoothed noise,
+// the write of the input plus the damped feedback), so the four lines run in the vector
+// unit with the results they would have one after the other. The lines' buffers lie end
+// to end in one allocation.
+class ReverbTankBank
+{
+public:
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Ints = std::int32_t __attribute__ ((vector_size (16)));
+    using Words = std::uint32_t __attribute__ ((vector_size (16)));
+    static constexpr int kLanes = 4;
+
+    // lengths: entries per line (at least 2 used); seeds of each line's modulator and
+    // noise generator. Allocates: message thread.
+    ReverbTankBank (const std::array<int, kLanes>& lengths, float rateHz, const std::array<std::uint32_t, kLanes>& modulatorSeeds,
+                    const std::array<std::uint32_t, kLanes>& noiseSeeds);
+
+    int length (int lane) const noexcept { return lengths[lane]; }
+
+    // One sample of the four lines (audio thread): x is the side's input, size the tank
+    // size, dampingBase (1 - size) * 0.9 and dampingScale min (44100 / rate, 1). Returns
+    // each line's read.
+    Floats step (float x, float size, float dampingBase, float dampingScale) noexcept
+    {
+        // Smoothed noise: (u + n * T) / (T + 1).
+        noiseState *= 16807u;
+        noise = (uniform (noiseState) + noise * t) / tPlusOne;
+
+        // The random-period triangles; a lane that reaches an end redraws its half period.
+        const Ints down = triangle >= 1.0f;
+        const Ints up = triangle <= 0.0f;
+        if (anyLane (down | up))
+            redraw (down, up);
+        triangle += triangleStep;
+        smoothed = (triangle + a * smoothed) * b;
+
+        // The all-pass interpolated read at the modulated position, limited to 1..size - 1.
+        Floats position = (size * 0.972f + smoothed * 0.028f) * span + 1.0f;
+        position = position >= 1.0f ? position : 1.0f;
+        position = lastPosition < position ? lastPosition : position;
+        const Ints e = __builtin_convertvector (position, Ints);
+        const Floats fraction = position - __builtin_convertvector (e, Floats);
+        const Floats near = gather (behind (e));
+        const Floats far = gather (behind (e + 1));
+        const Floats y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * near + far;
+        interpolatorState = y;
+
+        // The damping coefficient follows smoothed noise, so the tail has no fixed resonance.
+        const Floats k = dampingScale * noise * dampingBase;
+        damped = k * damped + (1.0f - k) * y;
+        const Floats written = x + size * 0.99f * damped;
+        float* const s = storage.data();
+        for (int lane = 0; lane < kLanes; ++lane)
+            s[writeIndex[lane]] = written[lane];
+        writeIndex += 1;
+        writeIndex = writeIndex >= ends ? base : writeIndex;
+        return y;
+    }
+
+private:
+    static Floats uniform (Words state) noexcept
+    {
+        return __builtin_convertvector ((Ints) (state & 0x7FFFFFFFu), Floats) * (1.0f / 2147483648.0f);
+    }
+    static bool anyLane (Ints mask) noexcept
+    {
+        // Two 64-bit halves: no lane-by-lane extraction.
+        std::uint64_t halves[2];
+        std::memcpy (halves, &mask, sizeof (halves));
+        return (halves[0] | halves[1]) != 0;
+    }
+    // The storage index of the entry e behind the write position, in each lane.
+    Ints behind (Ints e) const noexcept
+    {
+        const Ints i = writeIndex - e;
+        return i < base ? i + lengths : i;
+    }
+    Floats gather (Ints index) const noexcept
+    {
+        const float* const s = storage.data();
+        return Floats { s[index[0]], s[index[1]], s[index[2]], s[index[3]] };
+    }
+    void redraw (Ints down, Ints up) noexcept;
+
+    std::vector<float> storage;
+    Ints base, lengths, ends;  // each line's first storage index, length and end
+    Ints writeIndex;           // storage index of each line's write position
+    Floats lastPosition, span;          // size - 1 and size - 2 of each line
+    Floats interpolatorState, damped;
+    Words noiseState;
+    Floats noise;
+    Words triangleState;
+    Floats triangle, triangleStep, smoothed;
+    float a, b, c, e, t, tPlusOne;      // the modulators' constants for the rate
 };
 
 // A direct-form biquad shelf (cookbook form, Q 1.05) whose input is bent slightly, once
 // by each of its bend targets, before it enters the history: s += (c - s) * s^2 * 0.002.
+// Sample is a float or a ReverbPair (both sides through one section, lane by lane).
+template <typename Sample>
 class ShelvingSection
 {
 public:
@@ -80,15 +258,30 @@ public:
 
     // Recomputes the coefficients only when the gain or the corner changes.
     void configure (float cornerHz, float gainDb, float rateHz) noexcept;
-    float process (float x) noexcept;
+    Sample process (Sample x) noexcept
+    {
+        // Every bend is applied before the sample enters the history, so the history holds
+        // the same values the section was fed and the section stays the identity on the
+        // bent signal. Bending values already in the history would feed a small one-signed
+        // error into the recursion, whose gain at DC grows with (rate / corner)^2: an offset
+        // that the tank accumulated to a quarter of full scale at 192 kHz.
+        Sample x0 = bends.bendsNewest ? bend (x, bends.newest) : x;
+        x0 = bend (bend (x0, bends.previous), bends.older);
+        const Sample y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x0;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
 
 private:
-    static float bend (float s, float c) noexcept { return s + (c - s) * s * s * 0.002f; }
+    static Sample bend (Sample s, float c) noexcept { return s + (c - s) * s * s * 0.002f; }
 
     Kind kind;
     Bends bends;
     float corner = -1.0f, gain = 0.0f;
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    Sample x1 {}, x2 {}, y1 {}, y2 {};
 };
 } // namespace sonavor

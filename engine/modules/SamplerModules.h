@@ -111,7 +111,7 @@ private:
         double phaseIncrement = 0.0;     // frames per output sample
     };
 
-    struct Record
+    struct alignas (64) Record
     {
         juce::SpinLock lock;             // every buffer swap and the slot's processing
         std::array<Layer, kNumLayers> layers;
@@ -281,7 +281,7 @@ private:
         Voices voices;
     };
 
-    struct Record
+    struct alignas (64) Record
     {
         mutable juce::SpinLock lock;     // every buffer swap and the slot's processing
         Settings settings;

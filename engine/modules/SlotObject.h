@@ -8,7 +8,8 @@
 
 namespace sonavor
 {
-// The audio side holds the lock while it uses the object for one sample; the message
+// The audio side holds the lock while it uses the object for one sample (the reverb: one
+// run of samples between two modulation updates, at most a block); the message
 // thread holds it only to swap the pointer. Objects are built before the swap and the
 // old one is destroyed after it, both on the caller's thread, so the audio thread never
 // allocates or frees and never waits for longer than a pointer swap.

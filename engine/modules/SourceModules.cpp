@@ -2,10 +2,13 @@
 #include "engine/modules/SourceModules.h"
 
 #include "engine/TargetRules.h"
+#include "engine/modules/FastSine.h"
 #include "engine/modules/ModuleRegistry.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace sonavor
@@ -32,7 +35,13 @@ namespace
     float nextNoiseValue (double& state) noexcept
     {
         const double q = state * state;
-        const double f = q - std::trunc (q);
+        // The state stays in 19..20, so q in 361..400: below 512 and at least 256 the
+        // whole part of a double is its bits with the lowest 44 cleared, which is quicker
+        // than a conversion to an integer and back on this chain of dependent steps.
+        constexpr std::uint64_t kFractionBits = (std::uint64_t { 1 } << 44) - 1;
+        const double whole = q >= 256.0 && q < 512.0 ? std::bit_cast<double> (std::bit_cast<std::uint64_t> (q) & ~kFractionBits)
+                                                      : std::trunc (q);
+        const double f = q - whole;
         state = f + 19.0;
         return (float) (f - 0.5);
     }
@@ -182,44 +191,61 @@ void NoiseGenerator::applyTarget (int slot, int target, bool force, float x) noe
     apply (r, target, force, x);
 }
 
-float NoiseGenerator::nextSample (Record& r) noexcept
-{
-    auto& w = r.working;
-    if (r.rateChanged.take())
-    {
-        const float rateHz = (w.usePitchedRate ? w.pitchedRateHz : r.settings.baseRate.get()) + w.rateOffsetHz;
-        w.holdLength = noiseHoldLength (r.sampleRateHz, rateHz);
-    }
-    switch (r.settings.mode.get())
-    {
-        case 0:
-            // The counter stays below the hold length, so it never overflows.
-            if (++w.holdCounter >= w.holdLength)
-            {
-                w.lastValue = nextNoiseValue (r.state);
-                w.holdCounter = 0;
-            }
-            break;
-        case 1:
-            w.lastValue = nextNoiseValue (r.state);
-            break;
-        default:
-            w.lastValue = 0.0f;
-            break;
-    }
-    return w.lastValue * w.level;
-}
-
 void NoiseGenerator::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
     takeReset (r);
+    auto& w = r.working;
     float* out = io.outputs[0];
-    for (int j = 0; j < io.numSamples; ++j)
+    // Every target of the noise takes a value at its updates only, so between two of them
+    // the rate, the level and the mode stand still: the samples of such a run are generated
+    // in one loop, one value after the other.
+    ModulationSchedule schedule (io, [] (int) { return false; });
+    for (int j = 0; j < io.numSamples;)
     {
-        applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });
-        out[j] = nextSample (r);
+        if (schedule.next() == j)
+            schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
+        if (r.rateChanged.take())
+        {
+            const float rateHz = (w.usePitchedRate ? w.pitchedRateHz : r.settings.baseRate.get()) + w.rateOffsetHz;
+            w.holdLength = noiseHoldLength (r.sampleRateHz, rateHz);
+        }
+        const int end = schedule.next();
+        const float level = w.level;
+        switch (r.settings.mode.get())
+        {
+            case 0:
+                for (; j < end; ++j)
+                {
+                    if (++w.holdCounter >= w.holdLength)
+                    {
+                        w.lastValue = nextNoiseValue (r.state);
+                        w.holdCounter = 0;
+                    }
+                    out[j] = w.lastValue * level;
+                }
+                break;
+            case 1:
+            {
+                double state = r.state;
+                float value = w.lastValue;
+                for (; j < end; ++j)
+                {
+                    value = nextNoiseValue (state);
+                    out[j] = value * level;
+                }
+                r.state = state;
+                w.lastValue = value;
+                break;
+            }
+            default:
+                w.lastValue = 0.0f;
+                std::fill (out + j, out + end, 0.0f * level);
+                j = end;
+                break;
+        }
     }
+    schedule.finish();
 }
 
 //==============================================================================
@@ -358,20 +384,100 @@ void LowFrequencyOscillator::applyTarget (int slot, int target, bool force, floa
     apply (r, target, force, x);
 }
 
+namespace
+{
+    constexpr double kLfoPeriod = (double) kPeriodRad;
+    constexpr double kLfoHalfPeriod = (double) kHalfPeriodRad;
+
+    // The frequency of the working values, limited to half the sample rate, and the phase
+    // increment per sample it gives.
+    template <typename Working>
+    double lfoIncrement (Working& w, float baseFrequencyHz, float sampleRateHz, float samplePeriod) noexcept
+    {
+        double frequencyHz = w.usePitchedFrequency ? (double) w.frequencyOffsetHz + w.pitchedFrequencyHz
+                                                   : (double) baseFrequencyHz + w.frequencyOffsetHz;
+        frequencyHz = std::min (frequencyHz, (double) sampleRateHz * 0.5);
+        w.effectiveFrequencyHz = frequencyHz;
+        w.phaseIncrement = 2.0 * kLfoHalfPeriod * (double) samplePeriod * frequencyHz;
+        return w.phaseIncrement;
+    }
+
+    // The ramp 2p / period (0..2 over one period) as a product with the reciprocal, which
+    // differs from the quotient at most in the last bit of the double and then rounds to
+    // the same float in all but a few of a billion samples.
+    constexpr double kLfoRampPerRadian = 2.0 / kLfoPeriod;
+
+    // How much of the shapes' limiting a run needs, from its level a: at |a| <= 1 every
+    // shape stays within -1..1 and finite (the sine never exceeds 1), so only the sine's
+    // test for a normal value remains; at a = 1 the saw is also the negated offset of the
+    // ramp from its middle, which the triangle computes anyway (1 - r and r - 1 round alike).
+    enum class LfoLevel { any, unit, one };
+
+    // The four shapes and their negations for a run of phases, at level a; the same
+    // arithmetic as one sample of renderSample, in a loop that vectorises.
+    template <LfoLevel level>
+    void lfoShapes (const double* __restrict phases, int count, float a, float* __restrict sine, float* __restrict saw,
+                    float* __restrict square, float* __restrict triangle, float* __restrict minusSine,
+                    float* __restrict minusSaw, float* __restrict minusSquare, float* __restrict minusTriangle) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const double p = phases[j];
+            const double ramp = p * kLfoRampPerRadian;
+            const float fromMiddle = (float) (ramp - 1.0);
+            float sn = a * fastSin ((float) p);
+            float sw = level == LfoLevel::one ? -fromMiddle : (float) ((double) a * (1.0 - ramp));
+            float sq = p > kLfoHalfPeriod ? -a : a;
+            float tr = a * 2.0f * (std::abs (fromMiddle) - 0.5f);
+            if constexpr (level == LfoLevel::any)
+            {
+                sn = std::abs (sn) >= kMinNormal && std::abs (sn) <= kMaxFinite ? sn : 0.0f;
+                sw = std::abs (sw) <= kMaxFinite ? sw : 0.0f;
+                tr = std::abs (tr) <= kMaxFinite ? tr : 0.0f;
+                sn = std::clamp (sn, -1.0f, 1.0f);
+                sw = std::clamp (sw, -1.0f, 1.0f);
+                sq = std::clamp (sq, -1.0f, 1.0f);
+                tr = std::clamp (tr, -1.0f, 1.0f);
+            }
+            else
+            {
+                sn = std::abs (sn) >= kMinNormal ? sn : 0.0f;
+            }
+            sine[j] = sn;
+            saw[j] = sw;
+            square[j] = sq;
+            triangle[j] = tr;
+            minusSine[j] = -sn;
+            minusSaw[j] = -sw;
+            minusSquare[j] = -sq;
+            minusTriangle[j] = -tr;
+        }
+    }
+
+    using LfoShapesFn = void (*) (const double*, int, float, float*, float*, float*, float*, float*, float*, float*, float*);
+
+    LfoShapesFn lfoShapesFor (float a) noexcept
+    {
+        if (a == 1.0f)
+            return lfoShapes<LfoLevel::one>;
+        return std::abs (a) <= 1.0f ? lfoShapes<LfoLevel::unit> : lfoShapes<LfoLevel::any>;
+    }
+} // namespace
+
 void LowFrequencyOscillator::renderSample (Record& r, SlotIo& io, int j) noexcept
 {
     auto& w = r.working;
     const double p = r.phase;
     const float a = w.level;
-    const double ramp = 2.0 * p / (double) kPeriodRad;  // 0..2 over one period
+    const double ramp = p * kLfoRampPerRadian;  // 0..2 over one period
 
-    float sine = a * std::sin ((float) p);
+    float sine = a * fastSin ((float) p);
     if (! isNormalFinite (sine))
         sine = 0.0f;
     float saw = (float) ((double) a * (1.0 - ramp));
     if (! std::isfinite (saw))
         saw = 0.0f;
-    const float square = p > (double) kHalfPeriodRad ? -a : a;
+    const float square = p > kLfoHalfPeriod ? -a : a;
     float triangle = a * 2.0f * (std::abs ((float) (ramp - 1.0)) - 0.5f);
     if (! std::isfinite (triangle))
         triangle = 0.0f;
@@ -384,15 +490,79 @@ void LowFrequencyOscillator::renderSample (Record& r, SlotIo& io, int j) noexcep
         io.outputs[k + 4][j] = -shapes[k];
     }
 
-    double frequencyHz = w.usePitchedFrequency ? (double) w.frequencyOffsetHz + w.pitchedFrequencyHz
-                                               : (double) r.settings.baseFrequency.get() + w.frequencyOffsetHz;
-    frequencyHz = std::min (frequencyHz, (double) r.sampleRateHz * 0.5);
-    w.effectiveFrequencyHz = frequencyHz;
-    w.phaseIncrement = 2.0 * (double) kHalfPeriodRad * (double) r.samplePeriod * frequencyHz;
-
-    const double next = p + w.phaseAdvance + w.phaseIncrement;
-    r.phase = w.previousSync < 0.0f && w.sync >= 0.0f ? 0.0 : wrapLfoPhase (next, kPeriodRad);
+    const double increment = lfoIncrement (w, r.settings.baseFrequency.get(), r.sampleRateHz, r.samplePeriod);
+    const double next = p + w.phaseAdvance + increment;
+    r.phase = w.previousSync < 0.0f && w.sync >= 0.0f ? 0.0 : wrapLfoPhase (next, kLfoPeriod);
     w.previousSync = w.sync;
+}
+
+bool LowFrequencyOscillator::renderRuns (Record& r, SlotIo& io) noexcept
+{
+    for (int i = 0; i < io.numModulated; ++i)
+        if (io.modulatedTargets[i] != kPitchTarget)
+            return false;
+    auto& w = r.working;
+    if (w.previousSync < 0.0f && w.sync >= 0.0f)
+        return false;
+
+    // Only "LFO: Pitch" changes anything during the block, and only at its updates: the
+    // phases of a run follow from one increment. They are chained exactly as one sample
+    // at a time does it, then the shapes of a chunk are computed together.
+    ModulationSchedule schedule (io, [] (int) { return false; });
+    constexpr int kChunk = 64;
+    double phases[kChunk];
+    const float a = w.level;
+    const auto shapes = lfoShapesFor (a);
+    const double advance = w.phaseAdvance;
+    double phase = r.phase;
+    double increment = lfoIncrement (w, r.settings.baseFrequency.get(), r.sampleRateHz, r.samplePeriod);
+    for (int start = 0; start < io.numSamples; start += kChunk)
+    {
+        const int end = std::min (start + kChunk, io.numSamples);
+        for (int j = start; j < end;)
+        {
+            if (schedule.next() == j)
+            {
+                schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
+                increment = lfoIncrement (w, r.settings.baseFrequency.get(), r.sampleRateHz, r.samplePeriod);
+            }
+            const int runEnd = std::min (schedule.next(), end);
+            if (advance == 0.0 && increment > 0.0)
+            {
+                // From a phase >= 0 a positive step stays above 0: only the top can wrap.
+                for (; j < runEnd; ++j)
+                {
+                    phases[j - start] = phase;
+                    phase += increment;
+                    if (phase >= kLfoPeriod)
+                        phase = wrapLfoPhase (phase, kLfoPeriod);
+                }
+            }
+            else if (advance == 0.0)
+            {
+                for (; j < runEnd; ++j)
+                {
+                    phases[j - start] = phase;
+                    phase = wrapLfoPhase (phase + increment, kLfoPeriod);
+                }
+            }
+            else
+            {
+                for (; j < runEnd; ++j)
+                {
+                    phases[j - start] = phase;
+                    phase = wrapLfoPhase (phase + advance + increment, kLfoPeriod);
+                }
+            }
+        }
+        float* const* out = io.outputs;
+        shapes (phases, end - start, a, out[0] + start, out[1] + start, out[2] + start, out[3] + start, out[4] + start,
+                out[5] + start, out[6] + start, out[7] + start);
+    }
+    schedule.finish();
+    r.phase = phase;
+    w.previousSync = w.sync;
+    return true;
 }
 
 void LowFrequencyOscillator::process (SlotIo& io) noexcept
@@ -400,6 +570,11 @@ void LowFrequencyOscillator::process (SlotIo& io) noexcept
     auto& r = records[(size_t) io.slot];
     takeReset (r);
     const bool halted = r.settings.halted.get() != 0;
+    if (halted)
+        for (int k = 0; k < kNumOutputs; ++k)
+            std::fill_n (io.outputs[k], io.numSamples, 0.0f);
+    else if (renderRuns (r, io))
+        return;
     for (int j = 0; j < io.numSamples; ++j)
     {
         applyModulation (io, j, [&r] (int t, float x) { apply (r, t, false, x); });

@@ -57,6 +57,7 @@ public:
     static constexpr int kAmpTarget = 14;    // "NOI: Amp"
 
     int type() const noexcept override { return ModuleType::NOI; }
+    OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
@@ -88,7 +89,7 @@ private:
         float pitchedRateHz = 440.0f;
         bool usePitchedRate = false;
     };
-    struct Record
+    struct alignas (64) Record
     {
         Settings settings;
         Working working;
@@ -99,7 +100,6 @@ private:
     };
 
     static void apply (Record&, int target, bool force, float x) noexcept;
-    static float nextSample (Record&) noexcept;
     void setBaseRate (Record&) noexcept;
 
     std::array<Record, kNumSlots> records;
@@ -118,8 +118,11 @@ public:
     static constexpr int kPhaseTarget = 143; // "LFO: Phase", per-sample phase advance
     static constexpr int kSyncTarget = 144;  // "LFO: Sync", phase reset on a rising edge through 0
     static constexpr int kNumGroups = 4;
+    static constexpr int kNumOutputs = 8;
 
     int type() const noexcept override { return ModuleType::LFO; }
+    // All eight shapes at every sample; zeros while halted.
+    OutputFootprint outputFootprint() const noexcept override { return { kNumOutputs, kNumOutputs }; }
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
@@ -160,7 +163,7 @@ private:
         double phaseIncrement = 0.0;
         double effectiveFrequencyHz = 0.0;
     };
-    struct Record
+    struct alignas (64) Record
     {
         Settings settings;
         Working working;
@@ -172,6 +175,9 @@ private:
 
     static void apply (Record&, int target, bool force, float x) noexcept;
     static void renderSample (Record&, SlotIo&, int j) noexcept;
+    // The block in runs between the pitch input's updates, when nothing else is modulated
+    // and no sync edge is due; false (nothing done) otherwise.
+    static bool renderRuns (Record&, SlotIo&) noexcept;
     void setBaseFrequency (Record&) noexcept;
     // loRatio / loDetune on the slot and, when it is in a group, on the group's LFO slots.
     void setGroupValue (int slot, Relaxed<float> Settings::*field, float value) noexcept;
@@ -253,7 +259,7 @@ private:
         int waveLength = kDefaultWaveLength;  // L, samples per wave
         int cubeSize = 4;                     // N, waves per axis
     };
-    struct Record
+    struct alignas (64) Record
     {
         Settings settings;
         Working working;
@@ -289,6 +295,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::DCG; }
+    OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     void resetSlot (int slot) override;
     void applyTarget (int, int, bool, float) noexcept override {}  // owns no targets
     void process (SlotIo& io) noexcept override;
@@ -300,7 +307,7 @@ public:
     void setLevel (int slot, float dcLevel) noexcept;
 
 private:
-    struct Record
+    struct alignas (64) Record
     {
         Relaxed<float> dcLevel { 0.5f };  // stored parameter
         Relaxed<float> level { 0.5f };    // working copy, -1..1
@@ -316,6 +323,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::MAC; }
+    OutputFootprint outputFootprint() const noexcept override { return { kNumMacros, kNumMacros }; }
     void resetSlot (int) override {}
     void applyTarget (int, int, bool, float) noexcept override {}  // owns no targets
     void process (SlotIo& io) noexcept override;

@@ -67,7 +67,7 @@ private:
     template <typename T>
     using Grid = std::array<std::array<Relaxed<T>, kSteps>, kPatterns>;
 
-    struct Record
+    struct alignas (64) Record
     {
         // Stored parameters (written by editing and preset loading).
         Relaxed<float> storedTempo { 120.0f };

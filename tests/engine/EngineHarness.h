@@ -142,8 +142,22 @@ public:
     // Clears the outputs (as the engine does) and runs the processor over the block.
     void run (ModuleProcessor& processor)
     {
+        clearOutputs();
+        processor.process (io);
+    }
+
+    void clearOutputs()
+    {
         for (auto& c : outputStorage)
             std::fill (c.begin(), c.end(), 0.0f);
+    }
+
+    // Runs the processor over outputs that hold `fill` everywhere instead of zeros, to see
+    // which channels and samples it writes.
+    void runOver (ModuleProcessor& processor, float fill)
+    {
+        for (auto& c : outputStorage)
+            std::fill (c.begin(), c.end(), fill);
         processor.process (io);
     }
 

@@ -4,10 +4,12 @@
 #include "EngineProbe.h"
 
 #include "engine/modules/ModuleRegistry.h"
+#include "engine/modules/SourceModules.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -109,6 +111,45 @@ TEST (EngineRoutes, RemovedRouteFadesOutInOneSampleThenResetsItsTarget)
     EXPECT_FLOAT_EQ (ws.lastApplied (kWsAmp), 0.0f) << "the fading route carried level 0 from its first sample";
     h.runBlocks (3);
     EXPECT_EQ (ws.forcedResets (kWsAmp), 1);
+}
+
+// The route table of a settled patch is kept from block to block; a write to any field
+// that decides the routes, through the patch's operations or straight into its arrays,
+// shows at the next block.
+TEST (EngineRoutes, EveryWriteToARoutingFieldReachesTheNextBlock)
+{
+    EngineHarness h (128, 48000.0, withProbes<ModuleType::WS>);
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::WS);
+    h.route (0, 0, 1, kWsAmp);
+    h.runBlocks (10);
+    ASSERT_EQ (h.engine.routeCount(), 1);
+    auto& patch = h.engine.patch();
+    const struct
+    {
+        const char* what;
+        std::function<void (bool)> write;  // false takes the route away, true gives it back
+    } writes[] = {
+        { "receive flag", [&] (bool on) { patch.modParam[1][kWsAmp] = on ? 1 : 0; } },
+        { "send flag", [&] (bool on) { patch.modTarget[0][0][kWsAmp] = on ? 1 : 0; } },
+        { "connection", [&] (bool on) { patch.setConnected (0, 1, on); } },
+        { "type", [&] (bool on) { h.engine.setType (1, on ? ModuleType::WS : ModuleType::COM); } },
+    };
+    for (const auto& w : writes)
+    {
+        SCOPED_TRACE (w.what);
+        w.write (false);
+        h.runBlock();   // the route fades out
+        h.runBlocks (2);
+        EXPECT_EQ (h.engine.routeCount(), 0);
+        w.write (true);
+        h.runBlock();
+        EXPECT_EQ (h.engine.routeCount(), 1);
+        h.runBlocks (5);
+        EXPECT_EQ (h.engine.routeCount(), 1);
+    }
+    h.settle();
+    EXPECT_EQ (probe (h.engine, ModuleType::WS).appliedLastCycle (kWsAmp), 32);
 }
 
 TEST (EngineRoutes, RoutesResetRequestForgetsThePreviousRoutes)
@@ -396,6 +437,91 @@ TEST (EngineScope, SelectedSlotIsCopiedToTheScope)
     h.runBlock (0);
     EXPECT_EQ (h.engine.scopeChannel (0)[0], 0.5f);
     EXPECT_EQ (h.engine.scopeChannel (0)[127], 0.5f);
+}
+
+// Every module writes all the samples of the channels it declares filled (the engine
+// leaves those uncleared) and nothing at or beyond its extent, modulated or not, with
+// and without the objects it owns, halted or running.
+TEST (EngineOutputs, ModulesWriteWhatTheirFootprintSays)
+{
+    constexpr int kBlock = 100;
+    const float poison = std::numeric_limits<float>::quiet_NaN();
+    for (int type = 0; type < kNumModuleTypes; ++type)
+        for (const bool modulated : { false, true })
+            for (const bool built : { false, true })
+            {
+                SCOPED_TRACE (catalog::moduleShortName (type));
+                SCOPED_TRACE (modulated ? "modulated" : "unmodulated");
+                SCOPED_TRACE (built ? "type assigned" : "no objects");
+                auto context = std::make_unique<StandaloneContext>();
+                auto processors = createModuleProcessors (context->context);
+                auto& p = *processors[(size_t) type];
+                p.resetSlot (0);
+                p.setSampleRate (0, 48000.0f);
+                p.prepare (0, kBlock);
+                if (built)
+                    p.typeAssigned (0);
+                if (type == ModuleType::LFO && ! built)
+                    dynamic_cast<LowFrequencyOscillator&> (p).setHalted (0, true);
+                SlotFixture f (kBlock);
+                if (modulated)
+                    for (int t : catalog::targetsOfType (type))
+                    {
+                        f.modulate (t, 0.0f);
+                        for (int j = 0; j < kBlock; ++j)
+                            f.modulation (t)[(size_t) j] = 0.6f * std::sin (0.1f * (float) (j + t));
+                    }
+                const auto footprint = p.outputFootprint();
+                ASSERT_LE (footprint.filled, footprint.extent);
+                for (int block = 0; block < 3; ++block)
+                {
+                    f.runOver (p, poison);
+                    for (int c = 0; c < kMaxOutputs; ++c)
+                        for (int j = 0; j < kBlock; ++j)
+                        {
+                            const float x = f.output (c)[(size_t) j];
+                            if (c < footprint.filled)
+                                ASSERT_FALSE (std::isnan (x)) << "channel " << c << " sample " << j << " not written";
+                            if (c >= footprint.extent)
+                                ASSERT_TRUE (std::isnan (x)) << "channel " << c << " sample " << j << " written";
+                        }
+                }
+                if (built)
+                    p.releaseResources (0);
+            }
+}
+
+// The engine clears only the channels a module may leave alone: a slot whose new type
+// writes fewer channels, or that stops being processed, shows silence on the rest.
+TEST (EngineOutputs, ChannelsAModuleNoLongerWritesFallSilent)
+{
+    EngineHarness h;
+    h.addModule (0, ModuleType::LFO);
+    ASSERT_TRUE (h.engine.setParameter (0, "freq", 0, 1000.0));
+    addDc (h, 1, 0.5f);
+    h.engine.patch().toggleConnection (0, 1);
+    h.runBlocks (4);
+    h.settle();
+    ASSERT_NE (h.slotOutput (0, 7)[5], 0.0f);   // "-Tr" is sounding
+
+    h.engine.setType (0, ModuleType::NOI);      // one output
+    ASSERT_TRUE (h.engine.setParameter (0, "noiseWaveform", 0, 1.0));
+    for (int block = 0; block < 2; ++block)     // both buffer sets
+    {
+        h.runBlock();
+        h.settle();
+        h.runBlock();
+        h.settle();
+        EXPECT_NE (h.slotOutput (0, 0)[5], 0.0f);
+        for (int c = 1; c < kMaxOutputs; ++c)
+            ASSERT_TRUE (allEqual (h.slotOutput (0, c), 0.0f)) << "channel " << c;
+    }
+
+    h.engine.patch().toggleConnection (0, 1);   // no longer active
+    h.runBlocks (3);
+    h.settle();
+    for (int c = 0; c < kMaxOutputs; ++c)
+        ASSERT_TRUE (allEqual (h.slotOutput (0, c), 0.0f)) << "channel " << c;
 }
 
 //==============================================================================

@@ -2,11 +2,13 @@
 #include "AllocationCounter.h"
 #include "EngineHarness.h"
 #include "engine/TargetRules.h"
+#include "engine/modules/FastSine.h"
 #include "engine/modules/SourceModules.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -399,6 +401,69 @@ TEST (Lfo, ResetRestoresDefaultsButKeepsThePhase)
     const auto after = renderAll (*lfo, f, 1000, 2);
     EXPECT_NEAR (after[0][0], std::sin (2.0 * std::numbers::pi * 1000 / 48000.0), 1.0e-5);  // level 1 again
     EXPECT_NEAR (lfoFrequency (after[1], 0), 440.0f, 0.01f);                               // freq 440 again
+}
+
+// The phase runs between pitch updates (the block path) and the per-sample path give the
+// same samples on every output: at levels that take each shape limit, at block lengths
+// that split the update interval, with the pitch moving at every update.
+TEST (Lfo, BlockRunsMatchThePerSamplePath)
+{
+    for (const float level : { 1.0f, 0.4f, -0.7f, 3.0f })
+        for (const int block : { 128, 37 })
+        {
+            SCOPED_TRACE (level);
+            SCOPED_TRACE (block);
+            Standalone<LowFrequencyOscillator> runs, perSample;
+            SlotFixture fr (block), fp (block);
+            for (auto* f : { &fr, &fp })
+            {
+                f->modulate (LowFrequencyOscillator::kPitchTarget, 0.0f);
+                for (int j = 0; j < block; ++j)
+                    f->modulation (LowFrequencyOscillator::kPitchTarget)[(size_t) j] = 0.3f * std::sin (0.05f * (float) j);
+            }
+            // "LFO: Freq" at 0 changes nothing but sends the slot down the per-sample path.
+            fp.modulate (LowFrequencyOscillator::kFreqTarget, 0.0f);
+            for (auto* lfo : { &runs, &perSample })
+            {
+                (*lfo)->setParameter (0, "freq", 0, 3000.0);
+                (*lfo)->applyTarget (0, LowFrequencyOscillator::kAmpTarget, false, level);
+            }
+            for (int b = 0; b < 40; ++b)
+            {
+                fr.run (*runs);
+                fp.run (*perSample);
+                for (int k = 0; k < LowFrequencyOscillator::kNumOutputs; ++k)
+                    ASSERT_EQ (fr.output (k), fp.output (k)) << "output " << k << ", block " << b;
+            }
+        }
+}
+
+TEST (FastSine, WithinItsBoundOfTheSineOverThePhaseRange)
+{
+    // Every 613th float of 0..2 pi and every float near the zero crossings at pi and 2 pi;
+    // the stated bound comes from every float of the range.
+    auto check = [] (float x) {
+        const double exact = std::sin ((double) x);
+        const float y = fastSin (x);
+        const float rounded = (float) exact;
+        const double ulp = (double) std::nextafter (std::abs (rounded), 2.0f) - std::abs ((double) rounded);
+        ASSERT_LE (std::abs ((double) y - exact), 1.3e-7) << x;
+        ASSERT_LE (std::abs ((double) y - exact), 2.2 * ulp) << x;
+        ASSERT_LE (std::abs (y), 1.0f) << x;
+    };
+    const float top = 2.0f * std::numbers::pi_v<float>;
+    for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t> (top); bits += 613)
+        check (std::bit_cast<float> (bits));
+    for (const float zero : { std::numbers::pi_v<float>, top })
+    {
+        float below = zero, above = zero;
+        for (int i = 0; i < 5000; ++i)
+        {
+            check (below = std::nextafter (below, 0.0f));
+            check (above = std::nextafter (above, 8.0f));
+        }
+    }
+    EXPECT_EQ (fastSin (0.0f), 0.0f);
 }
 
 //==============================================================================

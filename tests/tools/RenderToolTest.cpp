@@ -166,9 +166,12 @@ namespace
             { { "--rate", "96000" }, 96000, 256 },
             { { "--rate", "192000" }, 192000, 128 },
             { { "--block", "64" }, 48000, 64 },
+            { { "--threads", "2" }, 48000, 128 },
+            { { "--threads", "3", "--block", "64" }, 48000, 64 },
         };
         for (const auto& c : cases)
         {
+            SCOPED_TRACE (c.options.joinIntoString (" "));
             SCOPED_TRACE (c.sampleRateHz);
             SCOPED_TRACE (c.blockSize);
             const auto wav = file ("dc.wav");
@@ -405,6 +408,8 @@ namespace
             { "--seconds", "-1", good.getFullPathName(), out },
             { "--seconds", "nan", good.getFullPathName(), out },
             { "--block", "0", good.getFullPathName(), out },
+            { "--threads", "0", good.getFullPathName(), out },
+            { "--threads", "4", good.getFullPathName(), out },
             { "--bogus", good.getFullPathName(), out },
             { good.getFullPathName(), out, "--seconds" },
         };

@@ -71,7 +71,7 @@ namespace
         juce::StringArray collected;
     };
 
-    // The board pins its workers to cores 1..3; a desktop render runs them on whatever
+    // The board pins its workers to cores 1..3; a desktop render runs any it uses on whatever
     // cores this process may use, so pinning never fails on a smaller machine.
     std::uint64_t allowedCores()
     {
@@ -263,6 +263,7 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
     plugins.setCreatesWindows (false);
     PluginFileLoader loader (plugins, mediaLoader);
     engine.setWorkerAffinity (allowedCores());
+    engine.setWorkerCount (options.threads - 1);
     engine.setBufferSize (options.blockSize, (double) options.sampleRateHz);
     while (! engine.workersReady())
         std::this_thread::yield();

@@ -17,7 +17,7 @@ enum class RenderExit : int
     interrupted = 130  // Ctrl-C or SIGTERM: stopped, the output left as it was
 };
 
-// Starts an engine with its worker threads at the options' rate and block size, loads the
+// Starts an engine with the options' worker threads, rate and block size, loads the
 // preset, renders the duration and writes the first channels as a 32-bit float WAV.
 // Failures print one line naming the file and the reason to err; the description and
 // the summary go to out, warnings (clamped values, parts that cannot be heard, clipping,

@@ -59,8 +59,8 @@ int tableBlockSize (int sampleRateHz) noexcept
 const char* renderUsage() noexcept
 {
     return "usage: sonavor-render [--seconds S] [--rate 48000|96000|192000] [--block N] [--channels K]\n"
-           "                      [--input FILE.wav] [--samples DIR] [--plugins DIR] [--quiet]\n"
-           "                      PATCH OUTPUT.wav\n"
+           "                      [--threads 1|2|3] [--input FILE.wav] [--samples DIR] [--plugins DIR]\n"
+           "                      [--quiet] PATCH OUTPUT.wav\n"
            "       sonavor-render --help | --version\n";
 }
 
@@ -75,6 +75,8 @@ const char* renderHelp() noexcept
            "  --rate R           sample rate: 48000, 96000 or 192000 (default 48000)\n"
            "  --block N          block size 1..8192 (default: 128 at 48 and 192 kHz, 256 at 96 kHz)\n"
            "  --channels K       write the first K of the 24 outputs, 1..24 (default 2)\n"
+           "  --threads T        threads that process the modules: 1 (default) renders on one core;\n"
+           "                     3 runs the two workers of the instrument beside it; the output is the same\n"
            "  --input FILE.wav   feed the file's channels to inputs 1, 2, ... (default: silence)\n"
            "  --samples DIR      find the patch's relative sample, wavetable and scale names here\n"
            "  --plugins DIR      plug-ins for the patch's VST slots (LV2 bundles, VST3 modules),\n"
@@ -93,7 +95,8 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
     tools::CommandLine line;
     std::string error;
     if (! line.parse (tools::argumentList ("sonavor-render", arguments), 0,
-                      { "--seconds", "--rate", "--block", "--channels", "--input", "--samples", "--plugins" }, { "--quiet" }, error))
+                      { "--seconds", "--rate", "--block", "--channels", "--threads", "--input", "--samples", "--plugins" },
+                      { "--quiet" }, error))
         return failure (error);
     options.quiet = line.has ("--quiet");
 
@@ -125,6 +128,13 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
         if (! channels || *channels < 1 || *channels > kNumIoChannels)
             return failure ("--channels wants a count from 1 to 24, not '" + *value + "'");
         options.channels = *channels;
+    }
+    if (const auto value = line.value ("--threads"))
+    {
+        const auto threads = parseInteger (*value);
+        if (! threads || *threads < 1 || *threads > 3)
+            return failure ("--threads wants 1, 2 or 3, not '" + *value + "'");
+        options.threads = *threads;
     }
     if (const auto value = line.value ("--input"))
     {

@@ -15,6 +15,7 @@ struct RenderOptions
     int sampleRateHz = 48000;     // one of the rates of the sample-rate table
     int blockSize = 128;          // the table's block size for the rate unless --block is given
     int channels = 2;             // first K of the 24 engine outputs, 1..24
+    int threads = 1;              // threads processing slots: the block function's and 0..2 workers
     std::string inputPath;        // empty: silent inputs
     std::string samplesDirectory; // empty: relative media paths stay as the preset names them
     std::string pluginsDirectory; // empty: the "plugins" folder beside the renderer

@@ -1,0 +1,210 @@
+// Modules that compute a block as runs of samples between modulation updates, or read
+// their audio inputs as streams, must give exactly what the per-sample rule gives: apply
+// each modulated target at its update (in list order, with its countdown), then compute
+// one sample. The reference below does that literally, one sample per call of process.
+#include "EngineHarness.h"
+
+#include "engine/SampleVector.h"
+#include "engine/modules/ModuleRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace sonavor::test
+{
+namespace
+{
+    struct Module
+    {
+        explicit Module (int type, int blockSize)
+            : context (std::make_unique<StandaloneContext>()), processors (createModuleProcessors (context->context)),
+              processor (*processors[(size_t) type])
+        {
+            processor.resetSlot (0);
+            processor.setSampleRate (0, 48000.0f);
+            processor.prepare (0, blockSize);
+            processor.typeAssigned (0);
+        }
+        ~Module() { processor.releaseResources (0); }
+
+        std::unique_ptr<StandaloneContext> context;
+        ModuleProcessorSet processors;
+        ModuleProcessor& processor;
+    };
+
+    // One block through the per-sample rule: the targets applied through applyTarget at
+    // their countdowns, then process for that one sample with nothing modulated.
+    void runSampleBySample (ModuleProcessor& p, const SlotFixture& block, std::vector<float>& countdowns,
+                            std::vector<std::vector<float>>& outputs)
+    {
+        SlotFixture one (1);
+        for (int j = 0; j < block.numSamples; ++j)
+        {
+            for (int i = 0; i < block.io.numModulated; ++i)
+            {
+                const int t = block.io.modulatedTargets[i];
+                float& countdown = countdowns[(size_t) t];
+                if (countdown > 1.0f)
+                {
+                    countdown -= 1.0f;
+                    continue;
+                }
+                countdown = block.io.updateIntervals[t];
+                p.applyTarget (0, t, false, block.io.halfRanges[t] * block.io.modulation[t][j]);
+            }
+            one.run (p);
+            for (int c = 0; c < kMaxOutputs; ++c)
+                outputs[(size_t) c][(size_t) j] = one.output (c)[0];
+        }
+    }
+
+    struct Case
+    {
+        int type;
+        std::vector<std::pair<const char*, double>> parameters;
+        std::vector<int> targets;  // modulated, in this order
+    };
+} // namespace
+
+TEST (ModuleRuns, BlocksMatchTheRuleAppliedSampleBySample)
+{
+    const std::vector<Case> cases {
+        { ModuleType::LFO, { { "freq", 700.0 } }, { 15 } },                        // pitch
+        { ModuleType::LFO, { { "freq", 50.0 } }, {} },
+        { ModuleType::NOI, { { "noiseWaveform", 1.0 } }, { 14, 12 } },             // amp, pitch
+        { ModuleType::NOI, { { "freq", 3000.0 } }, { 13 } },                       // sample and hold, freq
+        { ModuleType::COM, { { "feedback", 0.7 }, { "delay", 0.3 } }, { 3, 1, 0 } },  // input, delay, damp
+        { ModuleType::COM, {}, {} },
+        { ModuleType::SVF, { { "reso", 0.8 } }, { 11, 8, 10 } },                   // input, cutoff, amp
+        { ModuleType::SVF, {}, { 7, 11, 9 } },                                     // pitch, input, reso
+        { ModuleType::ENV, { { "attack", 0.001 }, { "decay", 0.002 }, { "release", 0.001 }, { "loop", 0.0 } }, { 38, 39, 152 } },  // gate, amp, attack
+        { ModuleType::ENV, { { "attack", 0.001 }, { "decay", 0.001 }, { "sustainHold", 1.0 }, { "loop", 0.0 } }, { 38 } },
+        { ModuleType::VCA, { { "vaGain", 0.2 } }, { 177, 181, 178, 184 } },         // A1, C1, A2, C4
+        { ModuleType::RVB, { { "rvReverbMix", 0.3 } }, { 130, 131, 146 } },        // L, R, ambience
+        { ModuleType::OUT, {}, { 37, 52, 176 } },                                   // In1, In2, In24
+    };
+    for (const auto& c : cases)
+        for (const int blockSize : { 128, 37 })
+        {
+            SCOPED_TRACE (catalog::moduleShortName (c.type));
+            SCOPED_TRACE (blockSize);
+            Module blocks (c.type, blockSize), samples (c.type, blockSize);
+            for (const auto& [id, value] : c.parameters)
+            {
+                ASSERT_TRUE (blocks.processor.setParameter (0, id, 0, value)) << id;
+                samples.processor.setParameter (0, id, 0, value);
+            }
+            SlotFixture f (blockSize);
+            std::vector<float> countdowns (kNumTargets);
+            for (int t = 0; t < kNumTargets; ++t)
+                countdowns[(size_t) t] = f.io.countdowns[t];
+            std::vector<std::vector<float>> reference (kMaxOutputs, std::vector<float> ((size_t) blockSize));
+            for (int block = 0; block < 30; ++block)
+            {
+                for (size_t i = 0; i < c.targets.size(); ++i)
+                {
+                    const int t = c.targets[i];
+                    f.modulate (t, 0.0f);
+                    for (int j = 0; j < blockSize; ++j)
+                    {
+                        // Slow sweeps and an audio-rate signal, each target its own.
+                        const float n = (float) (block * blockSize + j);
+                        f.modulation (t)[(size_t) j] = 0.45f * std::sin (0.002f * n * (float) (i + 1)) + 0.3f * std::sin (0.7f * n + (float) i);
+                    }
+                }
+                f.run (blocks.processor);
+                runSampleBySample (samples.processor, f, countdowns, reference);
+                for (int ch = 0; ch < kMaxOutputs; ++ch)
+                    ASSERT_EQ (f.output (ch), reference[(size_t) ch]) << "output " << ch << ", block " << block;
+            }
+        }
+}
+// Slots that a type computes together (the SVF runs four recursions side by side) give
+// what each gives alone: lanes whose updates fall on different samples, a lane without
+// input, and a slot that has to go sample by sample among them.
+TEST (ModuleRuns, BatchedSlotsMatchSlotsAlone)
+{
+    constexpr int kSvfPitch = 7, kSvfCutoff = 8, kSvfReso = 9, kSvfInput = 11;
+    for (const int blockSize : { 128, 37 })
+        for (const int slots : { 5, 3, 2 })
+        {
+            SCOPED_TRACE (blockSize);
+            SCOPED_TRACE (slots);
+            Module batched (ModuleType::SVF, blockSize), alone (ModuleType::SVF, blockSize);
+            std::vector<std::unique_ptr<SlotFixture>> fb, fa;
+            for (int s = 0; s < slots; ++s)
+            {
+                for (auto* m : { &batched, &alone })
+                {
+                    m->processor.resetSlot (s);
+                    m->processor.setSampleRate (s, 48000.0f);
+                    m->processor.setParameter (s, "freq", 0, 300.0 + 900.0 * s);
+                    m->processor.setParameter (s, "reso", 0, 0.2 * s);
+                }
+                for (auto* list : { &fb, &fa })
+                {
+                    auto f = std::make_unique<SlotFixture> (blockSize, s);
+                    if (s != 2)
+                        f->modulate (kSvfInput, 0.0f);
+                    f->modulate (s % 2 == 0 ? kSvfCutoff : kSvfPitch, 0.0f);
+                    if (s == 1)
+                        f->modulate (kSvfReso, 0.0f);
+                    f->io.countdowns[kSvfCutoff] = (float) (1 + s % 4);  // updates on different samples
+                    if (s == 4)
+                        f->io.countdowns[kSvfInput] = 3.0f;  // the per-sample path
+                    list->push_back (std::move (f));
+                }
+            }
+            for (int block = 0; block < 12; ++block)
+            {
+                std::vector<SlotIo*> ios;
+                for (int s = 0; s < slots; ++s)
+                    for (auto* f : { fb[(size_t) s].get(), fa[(size_t) s].get() })
+                        for (int i = 0; i < f->io.numModulated; ++i)
+                        {
+                            const int t = f->io.modulatedTargets[i];
+                            for (int j = 0; j < blockSize; ++j)
+                                f->modulation (t)[(size_t) j] =
+                                    0.5f * std::sin (0.01f * (float) (block * blockSize + j) * (float) (s + 1) + (float) t);
+                        }
+                for (int s = 0; s < slots; ++s)
+                {
+                    fa[(size_t) s]->run (alone.processor);
+                    fb[(size_t) s]->clearOutputs();
+                    ios.push_back (&fb[(size_t) s]->io);
+                }
+                batched.processor.processBatch (ios.data(), slots);
+                for (int s = 0; s < slots; ++s)
+                    for (int c = 0; c < 5; ++c)
+                        ASSERT_EQ (fb[(size_t) s]->output (c), fa[(size_t) s]->output (c)) << "slot " << s << " output " << c << " block " << block;
+            }
+        }
+}
+
+// The vector limits give what std::clamp gives, and the modulation clamp -1..1 with -1 for
+// NaN, bit for bit: signed zeros, infinities, NaN, denormals and the bounds themselves.
+TEST (ModuleRuns, VectorLimitsMatchTheScalarOnes)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1.0000001f, -1.0000001f, 3.0e38f, -3.0e38f,
+                                      inf, -inf, nan, -nan, 1.0e-40f, -1.0e-40f, 0.999999f, -0.999999f };
+    for (const auto& [lo, hi] : { std::pair { -1.0f, 1.0f }, std::pair { 0.0f, 1.0f } })
+        for (float v : values)
+        {
+            float clamped[samples::kWidth], modulation[samples::kWidth], in[samples::kWidth];
+            std::fill (in, in + samples::kWidth, v);
+            samples::store (clamped, samples::clamp (samples::load (in), samples::splat (lo), samples::splat (hi)));
+            samples::store (modulation, samples::clampNanLow (samples::load (in), samples::splat (lo), samples::splat (hi)));
+            const float expected = std::clamp (v, lo, hi);
+            const float expectedModulation = v != v ? lo : expected;
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (clamped[0]), std::bit_cast<std::uint32_t> (expected)) << v << " in " << lo << ".." << hi;
+            if (lo == -1.0f)  // the modulation's bounds
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (modulation[0]), std::bit_cast<std::uint32_t> (expectedModulation)) << v;
+        }
+}
+} // namespace sonavor::test
