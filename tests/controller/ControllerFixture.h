@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace sonavor::test
 {
@@ -96,6 +97,28 @@ protected:
         gui.cursorRow = row;
         corvel->moduleTypeChosen (type);
         return corvel->getEngine().patch().cell (column, row);
+    }
+
+    // Writes preset slot 1 from a fresh controller: a DC level sent to output 1, and a
+    // sampler naming the sample file, so that loading the preset visits the file loader
+    // while the patch is being replaced.
+    void writeDcPresetToSlot1 (const std::string& sampleFile)
+    {
+        auto& c = start();
+        c.timerCallback();   // slot 0: the empty default
+        const int dcg = place (ModuleType::DCG, 0);
+        const int out = place (ModuleType::OUT, 1);
+        c.toggleConnectionWith (dcg);
+        c.selectSlot (out);
+        c.networkPageAction (9);
+        c.selectSlot (dcg);
+        std::unique_ptr<bool[]> sends (new bool[kMaxOutputs * kNumTargets]());
+        sends[37] = true;   // output 0 to "OUT: In1"
+        c.modulationTargetsChanged ({ sends.get(), (size_t) (kMaxOutputs * kNumTargets) }, 0);
+        const int sam = place (ModuleType::SAM, 2);
+        c.getEngine().processor (ModuleType::SAM).setTextParameter (sam, "sample", 0, sampleFile);
+        c.globalPageAction (3);
+        ASSERT_EQ (gui.lastMessage(), "Wrote preset to slot #1");
     }
 
     void cursorTo (int column, int row = 0)

@@ -111,26 +111,8 @@ TEST_F (ControllerTest, OwnsTheDevicesOnTheDeskClockThroughAPresetLoadAndTeardow
     ASSERT_TRUE (desk.isRunning()) << desk.getError();
     const ControllerGoesFirst closeBeforeTheDesk { corvel };
 
-    // Slot 1: a DC level sent to output 1, and a sampler naming a file, so that loading the
-    // preset visits the file loader while the patch is being replaced.
-    {
-        auto& c = start();
-        c.timerCallback();   // slot 0: the empty default
-        const int dcg = place (ModuleType::DCG, 0);
-        const int out = place (ModuleType::OUT, 1);
-        c.toggleConnectionWith (dcg);
-        c.selectSlot (out);
-        c.networkPageAction (9);
-        c.selectSlot (dcg);
-        std::unique_ptr<bool[]> sends (new bool[kMaxOutputs * kNumTargets]());
-        sends[37] = true;   // output 0 to "OUT: In1"
-        c.modulationTargetsChanged ({ sends.get(), (size_t) (kMaxOutputs * kNumTargets) }, 0);
-        const int sam = place (ModuleType::SAM, 2);
-        c.getEngine().processor (ModuleType::SAM).setTextParameter (sam, "sample", 0, "/nowhere/long.wav");
-        c.globalPageAction (3);
-        ASSERT_EQ (gui.lastMessage(), "Wrote preset to slot #1");
-        corvel.reset();
-    }
+    ASSERT_NO_FATAL_FAILURE (writeDcPresetToSlot1 ("/nowhere/long.wav"));
+    corvel.reset();
     const auto threadsBefore = threadsOfThisProcess();
 
     SlowLoader slow;
