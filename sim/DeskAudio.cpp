@@ -123,9 +123,13 @@ bool DeskAudio::start()
     if (! writeAlsaConfiguration())
         return false;
 
-    juce::StringArray args { "jackd", "-n", serverName, "-d", "dummy", "-r", juce::String ((int) sampleRate), "-p",
-                             juce::String (periodSamples), "-C", juce::String (totalInputs (devices)), "-P",
-                             juce::String (totalOutputs (devices)) };
+    // The server and its clients stand in for the codec's clock and its DMA, which nothing
+    // the instrument runs can hold up on the board: real-time priority 95 puts the server
+    // above every thread of the instrument (devices 79, workers 69), and jackd gives its
+    // clients, the ALSA jack plug-in's threads inside the instrument among them, 90.
+    juce::StringArray args { "jackd", "-R", "-P", "95", "-n", serverName,
+                             "-d", "dummy", "-r", juce::String ((int) sampleRate), "-p", juce::String (periodSamples),
+                             "-C", juce::String (totalInputs (devices)), "-P", juce::String (totalOutputs (devices)) };
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (const_cast<char*> (a.toRawUTF8()));

@@ -7,6 +7,8 @@
 # figures are for reading side by side (xruns belong to the machine as much as to the
 # instrument; the preset should add none).
 #   sim/soak.sh [MINUTES]        (needs a build: cmake --build --preset default)
+# With cyclictest (rt-tests) installed it also measures how late the machine itself wakes a
+# real-time thread, the floor under the xruns of both runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes="${1:-10}"
@@ -46,6 +48,22 @@ run() {
 run empty
 run "preset-$densest" --preset "$densest"
 
+# The machine's own share: how often a real-time thread at the simulated codec's priority,
+# woken once per block with nothing of ours running, wakes a whole block late. Every late
+# wake of the server or of one of its clients is an xrun, whatever the instrument does.
+machine=""
+if command -v cyclictest > /dev/null; then
+    probe=$((seconds < 60 ? seconds : 60))
+    echo "soak: the machine alone, $probe s ..." >&2
+    if cyclictest -m -t 2 -a -p 95 -i 2667 -D "$probe" -q -h 20000 > "$work/machine.txt" 2>&1; then
+        machine=$(awk -v s="$probe" '!/^#/ && NF >= 3 && $1 + 0 >= 2667 { n += $2 + $3 }
+                                     /^# Histogram Overflows/ { n += $4 + $5 }
+                                     /^# Max Latencies/ { m = ($4 + 0 > $5 + 0 ? $4 : $5) + 0 }
+                                     END { printf "%d wakes a block late or more in %d s on 2 threads (latest %.1f ms)", n, s, m / 1000 }' \
+                      "$work/machine.txt")
+    fi
+fi
+
 figure() { grep -m1 "$2" "$work/$1.txt" | sed "s/.*$2//"; }
 echo
 echo "soak figures, $minutes minutes each, panel script turning encoders and switching pages:"
@@ -55,3 +73,5 @@ for name in empty "preset-$densest"; do
     echo "    resident memory: $(figure "$name" 'resident memory: ')"
     echo "    blocks skipped by the engine: $(figure "$name" 'blocks skipped by the engine: ')"
 done
+echo "  the machine alone (real-time wake-ups every 2.667 ms at priority 95):"
+echo "    ${machine:-not measured (cyclictest, from the rt-tests package, is not installed or was refused)}"
