@@ -3,6 +3,7 @@
 
 #include "engine/SampleVector.h"
 #include "engine/TargetRules.h"
+#include "engine/WideVectors.h"
 #include "engine/modules/FastSine.h"
 #include "engine/modules/ModuleRegistry.h"
 
@@ -651,6 +652,32 @@ void StateVariableFilter::process (SlotIo& io) noexcept
 }
 
 void StateVariableFilter::processBatch (SlotIo* const* ios, int count) noexcept
+{
+#if SONAVOR_WIDE_VECTORS
+    if (wideVectors::enabled())
+    {
+        processBatchWide (ios, count);
+        return;
+    }
+#endif
+    processBatchBaseline (ios, count);
+}
+
+// The batch compiled for the baseline and for wider vectors (same results), each with the
+// lanes' windows, recursions and responses inlined.
+[[gnu::flatten]] void StateVariableFilter::processBatchBaseline (SlotIo* const* ios, int count) noexcept
+{
+    processBatchBody (ios, count);
+}
+
+#if SONAVOR_WIDE_VECTORS
+SONAVOR_WIDE [[gnu::flatten]] void StateVariableFilter::processBatchWide (SlotIo* const* ios, int count) noexcept
+{
+    processBatchBody (ios, count);
+}
+#endif
+
+inline void StateVariableFilter::processBatchBody (SlotIo* const* ios, int count) noexcept
 {
     // The recursion of one filter waits on its own previous sample; four slots run theirs
     // side by side in the lanes of a vector, each lane the arithmetic of svfCore.

@@ -251,6 +251,9 @@ private:
     static void finishWindow (Lane& lane) noexcept;
     static void endLane (Lane& lane) noexcept;
     void processLanes (SlotIo* const* ios, int count) noexcept;
+    void processBatchBody (SlotIo* const* ios, int count) noexcept;
+    void processBatchBaseline (SlotIo* const* ios, int count) noexcept;
+    void processBatchWide (SlotIo* const* ios, int count) noexcept;
 
     std::array<Record, kNumSlots> records;
 };

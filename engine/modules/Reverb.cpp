@@ -2,6 +2,8 @@
 // diffusers, and the unit around it that adds dither, the smoothed dry/wet mix and width.
 #include "engine/modules/Reverb.h"
 
+#include "engine/WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -162,7 +164,8 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
 }
 
 // Flattened: the unit's and the core's per-sample parts inlined into the loop.
-[[gnu::flatten]] void ReverbUnit::processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept
+[[gnu::flatten]] void ReverbUnit::processRunBaseline (RunInput left, RunInput right, float* outLeft, float* outRight, int start,
+                                                      int end) noexcept
 {
     for (int j = start; j < end; ++j)
     {
@@ -170,6 +173,32 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
         const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
         process (l, r, outLeft[j], outRight[j]);
     }
+}
+
+#if SONAVOR_WIDE_VECTORS
+// The same loop with wider vectors: the same arithmetic and results.
+SONAVOR_WIDE [[gnu::flatten]] void ReverbUnit::processRunWide (RunInput left, RunInput right, float* outLeft, float* outRight,
+                                                               int start, int end) noexcept
+{
+    for (int j = start; j < end; ++j)
+    {
+        const float l = left.samples != nullptr ? left.scale * left.samples[j] : left.held;
+        const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
+        process (l, r, outLeft[j], outRight[j]);
+    }
+}
+#endif
+
+void ReverbUnit::processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept
+{
+#if SONAVOR_WIDE_VECTORS
+    if (wideVectors::enabled())
+    {
+        processRunWide (left, right, outLeft, outRight, start, end);
+        return;
+    }
+#endif
+    processRunBaseline (left, right, outLeft, outRight, start, end);
 }
 } // namespace sonavor
 

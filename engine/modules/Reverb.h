@@ -107,6 +107,9 @@ public:
     void processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
 
 private:
+    void processRunBaseline (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
+    void processRunWide (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
+
     ReverbCore reverbCore;
     float smoothedMix = 0.0f;
     float smootherH, smootherC;
