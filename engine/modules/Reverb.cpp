@@ -49,19 +49,18 @@ ReverbCore::ReverbCore (float sampleRateHz)
       shelves { ShelvingSection<ReverbPair> (ShelvingSection<ReverbPair>::Kind::highShelf, { 0.05f, -0.04f, false, 0.0f }),
                 ShelvingSection<ReverbPair> (ShelvingSection<ReverbPair>::Kind::lowShelf, { 0.08f, -0.05f, true, -0.01f }) },
       tank { [this] {
-          auto makeSide = [this] (int side, std::uint32_t modulatorBank, std::uint32_t noiseBank) {
-              std::array<int, kTankPairs> lengths {};
-              std::array<std::uint32_t, kTankPairs> modulatorSeeds {}, noiseSeeds {};
+          std::array<int, ReverbTankBank::kLanes> lengths {};
+          std::array<std::uint32_t, ReverbTankBank::kLanes> modulatorSeeds {}, noiseSeeds {};
+          const std::uint32_t modulatorBanks[2] { kTankLeftBank, kTankRightBank }, noiseBanks[2] { kNoiseLeftBank, kNoiseRightBank };
+          for (int side = 0; side < 2; ++side)
               for (std::uint32_t i = 0; i < (std::uint32_t) kTankPairs; ++i)
               {
-                  lengths[i] = primeLength (rate, tankFactor (side, (int) i) * kLengthsMs[i]);
-                  modulatorSeeds[i] = seed (modulatorBank, i);
-                  noiseSeeds[i] = seed (noiseBank, i);
+                  const auto lane = (std::size_t) side * kTankPairs + i;
+                  lengths[lane] = primeLength (rate, tankFactor (side, (int) i) * kLengthsMs[i]);
+                  modulatorSeeds[lane] = seed (modulatorBanks[side], i);
+                  noiseSeeds[lane] = seed (noiseBanks[side], i);
               }
-              return ReverbTankBank (lengths, rate, modulatorSeeds, noiseSeeds);
-          };
-          return std::array<ReverbTankBank, 2> { makeSide (0, kTankLeftBank, kNoiseLeftBank),
-                                                 makeSide (1, kTankRightBank, kNoiseRightBank) };
+          return ReverbTankBank (lengths, rate, modulatorSeeds, noiseSeeds);
       }() },
       nested (primeLength (rate, 0.09), primeLength (rate, 0.091), rate, seed (kNestedLeftBank, 0), seed (kNestedRightBank, 0)),
       series { [this] {
@@ -108,12 +107,14 @@ void ReverbCore::process (float inLeft, float inRight, float& outLeft, float& ou
 
     ReverbPair acc { 0.15f * previousLeft, 0.15f * previousRight };
     const float dampingBase = (1.0f - size) * 0.9f;
+    const ReverbTankBank::Floats sides { x[0], x[0], x[0], x[0], x[1], x[1], x[1], x[1] };
+    ReverbTankBank::Floats y;
+    tank.step (sides, size, dampingBase, dampingScale, y);
     for (int side = 0; side < 2; ++side)
     {
-        const auto y = tank[(std::size_t) side].step (x[side], size, dampingBase, dampingScale);
         float sum = acc[side];
         for (int i = 0; i < kTankPairs; ++i)
-            sum += y[i];
+            sum += y[side * kTankPairs + i];
         acc[side] = sum;
     }
     acc += nestedStep (x);
