@@ -190,7 +190,7 @@ TEST (ModuleRuns, BatchedSlotsMatchSlotsAlone)
 }
 
 // The loops compiled for wider vectors (where the processor has them) give the baseline's
-// results bit for bit: the oscillator's shapes at several levels, four filters side by side
+// results bit for bit: the oscillator's shapes at several levels, six filters side by side
 // with swept cutoffs, and a reverb long enough for its tank to feed back.
 TEST (ModuleRuns, WideVectorLoopsMatchTheBaseline)
 {
@@ -241,7 +241,8 @@ TEST (ModuleRuns, WideVectorLoopsMatchTheBaseline)
              Module m (ModuleType::SVF, kBlock);
              std::vector<std::unique_ptr<SlotFixture>> fixtures;
              std::vector<SlotIo*> ios;
-             for (int s = 0; s < 4; ++s)
+             constexpr int kSlots = 6;  // one batch of the wider loop, two of the baseline
+             for (int s = 0; s < kSlots; ++s)
              {
                  m.processor.resetSlot (s);
                  m.processor.setSampleRate (s, 48000.0f);
@@ -250,18 +251,18 @@ TEST (ModuleRuns, WideVectorLoopsMatchTheBaseline)
                  fixtures.push_back (std::make_unique<SlotFixture> (kBlock, s));
                  fixtures.back()->modulate (kSvfInput, 0.0f);
                  fixtures.back()->modulate (kSvfCutoff, 0.0f);
-                 fixtures.back()->io.countdowns[kSvfCutoff] = (float) (1 + s);
+                 fixtures.back()->io.countdowns[kSvfCutoff] = (float) (1 + s % 4);
                  ios.push_back (&fixtures.back()->io);
              }
              for (int block = 0; block < 20; ++block)
              {
-                 for (int s = 0; s < 4; ++s)
+                 for (int s = 0; s < kSlots; ++s)
                  {
                      sweep (*fixtures[(size_t) s], kSvfInput, block, 0.05f * (float) (s + 1));
                      sweep (*fixtures[(size_t) s], kSvfCutoff, block, 0.002f);
                      fixtures[(size_t) s]->clearOutputs();
                  }
-                 m.processor.processBatch (ios.data(), 4);
+                 m.processor.processBatch (ios.data(), kSlots);
                  for (const auto& f : fixtures)
                      append (bits, *f, 5);
              }
