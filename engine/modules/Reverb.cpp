@@ -99,6 +99,12 @@ inline ReverbPair ReverbCore::nestedStep (ReverbPair x) noexcept
 
 void ReverbCore::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
+    processSample (inLeft, inRight, outLeft, outRight, false);
+}
+
+[[gnu::always_inline]] inline void ReverbCore::processSample (float inLeft, float inRight, float& outLeft, float& outRight,
+                                                              bool wide) noexcept
+{
     const float mono = 0.5f * (inLeft + inRight);
     const ReverbPair in { stereoInput ? inLeft : mono, stereoInput ? inRight : mono };
     const ReverbPair delayed = preDelay.behind (preDelayTap);
@@ -109,7 +115,7 @@ void ReverbCore::process (float inLeft, float inRight, float& outLeft, float& ou
     const float dampingBase = (1.0f - size) * 0.9f;
     const ReverbTankBank::Floats sides { x[0], x[0], x[0], x[0], x[1], x[1], x[1], x[1] };
     ReverbTankBank::Floats y;
-    tank.step (sides, size, dampingBase, dampingScale, y);
+    tank.step (sides, size, dampingBase, dampingScale, y, wide);
     for (int side = 0; side < 2; ++side)
     {
         float sum = acc[side];
@@ -141,6 +147,12 @@ ReverbUnit::ReverbUnit (float sampleRateHz)
 
 void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
+    processSample (inLeft, inRight, outLeft, outRight, false);
+}
+
+[[gnu::always_inline]] inline void ReverbUnit::processSample (float inLeft, float inRight, float& outLeft, float& outRight,
+                                                              bool wide) noexcept
+{
     // Dither of about 1e-9 keeps the tank out of denormals.
     noiseState *= 16807u;
     const float n = (float) (noiseState & 0x7FFFFFFFu) * 4.6566127e-19f;
@@ -148,7 +160,7 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
     const float right = inRight + n;
 
     float wetLeft = 0.0f, wetRight = 0.0f;
-    reverbCore.process (left, right, wetLeft, wetRight);
+    reverbCore.processSample (left, right, wetLeft, wetRight, wide);
 
     smoothedMix = smootherC * (smootherH * smoothedMix + mix);
     const float dry = std::clamp (smoothedMix, 0.0f, 1.0f);
@@ -172,7 +184,7 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
     {
         const float l = left.samples != nullptr ? left.scale * left.samples[j] : left.held;
         const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
-        process (l, r, outLeft[j], outRight[j]);
+        processSample (l, r, outLeft[j], outRight[j], false);
     }
 }
 
@@ -185,7 +197,7 @@ SONAVOR_WIDE [[gnu::flatten]] void ReverbUnit::processRunWide (RunInput left, Ru
     {
         const float l = left.samples != nullptr ? left.scale * left.samples[j] : left.held;
         const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
-        process (l, r, outLeft[j], outRight[j]);
+        processSample (l, r, outLeft[j], outRight[j], true);
     }
 }
 #endif

@@ -42,6 +42,8 @@ public:
 
     // One stereo sample (audio thread).
     void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
+    // The same, inline; wide: the caller is compiled for AVX2 (see ReverbTankBank::step).
+    void processSample (float inLeft, float inRight, float& outLeft, float& outRight, bool wide) noexcept;
 
 private:
     // The nested all-passes of both sides: A read at each side's modulated position, B at
@@ -107,6 +109,7 @@ public:
     void processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
 
 private:
+    void processSample (float inLeft, float inRight, float& outLeft, float& outRight, bool wide) noexcept;
     void processRunBaseline (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
     void processRunWide (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
 

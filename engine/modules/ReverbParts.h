@@ -2,6 +2,12 @@
 // all-pass interpolated reads, random-period modulators and shelving sections.
 #pragma once
 
+#include "engine/WideVectors.h"
+
+#if SONAVOR_WIDE_VECTORS
+    #include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -165,7 +171,10 @@ public:
     // (1 - size) * 0.9 and dampingScale min (44100 / rate, 1); y receives each line's read.
     // The vectors go by reference and every part is inlined: the caller may be compiled
     // for either vector width, whose conventions for passing 32-byte vectors differ.
-    [[gnu::always_inline]] void step (const Floats& x, float size, float dampingBase, float dampingScale, Floats& y) noexcept
+    // wide (a constant in each caller): the caller is compiled for AVX2, whose gather
+    // instruction then reads the eight lines' entries.
+    [[gnu::always_inline]] void step (const Floats& x, float size, float dampingBase, float dampingScale, Floats& y,
+                                      bool wide) noexcept
     {
         // Smoothed noise: (u + n * T) / (T + 1).
         noiseState *= 16807u;
@@ -187,7 +196,7 @@ public:
         const Ints e = __builtin_convertvector (position, Ints);
         const Floats fraction = position - __builtin_convertvector (e, Floats);
         Floats near, far;
-        readAround (e, near, far);
+        readAround (e, near, far, wide);
         y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * near + far;
         interpolatorState = y;
 
@@ -211,16 +220,31 @@ private:
         return ((quarters[0] | quarters[1]) | (quarters[2] | quarters[3])) != 0;
     }
     // The entries e and e + 1 behind the write position, in each lane.
-    [[gnu::always_inline]] void readAround (const Ints& e, Floats& near, Floats& far) const noexcept
+    [[gnu::always_inline]] void readAround (const Ints& e, Floats& near, Floats& far, bool wide) const noexcept
     {
         const Ints nearIndex = writeIndex - e;
         const Ints i = nearIndex < base ? nearIndex + lengths : nearIndex;
         const Ints farIndex = nearIndex - 1;
         const Ints k = farIndex < base ? farIndex + lengths : farIndex;
         const float* const s = storage.data();
+#if SONAVOR_WIDE_VECTORS
+        if (wide)
+        {
+            gatherWide (s, i, near);
+            gatherWide (s, k, far);
+            return;
+        }
+#endif
         near = Floats { s[i[0]], s[i[1]], s[i[2]], s[i[3]], s[i[4]], s[i[5]], s[i[6]], s[i[7]] };
         far = Floats { s[k[0]], s[k[1]], s[k[2]], s[k[3]], s[k[4]], s[k[5]], s[k[6]], s[k[7]] };
     }
+#if SONAVOR_WIDE_VECTORS
+    // The same loads as one instruction; inlined into the AVX2 callers only.
+    SONAVOR_WIDE static void gatherWide (const float* s, const Ints& index, Floats& into) noexcept
+    {
+        into = (Floats) _mm256_i32gather_ps (s, (__m256i) index, 4);
+    }
+#endif
     // By reference: out of line, and callers compiled for either vector width.
     void redraw (const Ints& down, const Ints& up) noexcept;
 
