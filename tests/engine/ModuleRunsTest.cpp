@@ -191,7 +191,8 @@ TEST (ModuleRuns, BatchedSlotsMatchSlotsAlone)
 
 // The loops compiled for wider vectors (where the processor has them) give the baseline's
 // results bit for bit: the oscillator's shapes at several levels, six filters side by side
-// with swept cutoffs, and a reverb long enough for its tank to feed back.
+// with swept cutoffs, a reverb long enough for its tank to feed back, and an engine whose
+// routes add up beyond full scale into one target (the first, middle and last route).
 TEST (ModuleRuns, WideVectorLoopsMatchTheBaseline)
 {
     if (! wideVectors::available())
@@ -282,6 +283,28 @@ TEST (ModuleRuns, WideVectorLoopsMatchTheBaseline)
                  sweep (f, kRvbAmbience, block, 0.0001f);
                  f.run (m.processor);
                  append (bits, f, 2);
+             }
+             return bits;
+         } },
+        { "routes", [&] {
+             std::vector<std::uint32_t> bits;
+             constexpr int kOutIn1 = 37;
+             EngineHarness h (kBlock);
+             for (int s = 0; s < 3; ++s)
+             {
+                 h.addModule (s, ModuleType::LFO);
+                 h.engine.setParameter (s, "freq", 0, 110.0 * (s + 1) + 0.3);
+             }
+             h.addModule (3, ModuleType::OUT);
+             h.route (0, 0, 3, kOutIn1, 1.0f);   // sine
+             h.route (1, 1, 3, kOutIn1, -0.9f);  // saw
+             h.route (2, 3, 3, kOutIn1, 0.7f);   // triangle
+             for (int block = 0; block < 100; ++block)
+             {
+                 h.runBlock();
+                 for (int c = 0; c < 2; ++c)
+                     for (const float x : h.output (c))
+                         bits.push_back (std::bit_cast<std::uint32_t> (x));
              }
              return bits;
          } },
