@@ -4,14 +4,12 @@
 #include "engine/Catalog.h"
 #include "engine/ProcessExit.h"
 #include "engine/SampleVector.h"
-#include "engine/WideVectors.h"
 #include "engine/modules/BusModule.h"
 #include "engine/modules/LevelModules.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <thread>
 
 namespace sonavor
@@ -678,55 +676,6 @@ namespace
                 sum[j] = last ? clampModulation (v) : v;
             });
     }
-
-#if SONAVOR_WIDE_VECTORS
-    // The same with eight samples per step (AVX2): the same sums, and the clamp in the
-    // operand order of the vector limits (a sum above -1, else -1, NaN included; then
-    // below 1, else 1).
-    template <bool first, bool last>
-    SONAVOR_WIDE void addRouteWide (const float* __restrict src, float gain, float* __restrict sum, int numSamples) noexcept
-    {
-        using Floats = float __attribute__ ((vector_size (32)));
-        const Floats g = gain - Floats {}, lo = -1.0f - Floats {}, hi = 1.0f - Floats {};
-        int j = 0;
-        for (; j + 8 <= numSamples; j += 8)
-        {
-            Floats x, v;
-            std::memcpy (&x, src + j, sizeof (x));
-            if (first)
-                v = Floats {} + x * g;
-            else
-            {
-                std::memcpy (&v, sum + j, sizeof (v));
-                v = v + x * g;
-            }
-            if (last)
-            {
-                v = v > lo ? v : lo;
-                v = v < hi ? v : hi;
-            }
-            std::memcpy (sum + j, &v, sizeof (v));
-        }
-        for (; j < numSamples; ++j)
-        {
-            const float v = (first ? 0.0f : sum[j]) + src[j] * gain;
-            sum[j] = last ? clampModulation (v) : v;
-        }
-    }
-#endif
-
-    using AddRouteFn = void (*) (const float*, float, float*, int);
-
-    AddRouteFn addRouteFor (bool first, bool last) noexcept
-    {
-#if SONAVOR_WIDE_VECTORS
-        if (wideVectors::enabled())
-            return first ? (last ? addRouteWide<true, true> : addRouteWide<true, false>)
-                         : (last ? addRouteWide<false, true> : addRouteWide<false, false>);
-#endif
-        return first ? (last ? addRoute<true, true> : addRoute<true, false>)
-                     : (last ? addRoute<false, true> : addRoute<false, false>);
-    }
 } // namespace
 
 void Sonavor::gatherModulation (int slot, int numSamples) noexcept
@@ -767,7 +716,8 @@ void Sonavor::gatherModulation (int slot, int numSamples) noexcept
         auto* fade = fadeIndex >= 0 ? &fades.at (fadeIndex) : nullptr;
         if (fade != nullptr && fade->state == FadeState::fadingIn && fade->level >= 1.0f)
         {
-            addRouteFor (first, last) (src, gain, sum, numSamples);
+            (first ? (last ? addRoute<true, true> : addRoute<true, false>)
+                   : (last ? addRoute<false, true> : addRoute<false, false>)) (src, gain, sum, numSamples);
             continue;
         }
         if (first)

@@ -191,8 +191,8 @@ TEST (ModuleRuns, BatchedSlotsMatchSlotsAlone)
 
 // The loops compiled for wider vectors (where the processor has them) give the baseline's
 // results bit for bit: the oscillator's shapes at several levels, six filters side by side
-// with swept cutoffs, a reverb long enough for its tank to feed back, and an engine whose
-// routes add up beyond full scale into one target (the first, middle and last route).
+// with swept cutoffs, a reverb long enough for its tank to feed back, and a whole engine:
+// oscillators whose routes add up beyond full scale into one output.
 TEST (ModuleRuns, WideVectorLoopsMatchTheBaseline)
 {
     if (! wideVectors::available())
