@@ -155,7 +155,7 @@ private:
     // type to process with io, or -1 when the slot is not processed.
     int prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept;
     void processSlots (const int* slots, int count, int type, int numSamples) noexcept;
-    static constexpr int kMaxBatch = 4;
+    static constexpr int kMaxBatch = 8;
     void awaitRunningSlots() const noexcept;
     void gatherModulation (int slot, int numSamples) noexcept;
     void processBuses (int numSamples) noexcept;

@@ -3,6 +3,7 @@
 
 #include "engine/SampleVector.h"
 #include "engine/TargetRules.h"
+#include "engine/WideVectors.h"
 #include "engine/modules/FastSine.h"
 #include "engine/modules/ModuleRegistry.h"
 
@@ -652,9 +653,37 @@ void StateVariableFilter::process (SlotIo& io) noexcept
 
 void StateVariableFilter::processBatch (SlotIo* const* ios, int count) noexcept
 {
-    // The recursion of one filter waits on its own previous sample; four slots run theirs
-    // side by side in the lanes of a vector, each lane the arithmetic of svfCore.
-    constexpr int kLanes = 4;
+#if SONAVOR_WIDE_VECTORS
+    if (wideVectors::enabled())
+    {
+        processBatchWide (ios, count);
+        return;
+    }
+#endif
+    processBatchBaseline (ios, count);
+}
+
+int StateVariableFilter::batchWidth() const noexcept { return wideVectors::enabled() ? 8 : 4; }
+
+// The batch compiled for the baseline and for wider vectors (same results), each with the
+// lanes' windows, recursions and responses inlined; the wider one runs eight lanes.
+[[gnu::flatten]] void StateVariableFilter::processBatchBaseline (SlotIo* const* ios, int count) noexcept
+{
+    processBatchBody<4> (ios, count);
+}
+
+#if SONAVOR_WIDE_VECTORS
+SONAVOR_WIDE [[gnu::flatten]] void StateVariableFilter::processBatchWide (SlotIo* const* ios, int count) noexcept
+{
+    processBatchBody<8> (ios, count);
+}
+#endif
+
+template <int kLanes>
+inline void StateVariableFilter::processBatchBody (SlotIo* const* ios, int count) noexcept
+{
+    // The recursion of one filter waits on its own previous sample; several slots run
+    // theirs side by side in the lanes of a vector, each lane the arithmetic of svfCore.
     for (int i = 0; i < count;)
     {
         std::array<SlotIo*, kLanes> taken {};
@@ -669,14 +698,31 @@ void StateVariableFilter::processBatch (SlotIo* const* ios, int count) noexcept
         if (numTaken == 1)
             process (*taken[0]);
         else if (numTaken > 1)
-            processLanes (taken.data(), numTaken);
+            processLanes<kLanes> (taken.data(), numTaken);
     }
 }
 
-void StateVariableFilter::processLanes (SlotIo* const* ios, int count) noexcept
+namespace
 {
-    using Floats = float __attribute__ ((vector_size (16)));
-    constexpr int kLanes = 4;
+    // A vector of one float per lane.
+    template <int kLanes>
+    struct LaneFloats;
+    template <>
+    struct LaneFloats<4>
+    {
+        using Type = float __attribute__ ((vector_size (16)));
+    };
+    template <>
+    struct LaneFloats<8>
+    {
+        using Type = float __attribute__ ((vector_size (32)));
+    };
+} // namespace
+
+template <int kLanes>
+inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) noexcept
+{
+    using Floats = typename LaneFloats<kLanes>::Type;
     std::array<Lane, kLanes> lanes;
     for (int l = 0; l < count; ++l)
         beginLane (lanes[(size_t) l], *ios[l]);

@@ -199,7 +199,8 @@ public:
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
-    int batchWidth() const noexcept override { return 4; }
+    // Four slots side by side, eight with the wider vectors.
+    int batchWidth() const noexcept override;
     void processBatch (SlotIo* const* ios, int count) noexcept override;
 
     // freq and freqFine (Hz; the base cutoff is their sum), reso (0..0.99 on the editor,
@@ -250,7 +251,12 @@ private:
     static void planWindow (Lane& lane, int from, int to) noexcept;
     static void finishWindow (Lane& lane) noexcept;
     static void endLane (Lane& lane) noexcept;
+    template <int kLanes>
     void processLanes (SlotIo* const* ios, int count) noexcept;
+    template <int kLanes>
+    void processBatchBody (SlotIo* const* ios, int count) noexcept;
+    void processBatchBaseline (SlotIo* const* ios, int count) noexcept;
+    void processBatchWide (SlotIo* const* ios, int count) noexcept;
 
     std::array<Record, kNumSlots> records;
 };

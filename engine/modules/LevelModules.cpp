@@ -539,13 +539,53 @@ void EnvelopeModule::process (SlotIo& io) noexcept
     // record is not touched until the end of the block.
     const bool gateAlone = io.numModulated == 1 && io.modulatedTargets[0] == envGate;
     float previousGate = r.previousGate;
-    for (int j = 0; j < io.numSamples;)
-    {
-        if (gateAlone && schedule.next() == j)
+    // Samples j..end - 1 of the stage machine; held sustain and idle change nothing until
+    // the next update that can move the stage.
+    auto advanceTo = [&] (int j, int end) {
+        while (j < end)
         {
-            schedule.applyAt (j, [&] (int, float x) { run.stage = stageAfterGate (run.stage, previousGate, x); });
+            run.advance();
+            const auto level = (float) run.level;
+            const float value = (invert ? 1.0f - level : level) * outputLevel;
+            out[j++] = value;
+            if (run.stage == envelope::idle || (run.stage == envelope::sustain && run.sustainHold))
+            {
+                std::fill (out + j, out + end, value);
+                j = end;
+            }
         }
-        else if (schedule.next() == j)
+    };
+    if (gateAlone)
+    {
+        // A gate value that stays on the same side of 0.5 as the previous one only becomes
+        // the previous one: the stage machine runs on to the next update that crosses.
+        for (int j = 0; j < io.numSamples;)
+        {
+            int crossing = io.numSamples;
+            float crossingGate = 0.0f;
+            while (schedule.next() < io.numSamples)
+            {
+                const int u = schedule.next();
+                float x = 0.0f;
+                schedule.applyAt (u, [&x] (int, float value) { x = value; });
+                const float gate = isNormalFinite (x) ? x : 0.0f;
+                if ((previousGate < 0.5f) != (gate < 0.5f))
+                {
+                    crossing = u;
+                    crossingGate = x;
+                    break;
+                }
+                previousGate = gate;
+            }
+            advanceTo (j, crossing);
+            if (crossing < io.numSamples)
+                run.stage = stageAfterGate (run.stage, previousGate, crossingGate);
+            j = crossing;
+        }
+    }
+    for (int j = 0; ! gateAlone && j < io.numSamples;)
+    {
+        if (schedule.next() == j)
         {
             r.level = run.level;
             r.stage = run.stage;
@@ -561,19 +601,9 @@ void EnvelopeModule::process (SlotIo& io) noexcept
                 run = load();
             outputLevel = r.outputLevel;
         }
-        for (const int end = schedule.next(); j < end;)
-        {
-            run.advance();
-            const auto level = (float) run.level;
-            const float value = (invert ? 1.0f - level : level) * outputLevel;
-            out[j++] = value;
-            // Held sustain and idle change nothing until the next update.
-            if (run.stage == envelope::idle || (run.stage == envelope::sustain && run.sustainHold))
-            {
-                std::fill (out + j, out + end, value);
-                j = end;
-            }
-        }
+        const int end = schedule.next();
+        advanceTo (j, end);
+        j = end;
     }
     r.level = run.level;
     r.stage = run.stage;

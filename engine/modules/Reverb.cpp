@@ -2,6 +2,8 @@
 // diffusers, and the unit around it that adds dither, the smoothed dry/wet mix and width.
 #include "engine/modules/Reverb.h"
 
+#include "engine/WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,19 +49,18 @@ ReverbCore::ReverbCore (float sampleRateHz)
       shelves { ShelvingSection<ReverbPair> (ShelvingSection<ReverbPair>::Kind::highShelf, { 0.05f, -0.04f, false, 0.0f }),
                 ShelvingSection<ReverbPair> (ShelvingSection<ReverbPair>::Kind::lowShelf, { 0.08f, -0.05f, true, -0.01f }) },
       tank { [this] {
-          auto makeSide = [this] (int side, std::uint32_t modulatorBank, std::uint32_t noiseBank) {
-              std::array<int, kTankPairs> lengths {};
-              std::array<std::uint32_t, kTankPairs> modulatorSeeds {}, noiseSeeds {};
+          std::array<int, ReverbTankBank::kLanes> lengths {};
+          std::array<std::uint32_t, ReverbTankBank::kLanes> modulatorSeeds {}, noiseSeeds {};
+          const std::uint32_t modulatorBanks[2] { kTankLeftBank, kTankRightBank }, noiseBanks[2] { kNoiseLeftBank, kNoiseRightBank };
+          for (int side = 0; side < 2; ++side)
               for (std::uint32_t i = 0; i < (std::uint32_t) kTankPairs; ++i)
               {
-                  lengths[i] = primeLength (rate, tankFactor (side, (int) i) * kLengthsMs[i]);
-                  modulatorSeeds[i] = seed (modulatorBank, i);
-                  noiseSeeds[i] = seed (noiseBank, i);
+                  const auto lane = (std::size_t) side * kTankPairs + i;
+                  lengths[lane] = primeLength (rate, tankFactor (side, (int) i) * kLengthsMs[i]);
+                  modulatorSeeds[lane] = seed (modulatorBanks[side], i);
+                  noiseSeeds[lane] = seed (noiseBanks[side], i);
               }
-              return ReverbTankBank (lengths, rate, modulatorSeeds, noiseSeeds);
-          };
-          return std::array<ReverbTankBank, 2> { makeSide (0, kTankLeftBank, kNoiseLeftBank),
-                                                 makeSide (1, kTankRightBank, kNoiseRightBank) };
+          return ReverbTankBank (lengths, rate, modulatorSeeds, noiseSeeds);
       }() },
       nested (primeLength (rate, 0.09), primeLength (rate, 0.091), rate, seed (kNestedLeftBank, 0), seed (kNestedRightBank, 0)),
       series { [this] {
@@ -98,6 +99,12 @@ inline ReverbPair ReverbCore::nestedStep (ReverbPair x) noexcept
 
 void ReverbCore::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
+    processSample (inLeft, inRight, outLeft, outRight, false);
+}
+
+[[gnu::always_inline]] inline void ReverbCore::processSample (float inLeft, float inRight, float& outLeft, float& outRight,
+                                                              bool wide) noexcept
+{
     const float mono = 0.5f * (inLeft + inRight);
     const ReverbPair in { stereoInput ? inLeft : mono, stereoInput ? inRight : mono };
     const ReverbPair delayed = preDelay.behind (preDelayTap);
@@ -106,12 +113,14 @@ void ReverbCore::process (float inLeft, float inRight, float& outLeft, float& ou
 
     ReverbPair acc { 0.15f * previousLeft, 0.15f * previousRight };
     const float dampingBase = (1.0f - size) * 0.9f;
+    const ReverbTankBank::Floats sides { x[0], x[0], x[0], x[0], x[1], x[1], x[1], x[1] };
+    ReverbTankBank::Floats y;
+    tank.step (sides, size, dampingBase, dampingScale, y, wide);
     for (int side = 0; side < 2; ++side)
     {
-        const auto y = tank[(std::size_t) side].step (x[side], size, dampingBase, dampingScale);
         float sum = acc[side];
         for (int i = 0; i < kTankPairs; ++i)
-            sum += y[i];
+            sum += y[side * kTankPairs + i];
         acc[side] = sum;
     }
     acc += nestedStep (x);
@@ -138,6 +147,12 @@ ReverbUnit::ReverbUnit (float sampleRateHz)
 
 void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
+    processSample (inLeft, inRight, outLeft, outRight, false);
+}
+
+[[gnu::always_inline]] inline void ReverbUnit::processSample (float inLeft, float inRight, float& outLeft, float& outRight,
+                                                              bool wide) noexcept
+{
     // Dither of about 1e-9 keeps the tank out of denormals.
     noiseState *= 16807u;
     const float n = (float) (noiseState & 0x7FFFFFFFu) * 4.6566127e-19f;
@@ -145,7 +160,7 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
     const float right = inRight + n;
 
     float wetLeft = 0.0f, wetRight = 0.0f;
-    reverbCore.process (left, right, wetLeft, wetRight);
+    reverbCore.processSample (left, right, wetLeft, wetRight, wide);
 
     smoothedMix = smootherC * (smootherH * smoothedMix + mix);
     const float dry = std::clamp (smoothedMix, 0.0f, 1.0f);
@@ -162,14 +177,41 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
 }
 
 // Flattened: the unit's and the core's per-sample parts inlined into the loop.
-[[gnu::flatten]] void ReverbUnit::processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept
+[[gnu::flatten]] void ReverbUnit::processRunBaseline (RunInput left, RunInput right, float* outLeft, float* outRight, int start,
+                                                      int end) noexcept
 {
     for (int j = start; j < end; ++j)
     {
         const float l = left.samples != nullptr ? left.scale * left.samples[j] : left.held;
         const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
-        process (l, r, outLeft[j], outRight[j]);
+        processSample (l, r, outLeft[j], outRight[j], false);
     }
+}
+
+#if SONAVOR_WIDE_VECTORS
+// The same loop with wider vectors: the same arithmetic and results.
+SONAVOR_WIDE [[gnu::flatten]] void ReverbUnit::processRunWide (RunInput left, RunInput right, float* outLeft, float* outRight,
+                                                               int start, int end) noexcept
+{
+    for (int j = start; j < end; ++j)
+    {
+        const float l = left.samples != nullptr ? left.scale * left.samples[j] : left.held;
+        const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
+        processSample (l, r, outLeft[j], outRight[j], true);
+    }
+}
+#endif
+
+void ReverbUnit::processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept
+{
+#if SONAVOR_WIDE_VECTORS
+    if (wideVectors::enabled())
+    {
+        processRunWide (left, right, outLeft, outRight, start, end);
+        return;
+    }
+#endif
+    processRunBaseline (left, right, outLeft, outRight, start, end);
 }
 } // namespace sonavor
 

@@ -14,7 +14,7 @@ class ReverbCore
 {
 public:
     static constexpr int kTankPairs = 4;
-    static_assert (kTankPairs == ReverbTankBank::kLanes, "one tank bank per side");
+    static_assert (kTankPairs == ReverbTankBank::kLinesPerSide, "the tank bank holds both sides");
     static constexpr int kSeriesAllPasses = 5;
     // Line lengths in ms: 100 * 2^(-k/5) for k = 4, 3, 2, 1, 0.
     static constexpr std::array<double, 5> kLengthsMs { 57.43491745, 65.97539520, 75.78582764, 87.05505371, 100.0 };
@@ -35,13 +35,15 @@ public:
     // Lengths in entries, for inspection: side 0 left, 1 right. Apart from the tank's
     // stereo stretch both sides have the same lengths, and run side by side.
     int preDelayLength (int) const noexcept { return preDelay.size(); }
-    int tankLength (int side, int i) const noexcept { return tank[(std::size_t) side].length (i); }
+    int tankLength (int side, int i) const noexcept { return tank.length (side * kTankPairs + i); }
     int nestedALength (int) const noexcept { return nested.a.size(); }
     int nestedBLength (int) const noexcept { return nested.b.size(); }
     int seriesLength (int, int j) const noexcept { return series[(std::size_t) j].size(); }
 
     // One stereo sample (audio thread).
     void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
+    // The same, inline; wide: the caller is compiled for AVX2 (see ReverbTankBank::step).
+    void processSample (float inLeft, float inRight, float& outLeft, float& outRight, bool wide) noexcept;
 
 private:
     // The nested all-passes of both sides: A read at each side's modulated position, B at
@@ -59,7 +61,7 @@ private:
     float dampingScale;  // min (44100 / rate, 1): the same damping sounds alike at any rate
     ReverbPairDelay preDelay;
     std::array<ShelvingSection<ReverbPair>, 2> shelves;  // high shelf, low shelf
-    std::array<ReverbTankBank, 2> tank;                  // the four lines of each side
+    ReverbTankBank tank;                                 // the four lines of each side
     NestedAllPasses nested;
     std::array<ReverbPairDelay, kSeriesAllPasses> series;
 
@@ -107,6 +109,10 @@ public:
     void processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
 
 private:
+    void processSample (float inLeft, float inRight, float& outLeft, float& outRight, bool wide) noexcept;
+    void processRunBaseline (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
+    void processRunWide (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
+
     ReverbCore reverbCore;
     float smoothedMix = 0.0f;
     float smootherH, smootherC;

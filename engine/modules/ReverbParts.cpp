@@ -77,7 +77,7 @@ ReverbTankBank::ReverbTankBank (const std::array<int, kLanes>& lineLengths, floa
     interpolatorState = damped = noise = triangle = triangleStep = smoothed = Floats {};
 }
 
-void ReverbTankBank::redraw (Ints down, Ints up) noexcept
+void ReverbTankBank::redraw (const Ints& down, const Ints& up) noexcept
 {
     for (int lane = 0; lane < kLanes; ++lane)
     {

@@ -2,6 +2,12 @@
 // all-pass interpolated reads, random-period modulators and shelving sections.
 #pragma once
 
+#include "engine/WideVectors.h"
+
+#if SONAVOR_WIDE_VECTORS
+    #include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -138,35 +144,42 @@ private:
     float tPlusOne;  // T + 1
 };
 
-// Four of the reverb tank's feedback lines of one side, processed together: lane i of
-// every vector is line i, and each lane does exactly the arithmetic one line does alone
-// (a modulated all-pass interpolated read, a damping low-pass driven by smoothed noise,
-// the write of the input plus the damped feedback), so the four lines run in the vector
-// unit with the results they would have one after the other. The lines' buffers lie end
-// to end in one allocation.
+// The reverb tank's eight feedback lines, four of the left side (lanes 0..3) and four of the
+// right (lanes 4..7), processed together: lane i of every vector is line i, and each lane
+// does exactly the arithmetic one line does alone (a modulated all-pass interpolated read,
+// a damping low-pass driven by smoothed noise, the write of its side's input plus the
+// damped feedback), so the lines run in the vector unit with the results they would have
+// one after the other. The lines' buffers lie end to end in one allocation.
 class ReverbTankBank
 {
 public:
-    using Floats = float __attribute__ ((vector_size (16)));
-    using Ints = std::int32_t __attribute__ ((vector_size (16)));
-    using Words = std::uint32_t __attribute__ ((vector_size (16)));
-    static constexpr int kLanes = 4;
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Ints = std::int32_t __attribute__ ((vector_size (32)));
+    using Words = std::uint32_t __attribute__ ((vector_size (32)));
+    static constexpr int kLinesPerSide = 4;
+    static constexpr int kLanes = 2 * kLinesPerSide;
 
-    // lengths: entries per line (at least 2 used); seeds of each line's modulator and
-    // noise generator. Allocates: message thread.
+    // lengths: entries per line (at least 2 used), the left side's lines first; seeds of
+    // each line's modulator and noise generator. Allocates: message thread.
     ReverbTankBank (const std::array<int, kLanes>& lengths, float rateHz, const std::array<std::uint32_t, kLanes>& modulatorSeeds,
                     const std::array<std::uint32_t, kLanes>& noiseSeeds);
 
     int length (int lane) const noexcept { return lengths[lane]; }
 
-    // One sample of the four lines (audio thread): x is the side's input, size the tank
-    // size, dampingBase (1 - size) * 0.9 and dampingScale min (44100 / rate, 1). Returns
-    // each line's read.
-    Floats step (float x, float size, float dampingBase, float dampingScale) noexcept
+    // One sample of the eight lines (audio thread): x holds the left side's input in its
+    // first lanes and the right side's in the others, size the tank size, dampingBase
+    // (1 - size) * 0.9 and dampingScale min (44100 / rate, 1); y receives each line's read.
+    // The vectors go by reference and every part is inlined: the caller may be compiled
+    // for either vector width, whose conventions for passing 32-byte vectors differ.
+    // wide (a constant in each caller): the caller is compiled for AVX2, whose gather
+    // instruction then reads the eight lines' entries.
+    [[gnu::always_inline]] void step (const Floats& x, float size, float dampingBase, float dampingScale, Floats& y,
+                                      bool wide) noexcept
     {
         // Smoothed noise: (u + n * T) / (T + 1).
         noiseState *= 16807u;
-        noise = (uniform (noiseState) + noise * t) / tPlusOne;
+        const Floats u = __builtin_convertvector ((Ints) (noiseState & 0x7FFFFFFFu), Floats) * (1.0f / 2147483648.0f);
+        noise = (u + noise * t) / tPlusOne;
 
         // The random-period triangles; a lane that reaches an end redraws its half period.
         const Ints down = triangle >= 1.0f;
@@ -182,9 +195,9 @@ public:
         position = lastPosition < position ? lastPosition : position;
         const Ints e = __builtin_convertvector (position, Ints);
         const Floats fraction = position - __builtin_convertvector (e, Floats);
-        const Floats near = gather (behind (e));
-        const Floats far = gather (behind (e + 1));
-        const Floats y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * near + far;
+        Floats near, far;
+        readAround (e, near, far, wide);
+        y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * near + far;
         interpolatorState = y;
 
         // The damping coefficient follows smoothed noise, so the tail has no fixed resonance.
@@ -196,33 +209,44 @@ public:
             s[writeIndex[lane]] = written[lane];
         writeIndex += 1;
         writeIndex = writeIndex >= ends ? base : writeIndex;
-        return y;
     }
 
 private:
-    static Floats uniform (Words state) noexcept
+    [[gnu::always_inline]] static bool anyLane (const Ints& mask) noexcept
     {
-        return __builtin_convertvector ((Ints) (state & 0x7FFFFFFFu), Floats) * (1.0f / 2147483648.0f);
+        // 64-bit quarters: no lane-by-lane extraction.
+        std::uint64_t quarters[4];
+        std::memcpy (quarters, &mask, sizeof (quarters));
+        return ((quarters[0] | quarters[1]) | (quarters[2] | quarters[3])) != 0;
     }
-    static bool anyLane (Ints mask) noexcept
+    // The entries e and e + 1 behind the write position, in each lane.
+    [[gnu::always_inline]] void readAround (const Ints& e, Floats& near, Floats& far, bool wide) const noexcept
     {
-        // Two 64-bit halves: no lane-by-lane extraction.
-        std::uint64_t halves[2];
-        std::memcpy (halves, &mask, sizeof (halves));
-        return (halves[0] | halves[1]) != 0;
-    }
-    // The storage index of the entry e behind the write position, in each lane.
-    Ints behind (Ints e) const noexcept
-    {
-        const Ints i = writeIndex - e;
-        return i < base ? i + lengths : i;
-    }
-    Floats gather (Ints index) const noexcept
-    {
+        const Ints nearIndex = writeIndex - e;
+        const Ints i = nearIndex < base ? nearIndex + lengths : nearIndex;
+        const Ints farIndex = nearIndex - 1;
+        const Ints k = farIndex < base ? farIndex + lengths : farIndex;
         const float* const s = storage.data();
-        return Floats { s[index[0]], s[index[1]], s[index[2]], s[index[3]] };
+#if SONAVOR_WIDE_VECTORS
+        if (wide)
+        {
+            gatherWide (s, i, near);
+            gatherWide (s, k, far);
+            return;
+        }
+#endif
+        near = Floats { s[i[0]], s[i[1]], s[i[2]], s[i[3]], s[i[4]], s[i[5]], s[i[6]], s[i[7]] };
+        far = Floats { s[k[0]], s[k[1]], s[k[2]], s[k[3]], s[k[4]], s[k[5]], s[k[6]], s[k[7]] };
     }
-    void redraw (Ints down, Ints up) noexcept;
+#if SONAVOR_WIDE_VECTORS
+    // The same loads as one instruction; inlined into the AVX2 callers only.
+    SONAVOR_WIDE static void gatherWide (const float* s, const Ints& index, Floats& into) noexcept
+    {
+        into = (Floats) _mm256_i32gather_ps (s, (__m256i) index, 4);
+    }
+#endif
+    // By reference: out of line, and callers compiled for either vector width.
+    void redraw (const Ints& down, const Ints& up) noexcept;
 
     std::vector<float> storage;
     Ints base, lengths, ends;  // each line's first storage index, length and end

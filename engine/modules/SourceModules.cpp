@@ -2,6 +2,7 @@
 #include "engine/modules/SourceModules.h"
 
 #include "engine/TargetRules.h"
+#include "engine/WideVectors.h"
 #include "engine/modules/FastSine.h"
 #include "engine/modules/ModuleRegistry.h"
 
@@ -416,7 +417,7 @@ namespace
     // The four shapes and their negations for a run of phases, at level a; the same
     // arithmetic as one sample of renderSample, in a loop that vectorises.
     template <LfoLevel level>
-    void lfoShapes (const double* __restrict phases, int count, float a, float* __restrict sine, float* __restrict saw,
+    [[gnu::always_inline]] inline void lfoShapes (const double* __restrict phases, int count, float a, float* __restrict sine, float* __restrict saw,
                     float* __restrict square, float* __restrict triangle, float* __restrict minusSine,
                     float* __restrict minusSaw, float* __restrict minusSquare, float* __restrict minusTriangle) noexcept
     {
@@ -456,11 +457,37 @@ namespace
 
     using LfoShapesFn = void (*) (const double*, int, float, float*, float*, float*, float*, float*, float*, float*, float*);
 
+    // The shapes loop compiled for the baseline and for wider vectors (same results).
+    template <LfoLevel level>
+    void lfoShapesBaseline (const double* __restrict phases, int count, float a, float* __restrict sine, float* __restrict saw,
+                            float* __restrict square, float* __restrict triangle, float* __restrict minusSine,
+                            float* __restrict minusSaw, float* __restrict minusSquare, float* __restrict minusTriangle) noexcept
+    {
+        lfoShapes<level> (phases, count, a, sine, saw, square, triangle, minusSine, minusSaw, minusSquare, minusTriangle);
+    }
+#if SONAVOR_WIDE_VECTORS
+    template <LfoLevel level>
+    SONAVOR_WIDE void lfoShapesWide (const double* __restrict phases, int count, float a, float* __restrict sine,
+                                     float* __restrict saw, float* __restrict square, float* __restrict triangle,
+                                     float* __restrict minusSine, float* __restrict minusSaw, float* __restrict minusSquare,
+                                     float* __restrict minusTriangle) noexcept
+    {
+        lfoShapes<level> (phases, count, a, sine, saw, square, triangle, minusSine, minusSaw, minusSquare, minusTriangle);
+    }
+#endif
+
     LfoShapesFn lfoShapesFor (float a) noexcept
     {
-        if (a == 1.0f)
-            return lfoShapes<LfoLevel::one>;
-        return std::abs (a) <= 1.0f ? lfoShapes<LfoLevel::unit> : lfoShapes<LfoLevel::any>;
+        const auto level = a == 1.0f ? LfoLevel::one : std::abs (a) <= 1.0f ? LfoLevel::unit : LfoLevel::any;
+#if SONAVOR_WIDE_VECTORS
+        if (wideVectors::enabled())
+            return level == LfoLevel::one    ? lfoShapesWide<LfoLevel::one>
+                   : level == LfoLevel::unit ? lfoShapesWide<LfoLevel::unit>
+                                             : lfoShapesWide<LfoLevel::any>;
+#endif
+        return level == LfoLevel::one    ? lfoShapesBaseline<LfoLevel::one>
+               : level == LfoLevel::unit ? lfoShapesBaseline<LfoLevel::unit>
+                                         : lfoShapesBaseline<LfoLevel::any>;
     }
 } // namespace
 

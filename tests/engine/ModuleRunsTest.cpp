@@ -5,12 +5,15 @@
 #include "EngineHarness.h"
 
 #include "engine/SampleVector.h"
+#include "engine/WideVectors.h"
 #include "engine/modules/ModuleRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -184,6 +187,141 @@ TEST (ModuleRuns, BatchedSlotsMatchSlotsAlone)
                         ASSERT_EQ (fb[(size_t) s]->output (c), fa[(size_t) s]->output (c)) << "slot " << s << " output " << c << " block " << block;
             }
         }
+}
+
+// The loops compiled for wider vectors (where the processor has them) give the baseline's
+// results bit for bit: the oscillator's shapes at several levels, six filters side by side
+// with swept cutoffs, a reverb long enough for its tank to feed back, and a whole engine:
+// oscillators whose routes add up beyond full scale into one output.
+TEST (ModuleRuns, WideVectorLoopsMatchTheBaseline)
+{
+    if (! wideVectors::available())
+        GTEST_SKIP() << "no wider loops on this processor";
+    struct Restore
+    {
+        ~Restore() { wideVectors::setEnabled (true); }
+    } restore;
+
+    constexpr int kBlock = 128;
+    constexpr int kLfoPitch = 15, kLfoAmp = 17, kSvfCutoff = 8, kSvfInput = 11, kRvbLeft = 130, kRvbRight = 131, kRvbAmbience = 146;
+    auto sweep = [] (SlotFixture& f, int target, int block, float rate) {
+        for (int j = 0; j < f.numSamples; ++j)
+        {
+            const float n = (float) (block * f.numSamples + j);
+            f.modulation (target)[(size_t) j] = 0.6f * std::sin (rate * n) + 0.3f * std::sin (0.37f * n + (float) target);
+        }
+    };
+    auto append = [] (std::vector<std::uint32_t>& bits, const SlotFixture& f, int channels) {
+        for (int c = 0; c < channels; ++c)
+            for (const float x : f.output (c))
+                bits.push_back (std::bit_cast<std::uint32_t> (x));
+    };
+    // Each renders its blocks on fresh processors and returns every output sample's bits.
+    const std::vector<std::pair<const char*, std::function<std::vector<std::uint32_t>()>>> renders {
+        { "LFO", [&] {
+             std::vector<std::uint32_t> bits;
+             for (const float amp : { 1.0f, 0.55f, -0.8f })
+             {
+                 Module m (ModuleType::LFO, kBlock);
+                 m.processor.setParameter (0, "freq", 0, 900.0);
+                 SlotFixture level (kBlock), pitch (kBlock);
+                 level.modulate (kLfoAmp, amp);
+                 level.run (m.processor);
+                 pitch.modulate (kLfoPitch, 0.0f);
+                 for (int block = 0; block < 20; ++block)
+                 {
+                     sweep (pitch, kLfoPitch, block, 0.001f);
+                     pitch.run (m.processor);
+                     append (bits, pitch, 8);
+                 }
+             }
+             return bits;
+         } },
+        { "SVF", [&] {
+             std::vector<std::uint32_t> bits;
+             Module m (ModuleType::SVF, kBlock);
+             std::vector<std::unique_ptr<SlotFixture>> fixtures;
+             std::vector<SlotIo*> ios;
+             constexpr int kSlots = 6;  // one batch of the wider loop, two of the baseline
+             for (int s = 0; s < kSlots; ++s)
+             {
+                 m.processor.resetSlot (s);
+                 m.processor.setSampleRate (s, 48000.0f);
+                 m.processor.setParameter (s, "freq", 0, 400.0 + 700.0 * s);
+                 m.processor.setParameter (s, "reso", 0, 0.25 * s);
+                 fixtures.push_back (std::make_unique<SlotFixture> (kBlock, s));
+                 fixtures.back()->modulate (kSvfInput, 0.0f);
+                 fixtures.back()->modulate (kSvfCutoff, 0.0f);
+                 fixtures.back()->io.countdowns[kSvfCutoff] = (float) (1 + s % 4);
+                 ios.push_back (&fixtures.back()->io);
+             }
+             for (int block = 0; block < 20; ++block)
+             {
+                 for (int s = 0; s < kSlots; ++s)
+                 {
+                     sweep (*fixtures[(size_t) s], kSvfInput, block, 0.05f * (float) (s + 1));
+                     sweep (*fixtures[(size_t) s], kSvfCutoff, block, 0.002f);
+                     fixtures[(size_t) s]->clearOutputs();
+                 }
+                 m.processor.processBatch (ios.data(), kSlots);
+                 for (const auto& f : fixtures)
+                     append (bits, *f, 5);
+             }
+             return bits;
+         } },
+        { "RVB", [&] {
+             std::vector<std::uint32_t> bits;
+             Module m (ModuleType::RVB, kBlock);
+             m.processor.setParameter (0, "rvReverbMix", 0, 0.2);
+             SlotFixture f (kBlock);
+             for (const int t : { kRvbLeft, kRvbRight, kRvbAmbience })
+                 f.modulate (t, 0.0f);
+             for (int block = 0; block < 750; ++block)  // 2 s at 48 kHz
+             {
+                 sweep (f, kRvbLeft, block, 0.9f);
+                 sweep (f, kRvbRight, block, 0.013f);
+                 sweep (f, kRvbAmbience, block, 0.0001f);
+                 f.run (m.processor);
+                 append (bits, f, 2);
+             }
+             return bits;
+         } },
+        { "routes", [&] {
+             std::vector<std::uint32_t> bits;
+             constexpr int kOutIn1 = 37;
+             EngineHarness h (kBlock);
+             for (int s = 0; s < 3; ++s)
+             {
+                 h.addModule (s, ModuleType::LFO);
+                 h.engine.setParameter (s, "freq", 0, 110.0 * (s + 1) + 0.3);
+             }
+             h.addModule (3, ModuleType::OUT);
+             h.route (0, 0, 3, kOutIn1, 1.0f);   // sine
+             h.route (1, 1, 3, kOutIn1, -0.9f);  // saw
+             h.route (2, 3, 3, kOutIn1, 0.7f);   // triangle
+             for (int block = 0; block < 100; ++block)
+             {
+                 h.runBlock();
+                 for (int c = 0; c < 2; ++c)
+                     for (const float x : h.output (c))
+                         bits.push_back (std::bit_cast<std::uint32_t> (x));
+             }
+             return bits;
+         } },
+    };
+    for (const auto& [name, render] : renders)
+    {
+        SCOPED_TRACE (name);
+        wideVectors::setEnabled (false);
+        ASSERT_FALSE (wideVectors::enabled());
+        const auto baseline = render();
+        wideVectors::setEnabled (true);
+        ASSERT_TRUE (wideVectors::enabled());
+        const auto wide = render();
+        ASSERT_EQ (wide.size(), baseline.size());
+        for (size_t i = 0; i < wide.size(); ++i)
+            ASSERT_EQ (wide[i], baseline[i]) << "sample " << i;
+    }
 }
 
 // The vector limits give what std::clamp gives, and the modulation clamp -1..1 with -1 for
