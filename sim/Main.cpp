@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace
@@ -225,6 +226,9 @@ int main (int argc, char** argv)
     }
     const auto startedAt = juce::Time::getMillisecondCounterHiRes();
     const auto residentAtStart = board.residentBytes();
+    // Screen caches and the heap settle in the first minute; growth after that is what a
+    // leak would show.
+    std::optional<std::int64_t> residentAfterAMinute;
 
     std::atomic<bool> scriptDone { script.isEmpty() };
     std::thread player;
@@ -254,6 +258,8 @@ int main (int argc, char** argv)
             takePicture();
         if (stopRequested || ! board.isRunning())
             break;
+        if (! residentAfterAMinute && seconds >= 120.0 && now - startedAt >= 60000.0)
+            residentAfterAMinute = board.residentBytes();
         if (seconds > 0.0 ? now - startedAt >= seconds * 1000.0 : (script.isNotEmpty() && pictureTaken))
             break;
     }
@@ -287,7 +293,8 @@ int main (int argc, char** argv)
             std::printf ("  samples the recording could not keep up with: %lld\n", (long long) tap->getDroppedSamples());
     }
     std::printf ("  blocks skipped by the engine: %s\n", skippedBlocks (board.logLines()).toRawUTF8());
-    std::printf ("  resident memory: %s at the start, %s at the end\n", megabytes (residentAtStart).toRawUTF8(),
+    std::printf ("  resident memory: %s at the start, %s%s at the end\n", megabytes (residentAtStart).toRawUTF8(),
+                 residentAfterAMinute ? (megabytes (*residentAfterAMinute) + " after a minute, ").toRawUTF8() : "",
                  megabytes (residentAtEnd).toRawUTF8());
     if (recordFile != juce::File() && recorded)
         std::printf ("  recording: %s\n", recordFile.getFullPathName().toRawUTF8());

@@ -7,8 +7,9 @@
 # figures are for reading side by side (xruns belong to the machine as much as to the
 # instrument; the preset should add none).
 #   sim/soak.sh [MINUTES]        (needs a build: cmake --build --preset default)
-# With cyclictest (rt-tests) installed it also measures how late the machine itself wakes a
-# real-time thread, the floor under the xruns of both runs.
+# Beside each run it measures how late the machine itself wakes a real-time thread (with
+# cyclictest from rt-tests installed) and the CPU time the host took: the floor under the
+# xruns, which varies with the host from one run to the next.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes="${1:-10}"
@@ -40,29 +41,35 @@ tap F14
 wait 2000'
 for ((i = 0; i < seconds / 10 + 1; ++i)); do echo "$round"; done > "$work/soak.panel"
 
+# The machine's own share, in the same minutes as each run: a probe thread at the simulated
+# codec's real-time priority, woken once per block (cyclictest, from rt-tests, when it is
+# installed), counts its wakes a whole block late; every such late wake of the server or of
+# one of its clients is an xrun, whatever the instrument does. /proc/stat's steal column
+# gives the time the host took this machine's CPUs away.
+steal() { awk '/^cpu / { print $9 }' /proc/stat; }
 run() {
     local name="$1"; shift
     echo "soak: $name, $minutes min ..." >&2
+    local probe="" before
+    before=$(steal)
+    if command -v cyclictest > /dev/null; then
+        cyclictest -m -t 2 -a -p 95 -i 2667 -D "$((seconds + 60))" -q -h 20000 > "$work/$name.probe" 2>&1 &
+        probe=$!
+    fi
     "$sim" --seconds "$seconds" --script "$work/soak.panel" "$@" | tee "$work/$name.txt" >&2
+    if [ -n "$probe" ]; then
+        kill -INT "$probe" 2> /dev/null || true
+        wait "$probe" || true
+        awk '!/^#/ && NF >= 3 && $1 + 0 >= 2667 { n += $2 + $3 }
+             /^# Histogram Overflows/ { n += $4 + $5 }
+             /^# Max Latencies/ { m = ($4 + 0 > $5 + 0 ? $4 : $5) + 0; seen = 1 }
+             END { if (seen) printf "%d wakes a block late or more on 2 threads (latest %.1f ms)", n, m / 1000 }' \
+            "$work/$name.probe" > "$work/$name.machine"
+    fi
+    echo "$(( $(steal) - before ))" > "$work/$name.steal"
 }
 run empty
 run "preset-$densest" --preset "$densest"
-
-# The machine's own share: how often a real-time thread at the simulated codec's priority,
-# woken once per block with nothing of ours running, wakes a whole block late. Every late
-# wake of the server or of one of its clients is an xrun, whatever the instrument does.
-machine=""
-if command -v cyclictest > /dev/null; then
-    probe=$((seconds < 60 ? seconds : 60))
-    echo "soak: the machine alone, $probe s ..." >&2
-    if cyclictest -m -t 2 -a -p 95 -i 2667 -D "$probe" -q -h 20000 > "$work/machine.txt" 2>&1; then
-        machine=$(awk -v s="$probe" '!/^#/ && NF >= 3 && $1 + 0 >= 2667 { n += $2 + $3 }
-                                     /^# Histogram Overflows/ { n += $4 + $5 }
-                                     /^# Max Latencies/ { m = ($4 + 0 > $5 + 0 ? $4 : $5) + 0 }
-                                     END { printf "%d wakes a block late or more in %d s on 2 threads (latest %.1f ms)", n, s, m / 1000 }' \
-                      "$work/machine.txt")
-    fi
-fi
 
 figure() { grep -m1 "$2" "$work/$1.txt" | sed "s/.*$2//"; }
 echo
@@ -72,6 +79,7 @@ for name in empty "preset-$densest"; do
     echo "    xruns reported by the simulated codec: $(figure "$name" 'xruns reported by the simulated codec: ')"
     echo "    resident memory: $(figure "$name" 'resident memory: ')"
     echo "    blocks skipped by the engine: $(figure "$name" 'blocks skipped by the engine: ')"
+    machine=$(cat "$work/$name.machine" 2> /dev/null || true)
+    echo "    the machine meanwhile: ${machine:-(cyclictest, from rt-tests, not installed or refused)};" \
+         "CPU time taken by the host $(awk '{ printf "%.1f", $1 / 100 }' "$work/$name.steal") s"
 done
-echo "  the machine alone (real-time wake-ups every 2.667 ms at priority 95):"
-echo "    ${machine:-not measured (cyclictest, from the rt-tests package, is not installed or was refused)}"
