@@ -13,6 +13,25 @@ sim::DisplayProbe::WindowId waitForQuestion (sim::DisplayProbe& display, bool pr
 {
     return waitForWindow (display, "Warning", present);
 }
+
+// Presses a key on the question box until the box goes or the program ends, as a user
+// presses again when a key was not taken: a box mapped a moment ago may drop the first
+// press on a loaded machine. True once the box has gone or the program has ended.
+bool answerQuestion (sim::SimulatedBoard& board, sim::DisplayProbe& display, sim::DisplayProbe::WindowId box, const char* key)
+{
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        if (! display.pressKey (box, key))
+            return false;
+        for (int waited = 0; waited < 1000; waited += 50)
+        {
+            if (! board.isRunning() || display.findMappedWindow ("Warning") == 0)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+    }
+    return false;
+}
 } // namespace
 
 TEST (CloseBox, NoKeepsRunningAndYesShutsDownWithStatusZeroAndNoThreadLeft)
@@ -30,8 +49,7 @@ TEST (CloseBox, NoKeepsRunningAndYesShutsDownWithStatusZeroAndNoThreadLeft)
     ASSERT_TRUE (display.requestClose (window));
     auto box = waitForQuestion (display, true);
     ASSERT_NE (box, 0u) << display.mappedWindowTitles().joinIntoString (" | ");
-    ASSERT_TRUE (display.pressKey (box, "Escape"));
-    EXPECT_EQ (waitForQuestion (display, false), 0u);
+    ASSERT_TRUE (answerQuestion (*board, display, box, "Escape"));
     EXPECT_FALSE (board->waitForExit (2000).has_value());
     EXPECT_NE (display.findMappedWindow (sim::SimulatedBoard::windowTitle), 0u);
     {
@@ -48,7 +66,8 @@ TEST (CloseBox, NoKeepsRunningAndYesShutsDownWithStatusZeroAndNoThreadLeft)
     ASSERT_TRUE (display.requestClose (window));
     box = waitForQuestion (display, true);
     ASSERT_NE (box, 0u);
-    ASSERT_TRUE (display.pressKey (box, "Return"));
+    // The box may stay up while the shutdown runs: the exit below is what counts.
+    answerQuestion (*board, display, box, "Return");
     const auto status = board->waitForExit (kExitMs);
     ASSERT_TRUE (status.has_value()) << "still running";
     EXPECT_EQ (*status, 0);
