@@ -15,8 +15,8 @@ sim::DisplayProbe::WindowId waitForQuestion (sim::DisplayProbe& display, bool pr
 }
 
 // Presses a key on the question box until the box goes or the program ends, as a user
-// presses again when a key was not taken: a box mapped a moment ago may drop the first
-// press on a loaded machine. True once the box has gone or the program has ended.
+// presses again when a key was not taken (a single press has gone unanswered on a loaded
+// machine). True once the box has gone or the program has ended.
 bool answerQuestion (sim::SimulatedBoard& board, sim::DisplayProbe& display, sim::DisplayProbe::WindowId box, const char* key)
 {
     for (int attempt = 0; attempt < 10; ++attempt)
