@@ -18,11 +18,6 @@ namespace
 #endif
     }
 
-    std::atomic<bool>& flag() noexcept
-    {
-        static std::atomic<bool> on { processorHasThem() };
-        return on;
-    }
 } // namespace
 
 bool available() noexcept
@@ -30,6 +25,15 @@ bool available() noexcept
     static const bool has = processorHasThem();
     return has;
 }
+
+namespace
+{
+    std::atomic<bool>& flag() noexcept
+    {
+        static std::atomic<bool> on { available() };
+        return on;
+    }
+} // namespace
 
 bool enabled() noexcept { return flag().load (std::memory_order_relaxed); }
 

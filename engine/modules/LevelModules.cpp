@@ -387,9 +387,12 @@ namespace
 {
     // The stage after a gate value: a rising edge through 0.5 attacks (from the current
     // level), a falling one releases a running envelope. Updates previousGate.
+    // A gate value as the stage machine reads it: anything not finite and normal is 0.
+    inline float gateValue (float x) noexcept { return isNormalFinite (x) ? x : 0.0f; }
+
     inline int stageAfterGate (int stage, float& previousGate, float x) noexcept
     {
-        const float gate = isNormalFinite (x) ? x : 0.0f;
+        const float gate = gateValue (x);
         const float previous = previousGate;
         if (previous < 0.5f && gate >= 0.5f)
             stage = envelope::attack;
@@ -568,7 +571,7 @@ void EnvelopeModule::process (SlotIo& io) noexcept
                 const int u = schedule.next();
                 float x = 0.0f;
                 schedule.applyAt (u, [&x] (int, float value) { x = value; });
-                const float gate = isNormalFinite (x) ? x : 0.0f;
+                const float gate = gateValue (x);
                 if ((previousGate < 0.5f) != (gate < 0.5f))
                 {
                     crossing = u;
@@ -583,27 +586,30 @@ void EnvelopeModule::process (SlotIo& io) noexcept
             j = crossing;
         }
     }
-    for (int j = 0; ! gateAlone && j < io.numSamples;)
+    else
     {
-        if (schedule.next() == j)
+        for (int j = 0; j < io.numSamples;)
         {
-            r.level = run.level;
-            r.stage = run.stage;
-            r.sustainCounter = run.sustainCounter;
-            bool gateOnly = true;
-            schedule.applyAt (j, [&] (int t, float x) {
-                gateOnly = gateOnly && t == envGate;
-                applyToRecord (r, t, false, x);
-            });
-            if (gateOnly)
-                run.stage = r.stage;
-            else
-                run = load();
-            outputLevel = r.outputLevel;
+            if (schedule.next() == j)
+            {
+                r.level = run.level;
+                r.stage = run.stage;
+                r.sustainCounter = run.sustainCounter;
+                bool gateOnly = true;
+                schedule.applyAt (j, [&] (int t, float x) {
+                    gateOnly = gateOnly && t == envGate;
+                    applyToRecord (r, t, false, x);
+                });
+                if (gateOnly)
+                    run.stage = r.stage;
+                else
+                    run = load();
+                outputLevel = r.outputLevel;
+            }
+            const int end = schedule.next();
+            advanceTo (j, end);
+            j = end;
         }
-        const int end = schedule.next();
-        advanceTo (j, end);
-        j = end;
     }
     r.level = run.level;
     r.stage = run.stage;
