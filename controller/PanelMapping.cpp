@@ -56,6 +56,18 @@ PanelMapping::~PanelMapping() = default;
 
 int PanelMapping::currentSlot() const { return corvel.getCurrentSlot(); }
 
+float PanelMapping::getScreenValue (int slot, int index) const noexcept
+{
+    if (! isSlot (slot) || index < 0 || index >= kScreenColumns)
+        return 0.0f;
+    const int type = engine.getType (slot);
+    if (! isModuleType (type) || index >= (int) moduleColumns[(size_t) type].size())
+        return 0.0f;
+    const auto& column = moduleColumns[(size_t) type][(size_t) index];
+    const float v = (*screenValues)[(size_t) (slot * kScreenColumns + index)].load (std::memory_order_relaxed);
+    return std::clamp (v, column.minimum, column.maximum);
+}
+
 bool PanelMapping::isPluginPageShowing()
 {
     return gui.isPluginEditorShowing() || (plugins != nullptr && plugins->isPluginWindowShowing());
@@ -537,7 +549,14 @@ void PanelMapping::applyPendingWrites()
             || index >= (int) moduleColumns[(size_t) type].size())
             continue;
         const auto& column = moduleColumns[(size_t) type][(size_t) index];
-        engine.setParameter (slot, column.parameter, column.parameterIndex, pending.value.load (std::memory_order_relaxed));
+        const float value = pending.value.load (std::memory_order_relaxed);
+        if (column.parameter.empty())
+        {
+            if (index < kScreenColumns)
+                (*screenValues)[(size_t) (slot * kScreenColumns + index)].store (value, std::memory_order_relaxed);
+        }
+        else
+            engine.setParameter (slot, column.parameter, column.parameterIndex, value);
         corvel.markParameterChanged (index);
     }
 }

@@ -73,6 +73,7 @@ CorvelDesktop::CorvelDesktop (int variant) : hardwareVariant (variant == 0 ? 0 :
 
     auto& network = sonavorEditor.getNetworkEditor();
     network.showLists (false);
+    connectModuleLists();
 
     setSize (kWidth, kHeight);
     menuZuna.selectPage ((int) SubEditorType::Network);
@@ -175,8 +176,10 @@ float CorvelDesktop::valueOf (int index, const ParamInfo& entry)
     {
         case SubEditorType::Proc:
         {
-            if (! isSlot (legendSlot) || entry.source.isEmpty())
+            if (! isSlot (legendSlot))
                 return 0.0f;
+            if (entry.source.isEmpty())
+                return entry.step > 0.0f ? listener->getModuleScreenValue (legendSlot, index) : 0.0f;
             const auto id = entry.source.toStdString();
             int sourceIndex = entry.sourceIndex;
             if (entry.stepOfPattern)
@@ -237,6 +240,9 @@ void CorvelDesktop::fillLegend (int type)
     legend.fill (sonavorEditor.getCurrentPage(), type, legendSources());
     keyPad.setCaptions (LegendTables::keyPadCaptions (sonavorEditor.getCurrentPage()));
     showLegendPage();
+    feedModuleEditor();
+    if (sonavorEditor.getCurrentPage() == SubEditorType::Depth)
+        feedDepthPage();
 }
 
 void CorvelDesktop::showColumnValue (int column)
@@ -299,6 +305,8 @@ void CorvelDesktop::refreshParameter (int index, SubEditorType page)
         return;
     const float value = valueOf (index, *entry);
     legend.param (index).value = value;
+    if (page == SubEditorType::Proc)
+        sonavorEditor.getProcEditor().parameterChanged (index, value, legend.valueTextOf (index));
     const int column = index - legend.getPage() * LegendModel::kColumns;
     if (column < 0 || column >= LegendModel::kColumns)
         return;

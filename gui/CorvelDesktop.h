@@ -98,12 +98,12 @@ public:
     void refreshParameter (int index, SubEditorType page) override;
     void showTempo (float bpm) override { tempo = bpm; }
     void showRouteCounters (std::span<const int>) override {}
-    void showStepPosition (int, int) override {}
-    // The step sequencer's editor view is not built yet; its legend values come through
-    // refreshParameter.
-    void refreshStep (int) override {}
-    void refreshPattern() override {}
-    void showStepKeys (int, int) override {}
+    // The step view of the step sequencer page: its play marker, steps and pattern, and the
+    // steps the push keys address.
+    void showStepPosition (int slot, int step) override;
+    void refreshStep (int step) override;
+    void refreshPattern() override;
+    void showStepKeys (int firstStep, int endStep) override;
     void showModified (bool nowModified) override { modified = nowModified; }
     void clearMidiDeviceLists() override;
     void refreshPluginList() override {}
@@ -125,7 +125,8 @@ public:
     void showSlotColours (const std::array<Rgb, kNumSlots>& colours) override;
     void showCpuLoad (float load) override;
     void showSlotCpuLoads (const std::array<float, kNumSlots>&) override {}
-    void showScope (const ScopeData&) override {}
+    // The network page's two scopes and the scopes of the module page shown.
+    void showScope (const ScopeData&) override;
     void confirmFactoryReset() override;
     void confirmEraseGrid() override;
     void hideConfirmation() override;
@@ -186,6 +187,19 @@ private:
     void timerCallback() override;
 
     void showLegendPage();
+    // The module page's editor and the depth page take the values of the legend's module.
+    void feedModuleEditor();
+    void feedDepthPage();
+    // The module pages' lists report their chosen rows to the controller.
+    void connectModuleLists();
+
+    struct ListRowReporter final : SamplesListBoxModelListener
+    {
+        CorvelDesktop* desktop = nullptr;
+        int moduleType = 0;
+        void samplesListRowChosen (int row, bool open) override;
+    };
+    std::array<ListRowReporter, kNumModuleTypes> listReporters {};
     void showColumnValue (int column);
     float valueOf (int index, const ParamInfo& entry);
     bool stateOf (int index, const ButtonInfo& entry);

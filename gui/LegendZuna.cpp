@@ -29,6 +29,10 @@ LegendZuna::LegendZuna()
             addAndMakeVisible (*label);
             (*set)[(size_t) c] = std::move (label);
         }
+        // Value labels overlap their neighbours by a few pixels and the last one meets the
+        // buttons: a margin keeps long values ("0.0000000") apart, squeezed to fit.
+        values[(size_t) c]->setBorderSize (juce::BorderSize<int> (1, 12, 1, 12));
+        values[(size_t) c]->setMinimumHorizontalScale (0.4f);
         names[(size_t) c]->setName ("name" + juce::String (c));
         values[(size_t) c]->setName ("value" + juce::String (c));
         buttons[(size_t) c] = std::make_unique<juce::TextButton>();

@@ -31,7 +31,8 @@ void MarkedListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int width
     g.fillAll (highlighted ? juce::Colours::red : juce::Colours::black);
     g.setColour (highlighted ? juce::Colours::black : juce::Colours::white);
     g.setFont (ScreenFonts::plain (height * 0.6f));
-    g.drawText (items[row], 6, 0, width - 8, height, juce::Justification::centredLeft, true);
+    const auto& text = aliasItem.isNotEmpty() && items[row] == aliasItem ? aliasText : items[row];
+    g.drawText (text, 6, 0, width - 8, height, juce::Justification::centredLeft, true);
 }
 
 void MarkedListBoxModel::styleListBox (juce::ListBox& box, int rowHeight)

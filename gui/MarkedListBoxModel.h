@@ -18,6 +18,10 @@ public:
     bool setMarks (const std::vector<bool>& marks);
     bool isMarked (int row) const noexcept { return row >= 0 && row < (int) marked.size() && marked[(size_t) row]; }
 
+    // Rows whose item is `item` are shown with the text `shown` (the item itself is what
+    // the list holds and selects by).
+    void setShownText (const juce::String& item, const juce::String& shown) { aliasItem = item; aliasText = shown; }
+
     int getNumRows() override { return items.size(); }
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
 
@@ -27,5 +31,6 @@ public:
 private:
     juce::StringArray items;
     std::vector<bool> marked;
+    juce::String aliasItem, aliasText;
 };
 } // namespace sonavor

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controller/SubEditorType.h"
+#include "gui/DepthEditor.h"
 #include "gui/FXEditor.h"
 #include "gui/LumitraxLookAndFeel.h"
 #include "gui/NetworkEditor.h"
@@ -26,7 +27,7 @@ public:
     NetworkEditor& getNetworkEditor() noexcept { return networkEditor; }
     FXEditor& getFXEditor() noexcept { return fxEditor; }
     ProcEditor& getProcEditor() noexcept { return procEditor; }
-    NotYetPanel& getDepthEditor() noexcept { return depthEditor; }
+    DepthEditor& getDepthEditor() noexcept { return depthEditor; }
     NotYetPanel& getRecEditor() noexcept { return recEditor; }
     // The page component shown for the type (the network page for 1, 2, 3, 8 and 9).
     juce::Component& pageFor (SubEditorType type);
@@ -37,7 +38,7 @@ public:
 private:
     LumitraxLookAndFeel3 look;
     FXEditor fxEditor;
-    NotYetPanel depthEditor { "Depth page" };
+    DepthEditor depthEditor;
     ProcEditor procEditor;
     NotYetPanel recEditor { "Recorder and sample page" };
     NetworkEditor networkEditor;
