@@ -244,6 +244,7 @@ void PanelMapping::connectionModeKeys (std::uint64_t oldMask, std::uint64_t newM
 
 void PanelMapping::navigate (std::uint64_t key)
 {
+    gui.flashKeyPadKey (key == kLeft ? 1 : key == kDown ? 2 : key == kUp ? 3 : 4);
     if (chooserOpen)
     {
         gui.moveChooserCursor (key == kRight ? 1 : key == kLeft ? -1 : 0, key == kDown ? 1 : key == kUp ? -1 : 0);
@@ -534,6 +535,8 @@ void PanelMapping::applyEncoderChanges()
     for (int list = 0; list < 2; ++list)
         if (networkValueChanged[(size_t) list + 2].exchange (false, std::memory_order_acquire))
             gui.selectRoutingListRow (list, rowOf (getRoutingListPosition (list), kRoutingListRows));
+    if (depthListChanged.exchange (false, std::memory_order_acquire))
+        gui.selectRoutingListRow (2, rowOf (depthListPosition.load (std::memory_order_relaxed), kRoutingListRows));
 }
 
 void PanelMapping::applyPendingWrites()

@@ -172,7 +172,7 @@ private:
     std::atomic<float> nameCharacter { 0.0f };
     std::atomic<float> depthListPosition { 0.0f };
     std::array<std::atomic<float>, 4> networkValues {};   // cursor column, cursor row, the two list positions
-    std::atomic<bool> presetListChanged { false }, nameCharacterChanged { false };
+    std::atomic<bool> presetListChanged { false }, nameCharacterChanged { false }, depthListChanged { false };
     std::array<std::atomic<bool>, 4> networkValueChanged {};
     std::array<PendingWrite, kNumEncoders> pendingWrites;
     // Values of the columns without a stored parameter, slot-major; written by the tick.

@@ -298,6 +298,8 @@ const ParamInfo* CorvelDesktop::entryOf (SubEditorType page, int index) const
 
 void CorvelDesktop::refreshParameter (int index, SubEditorType page)
 {
+    if (page == SubEditorType::Depth && legend.getEditor() == SubEditorType::Depth)
+        feedDepthPage();
     if (page != legend.getEditor() || index < 0 || index >= LegendModel::kSlots)
         return;
     const auto* entry = entryOf (page, index);
@@ -602,7 +604,7 @@ void CorvelDesktop::showConnectionHalf (int half) { sonavorEditor.getNetworkEdit
 void CorvelDesktop::selectRoutingListRow (int list, int row)
 {
     auto& network = sonavorEditor.getNetworkEditor();
-    auto& box = list == 0 ? network.getParamList() : network.getTargetList();
+    auto& box = list == 2 ? sonavorEditor.getDepthEditor().getTargetList() : list == 0 ? network.getParamList() : network.getTargetList();
     if (row >= 0 && row < kNumTargets)
         box.selectRow (row);
 }

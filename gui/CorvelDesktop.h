@@ -145,6 +145,7 @@ public:
     void closePluginWindow() override;
     juce::Component* getPluginWindow() const noexcept { return pluginWindow.getComponent(); }
     void pressSoftButton (int button) override;
+    void flashKeyPadKey (int key) override { keyPad.flash (key); }
     void setGridWindow (int window) override;
     int getGridWindow() override;
     void showConnectionHalf (int half) override;

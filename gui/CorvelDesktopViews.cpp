@@ -65,10 +65,15 @@ void CorvelDesktop::showScope (const ScopeData& scope)
                 }
     const bool channelShown = channel >= 0 && channel < kNumIoChannels;
 
+    // Only the channel a scope draws is copied into it.
+    std::array<const float*, kNumIoChannels> one {};
     const auto feed = [&] (Oscilloscope& s, const float* const* channels, int count, int a, const juce::StringArray& lines) {
         if (! s.isShowing())
             return;
-        s.setChannels (channels, count, n);
+        one.fill (nullptr);
+        if (a >= 0 && a < count && count <= kNumIoChannels)
+            one[(size_t) a] = channels[a];
+        s.setChannels (one.data(), count, n);
         s.setChannelsShown (a, a);
         s.setCaptionLines (lines);
     };
@@ -89,6 +94,9 @@ void CorvelDesktop::showScope (const ScopeData& scope)
         case NOI:
             if (auto* s = editor.scope (0))
                 feed (*s, outputs.data(), channelShown ? kNumIoChannels : 0, type == NOI ? 0 : channel, caption);
+            // The wavetable view shows the waveform as the oscillator plays it.
+            if (auto* wave = dynamic_cast<WaveOscEditor*> (&editor))
+                wave->wave.setWave (outputs[0], n);
             break;
         case MIDI:
             for (int i = 0; i < editor.numScopes(); ++i)
@@ -229,7 +237,7 @@ void CorvelDesktop::feedDepthPage()
     std::array<float, DepthEditor::kValues> depths {};
     if (listener != nullptr && isSlot (legendSlot))
         for (int k = 0; k < DepthEditor::kValues; ++k)
-            depths[(size_t) k] = listener->getEngine().patch().depth[legendSlot][k];
+            depths[(size_t) k] = listener->getEngine().patch().depth[legendSlot][DepthEditor::kFirstIndex + k];
     sonavorEditor.getDepthEditor().setDepths (depths);
 }
 } // namespace sonavor

@@ -15,6 +15,8 @@ class DepthEditor final : public juce::Component
 {
 public:
     static constexpr int kValues = 16;
+    // The slot's depth entries shown: the depth page's columns "Cube 1" .. "Cube 16".
+    static constexpr int kFirstIndex = 8;
 
     DepthEditor();
     // The slot's 16 depth values (non-finite ones show as 0).

@@ -125,6 +125,23 @@ juce::String KeyPad::getCaption (int key) const
     return key >= 0 && key < (int) keys.size() ? keys[(size_t) key].getButtonText() : juce::String();
 }
 
+void KeyPad::flash (int key)
+{
+    if (key < 0 || key >= (int) keys.size())
+        return;
+    keys[(size_t) key].setToggleState (true, juce::dontSendNotification);
+    startTimer (kFlashMs);
+}
+
+bool KeyPad::isLit (int key) const { return key >= 0 && key < (int) keys.size() && keys[(size_t) key].getToggleState(); }
+
+void KeyPad::timerCallback()
+{
+    stopTimer();
+    for (auto& key : keys)
+        key.setToggleState (false, juce::dontSendNotification);
+}
+
 void KeyPad::setKeyWidth (int width)
 {
     keyWidth = width;

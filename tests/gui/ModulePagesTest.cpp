@@ -489,8 +489,8 @@ TEST_F (ScreenTest, SelSelectsAListRow)
 TEST_F (ScreenTest, DepthPageShowsTargetsAndDepths)
 {
     const int slot = place (COM, 0, 0);
-    engine().patch().depth[slot][0] = 0.25f;
-    engine().patch().depth[slot][15] = 1.0f;
+    engine().patch().depth[slot][8] = 0.25f;    // "Cube 1"
+    engine().patch().depth[slot][23] = 1.0f;    // "Cube 16"
     cursorTo (0, 0);
     switchTo (SubEditorType::Depth);
     auto& depth = desktop->getSonavorEditor().getDepthEditor();
@@ -499,5 +499,12 @@ TEST_F (ScreenTest, DepthPageShowsTargetsAndDepths)
     EXPECT_EQ (depth.getValueLabel (0).getText(), "1: 0.250");
     EXPECT_EQ (depth.getValueLabel (15).getText(), "16: 1.000");
     picture ("depth-page");
+    // A depth turned on the panel is shown at the next refresh of its column; the list's
+    // row follows the "Select" encoder.
+    engine().patch().depth[slot][9] = 0.5f;
+    desktop->refreshParameter (9, SubEditorType::Depth);
+    EXPECT_EQ (depth.getValueLabel (1).getText(), "2: 0.500");
+    desktop->selectRoutingListRow (2, 40);
+    EXPECT_EQ (depth.getTargetList().getSelectedRow(), 40);
 }
 } // namespace sonavor::test
