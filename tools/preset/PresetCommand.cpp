@@ -11,6 +11,7 @@
 #include "presets/RegularFile.h"
 #include "tools/preset/CatalogReference.h"
 #include "tools/preset/ChunkWalker.h"
+#include "tools/preset/PatchCompiler.h"
 #include "tools/preset/PresetJson.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/PatchNotes.h"
@@ -166,18 +167,16 @@ namespace
             return error (err, jsonPath, jsonFile.isDirectory() ? "is a directory, not a JSON file" : "no such file");
         if (fileOf (outPath) == jsonFile)
             return error (err, outPath, "is the JSON file itself; give another output file");
-        auto engine = std::make_unique<Sonavor>();
-        juce::MemoryOutputStream stream (4096);
+        juce::MemoryBlock preset;
         render::PatchNotes notes;
         try
         {
-            const auto patch = patchFromJson (*engine, jsonFile.loadFileAsString());
+            auto compiled = compileJsonPatch (jsonFile.loadFileAsString());
+            const auto& patch = compiled.patch;
             notes = { patch.name, patch.description, patch.purpose };
             for (const auto& warning : patch.warnings)
                 std::fprintf (err, "sonavor-preset: %s: warning: %s\n", jsonPath.c_str(), warning.c_str());
-            PresetWriterV5 writer;
-            writer.writeHeader (stream, patch.name);
-            writer.writeBody (*engine, stream);
+            preset = std::move (compiled.preset);
         }
         catch (const JsonPatchError& e)
         {
@@ -187,10 +186,10 @@ namespace
         {
             return error (err, outPath, "the preset could not be written");
         }
-        if (const auto written = writeOutput (err, outPath, stream.getData(), stream.getDataSize()); written != ExitCode::ok)
+        if (const auto written = writeOutput (err, outPath, preset.getData(), preset.getSize()); written != ExitCode::ok)
             return written;
         // The description and purpose stay beside the preset, for the renderer to show.
-        if (! render::writePatchNotes (fileOf (outPath), stream.getData(), stream.getDataSize(), notes))
+        if (! render::writePatchNotes (fileOf (outPath), preset.getData(), preset.getSize(), notes))
             std::fprintf (err, "sonavor-preset: %s: warning: cannot be written\n",
                           render::notesFileFor (fileOf (outPath)).getFullPathName().toRawUTF8());
         return ExitCode::ok;
