@@ -372,6 +372,13 @@ namespace
         juce::String path;
     };
 
+    // A connection as read, for the check that its other slot holds a module.
+    struct ConnectionRead
+    {
+        int peer;
+        juce::String path;
+    };
+
     // Reads one patch; collects warnings and the sends for the audibility check.
     class PatchReader
     {
@@ -388,6 +395,9 @@ namespace
             slotPaths[(size_t) slot] = path;
 
             const int type = typeFrom (object, path);
+            // The full form writes "typeCode" and every real as a string; a module written
+            // without it takes numbers as numbers.
+            quotedRealsExpected = ! optionalMember (object, "typeCode").isVoid();
             engine.setType (slot, type);
             gridFromJson (engine.patch(), slot, type, object, path);
             parametersFromJson (slot, type, object, path);
@@ -400,6 +410,10 @@ namespace
         void checkAudible()
         {
             const auto& patch = engine.patch();
+            for (const auto& connection : connectionsRead)
+                if (patch.ugType[connection.peer] == kNoModule)
+                    warn (connection.path + ": slot " + juce::String (connection.peer)
+                          + " holds no module, so this connection carries nothing");
             const auto reaches = [&patch] (int source, int target) {
                 const int owner = catalog::targetOwner (target);
                 for (int i = 0; i < kNumSlots; ++i)
@@ -451,6 +465,9 @@ namespace
                     loader.loadFile (engine, slot, p.id, index, path);
                 return;
             }
+            if (v.isString() && ! quotedRealsExpected && ! plainNumber (v).isString())
+                warn (where + ": \"" + v.toString() + "\" is a string; it is read as the number " + v.toString()
+                      + ", which is written without quotes");
             const double value = (p.kind == ValueKind::intValue || p.kind == ValueKind::flag) ? (double) intFrom (v, where)
                                  : p.kind == ValueKind::doubleValue                           ? realFrom (v, where, Width::float64)
                                                                                               : realFrom (v, where);
@@ -594,7 +611,9 @@ namespace
             int index = 0;
             for (const auto& other : listMember (object, "connections", connections))
             {
-                const auto peer = (size_t) slotIndexFrom (other, item (connections, index++));
+                const auto at = item (connections, index++);
+                const auto peer = (size_t) slotIndexFrom (other, at);
+                connectionsRead.push_back ({ (int) peer, at });
                 patch.ovrr[slot][peer] = 1;
                 patch.ovrr[peer][(size_t) slot] = 1;
             }
@@ -673,6 +692,8 @@ namespace
         std::array<bool, kNumSlots> seen {};
         std::array<juce::String, kNumSlots> slotPaths;
         std::array<bool, kNumSlots> wantsPlace {};
+        bool quotedRealsExpected = false;
+        std::vector<ConnectionRead> connectionsRead;
         std::vector<SendRead> sends;
     };
 
