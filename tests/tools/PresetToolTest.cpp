@@ -554,12 +554,15 @@ TEST_F (PresetTool, ReferenceCoversTheWholeCatalog)
         SCOPED_TRACE (name);
         EXPECT_NE (std::string::npos, types.out.find ("\t" + name + "\t"));
         EXPECT_NE (std::string::npos, markdown.find ("\n## " + name + "\n"));
+        // Two lines of what the type does and an example, the header, one line each.
         const auto targets = run ({ "targets", name }).out;
-        EXPECT_EQ (1 + (long) catalog::targetsOfType (type).size(), lines (targets));
+        EXPECT_EQ (3 + (long) catalog::targetsOfType (type).size(), lines (targets));
+        EXPECT_EQ (0u, targets.rfind ("# " + name + ": ", 0)) << targets;
+        EXPECT_EQ (3 + (long) catalog::outputCount (type), lines (run ({ "types", name }).out));
         for (const int t : catalog::targetsOfType (type))
             EXPECT_NE (std::string::npos, markdown.find (catalog::targetName (t)));
         const auto params = run ({ "params", juce::String (name).toLowerCase().toStdString() }).out;
-        EXPECT_EQ (1 + (long) catalog::storedParameters (type).size(), lines (params));
+        EXPECT_EQ (3 + (long) catalog::storedParameters (type).size(), lines (params));
         for (const auto& p : catalog::storedParameters (type))
             EXPECT_NE (std::string::npos, markdown.find (std::string ("`") + p.id + "`"));
     }
