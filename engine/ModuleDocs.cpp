@@ -130,7 +130,7 @@ namespace
         { "grNrGrains", "voices (1..1000)", "how many grains can sound at once" },
         { "grSpread", "0..1 (unused)", "stored for older patches; not used by the sound" },
         { "grSpeed", "(unused)", "stored for older patches; not used by the sound" },
-        { "grRandom", "0..1", "randomness of grain length (and of the spacing: 0 most irregular, 1 regular)" },
+        { "grRandom", "0..1", "randomness: grain lengths vary by up to +-25 % at 1; the spacing varies by +-12.5 % at 0 and is regular at 1" },
         { "grDub", "0..1", "live recording: share of the old recording kept (0 replaces it)" },
         { "grBlend", "0..1", "live mode: 1 the grains alone, 0 the live input alone" },
         { "grPan", "-1..1", "stereo position of the grains: -1 left, 1 right" },
@@ -367,7 +367,7 @@ namespace
         { "pmmPower", "0..10", "how hard a strike excites the membrane (loudness)" },
         { "pmmTension", "0.01..0.4", "the membrane's tension, which sets its pitch and ring" },
     };
-    constexpr OutputDoc kPmmOutputs[] = { { "Out", "the membrane's sound", "about -1..1 at power 1; grows with power" } };
+    constexpr OutputDoc kPmmOutputs[] = { { "Out", "the membrane's sound", "grows with pmmPower; not limited" } };
     constexpr TargetDoc kPmmTargets[] = {
         { "PMM: Gte", "a rise through 0.25 strikes the membrane (from rest)" },
         { "PMM: Pwr", "added to pmmPower, held to 0..10" },
@@ -381,8 +381,8 @@ namespace
         { "dyDelayFb", "0..1", "feedback 1 + (2 x fb - 1)^3: 0 a single echo, 0.5 repeats that barely fade, 1 growing into saturation" },
     };
     constexpr OutputDoc kDlyOutputs[] = {
-        { "L", "left: dry x mix + delayed x (1 - mix)", "about -1..1 (the feedback saturates)" },
-        { "R", "right, as L", "about -1..1" },
+        { "L", "left: dry x mix + delayed x (1 - mix)", "the delayed part saturates at +-1; not limited" },
+        { "R", "right, as L", "as L" },
     };
     constexpr TargetDoc kDlyTargets[] = {
         { "DLY: L", "left input" },

@@ -124,6 +124,19 @@ TEST (VirtualPanelTool, DrivesTheReaderThroughItsFifos)
     EXPECT_FALSE (panel.getKeyMatrix().hasChanged());
 }
 
+// --help answers with the usage, the script syntax and what each key does on each page.
+TEST (VirtualPanelTool, HelpGivesTheScriptSyntaxAndTheKeyMapOfEveryPage)
+{
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { SONAVOR_VIRTUAL_PANEL_BINARY, "--help" }, juce::ChildProcess::wantStdOut));
+    const auto text = tool.readAllProcessOutput();
+    ASSERT_TRUE (tool.waitForProcessToFinish (20000));
+    EXPECT_EQ (tool.getExitCode(), 0u);
+    for (const char* part : { "usage: sonavor-virtual-panel", "turn E N [MS]", "tap K [MS]", "Network page (x):", "Module page (c):",
+                              "Global page (z):", "Recorder page (v):", "KEY_3: the module type chooser", ":help" })
+        EXPECT_TRUE (text.contains (part)) << part << "\n" << text;
+}
+
 TEST (VirtualPanelTool, LeavesAnythingButAFifoAlone)
 {
     PanelRoot panelRoot (false);
