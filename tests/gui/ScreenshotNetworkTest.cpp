@@ -115,6 +115,15 @@ TEST_F (ScreenshotNetworkTest, EveryModuleOfEveryFactoryAndReadmePatchShowsOnANe
     }
 }
 
+TEST_F (ScreenshotNetworkTest, HelpAnswersWithUsage)
+{
+    const auto run = runScreenshots ({ "--help" });
+    EXPECT_EQ (run.code, 0);
+    EXPECT_EQ (run.out.rfind ("usage: sonavor-screenshots PATCH OUTPUT-FOLDER", 0), 0u) << run.out;
+    EXPECT_NE (run.out.find ("network-2.png"), std::string::npos) << run.out;
+    EXPECT_EQ (run.err, "");
+}
+
 // Modules without "grid" fill the first page row by row in slot order; one placed by
 // hand keeps its cell and the others go round it. A module beyond the panel's columns is
 // named as shown on no page.

@@ -129,7 +129,10 @@ namespace
         const auto* doc = catalog::targetDoc (t);
         std::string text = doc != nullptr ? doc->effect : "";
         const double perUnit = (double) catalog::targetHalfRange (t) * (double) catalog::targetScale (t);
-        return text + "; a route of 1 gives x = " + number (perUnit);
+        text += "; a route of 1 gives x = " + number (perUnit);
+        if (catalog::targetRule (t) == TargetRule::pitch)
+            text += std::string (" (pitch rule: ") + catalog::kPitchRuleText + ")";
+        return text;
     }
 
     std::string outputMeaning (int type, int m)
