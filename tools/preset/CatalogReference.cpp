@@ -135,12 +135,6 @@ namespace
         return text;
     }
 
-    std::string outputMeaning (int type, int m)
-    {
-        const auto* doc = catalog::outputDoc (type, m);
-        return doc != nullptr ? std::string (doc->meaning) + "; range " + doc->range : "";
-    }
-
     // The lines a type's listings start with: what it does and an example.
     std::string typeHeading (int type)
     {
@@ -152,7 +146,7 @@ namespace
         "A route adds output x receive scaling x send scaling x the target's scale into the target, every sample; the "
         "sum m is held to -1..1 and the module is handed x = (max - min) / 2 x m of the target's range. So a route of "
         "an output at 1 with every scaling 1 hands a target the x its table shows. Targets with the rule \"offset\" add "
-        "x to the stored parameter of the same name; \"signal\" targets take x as it is (audio and control), \"level\" "
+        "x to the stored parameter the target acts on; \"signal\" targets take x as it is (audio and control), \"level\" "
         "targets too but return to 1 when the last route goes; \"event\" targets react to rises (through 0.25 for "
         "clocks and triggers, 0.5 for the envelope's gate). With the pitch rule, ";
 
