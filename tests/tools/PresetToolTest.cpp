@@ -417,6 +417,8 @@ TEST_F (PresetTool, WarnsOfClampedValuesAndPartsThatCannotBeHeard)
         // A number in quotes is read, but said; the full form (with "typeCode") writes reals so.
         { patch (dcg.replace ("0.5", "\"0.5\"") + "," + out),
           { "modules[0].parameters.dcLevel: \"0.5\" is a string; it is read as the number 0.5" } },
+        { patch (dcg.replace ("\"OUT: In1\"}", "\"OUT: In1\", \"scaling\": \"0.4\"}") + "," + out),
+          { "modules[0].sends[0].scaling: \"0.4\" is a string" } },
         { patch (dcg.replace ("\"DCG\",", "\"DCG\", \"typeCode\": 8,").replace ("0.5", "\"0.5\"") + "," + out), {} },
         { patch (dcg.replace ("[1]", "[1, 5]") + "," + out),
           { "modules[0].connections[1]: slot 5 holds no module, so this connection carries nothing" } },

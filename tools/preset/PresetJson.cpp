@@ -449,6 +449,15 @@ namespace
     private:
         void warn (const juce::String& text) { warnings.push_back (text.toStdString()); }
 
+        // A number in quotes is read as the number, but a module written by hand (without
+        // "typeCode") gets a warning: the quotes are most likely a slip.
+        void warnOfQuotedNumber (const juce::var& v, const juce::String& where)
+        {
+            if (v.isString() && ! quotedRealsExpected && ! plainNumber (v).isString())
+                warn (where + ": \"" + v.toString() + "\" is a string; it is read as the number " + v.toString()
+                      + ", which is written without quotes");
+        }
+
         void setParameterFromJson (int slot, int type, const StoredParameter& p, int index, const juce::var& v,
                                    const juce::String& where)
         {
@@ -465,9 +474,7 @@ namespace
                     loader.loadFile (engine, slot, p.id, index, path);
                 return;
             }
-            if (v.isString() && ! quotedRealsExpected && ! plainNumber (v).isString())
-                warn (where + ": \"" + v.toString() + "\" is a string; it is read as the number " + v.toString()
-                      + ", which is written without quotes");
+            warnOfQuotedNumber (v, where);
             const double value = (p.kind == ValueKind::intValue || p.kind == ValueKind::flag) ? (double) intFrom (v, where)
                                  : p.kind == ValueKind::doubleValue                           ? realFrom (v, where, Width::float64)
                                                                                               : realFrom (v, where);
@@ -598,10 +605,13 @@ namespace
         }
 
         // A route's scaling; 1 when a hand-written route leaves it out.
-        static float scalingFrom (const juce::var& route, const juce::String& path)
+        float scalingFrom (const juce::var& route, const juce::String& path)
         {
             const auto v = optionalMember (route, "scaling");
-            return v.isVoid() ? 1.0f : (float) realFrom (v, child (path, "scaling"));
+            if (v.isVoid())
+                return 1.0f;
+            warnOfQuotedNumber (v, child (path, "scaling"));
+            return (float) realFrom (v, child (path, "scaling"));
         }
 
         void routesFromJson (PatchModel& patch, int slot, int type, const juce::var& object, const juce::String& path)
