@@ -6,6 +6,7 @@
 #include "plugins/PluginHost.h"
 #include "plugins/PluginModule.h"
 #include "plugins/PluginScanner.h"
+#include "presets/RegularFile.h"
 #include "tools/render/BlockRenderer.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/InputFeed.h"
@@ -15,7 +16,6 @@
 #include "tools/render/ProgressBar.h"
 #include "tools/render/SampleDirectoryLoader.h"
 #include "tools/render/WavFileOutput.h"
-#include "presets/RegularFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -318,15 +318,14 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
         return fail (err, options.outputPath, reason);
     if (! options.quiet)
         printSummary (out, options, totalSamples, cpuSeconds, renderer);
-    {
-        if (renderer.clippedSamples() > 0)
-            std::fprintf (err, "sonavor-render: %s: %lld samples clipped\n", options.outputPath.c_str(), renderer.clippedSamples());
-        bool silent = true;
-        for (int c = 0; c < options.channels; ++c)
-            silent = silent && renderer.peak (c) < kSilenceLevel;
-        if (silent)
-            std::fprintf (err, "sonavor-render: %s: output silent (every channel below -90 dBFS)\n", options.outputPath.c_str());
-    }
+    // Clipping and silence say the file is not what was meant: said even with --quiet.
+    if (renderer.clippedSamples() > 0)
+        std::fprintf (err, "sonavor-render: %s: %lld samples clipped\n", options.outputPath.c_str(), renderer.clippedSamples());
+    bool silent = true;
+    for (int c = 0; c < options.channels; ++c)
+        silent = silent && renderer.peak (c) < kSilenceLevel;
+    if (silent)
+        std::fprintf (err, "sonavor-render: %s: output silent (every channel below -90 dBFS)\n", options.outputPath.c_str());
     return RenderExit::success;
 }
 

@@ -84,6 +84,7 @@ bool WavFileOutput::commit (std::string& reason)
     }
     return true;
 }
+
 bool WavFileOutput::copyToStream (std::string& reason)
 {
     juce::FileInputStream input (temporary->getFile());
