@@ -61,7 +61,7 @@ namespace
     };
 
     constexpr ParameterDoc kNoiParameters[] = {
-        { "freq", "Hz (0..20000)", "in sample-and-hold mode, the rate: a new value every 0.5 / rate seconds (0 holds for ever; 0 + fine 0 uses 440)" },
+        { "freq", "Hz (0..20000)", "in sample-and-hold mode, the rate: a new value every 0.5 / rate seconds (freq + freqFine of 0 uses 440)" },
         { "freqFine", "Hz (-50..50)", "added to freq" },
         { "noiseWaveform", "0..1", "below 0.5: sample and hold (\"Toggle\") at the rate; from 0.5: white noise, a new value every sample" },
     };
@@ -120,7 +120,7 @@ namespace
         { "grWin", "file path", "a window file of eight shapes; empty: the built-in trapezoid .. sine shapes" },
         { "freq", "Hz (0..20000)", "grain playback frequency: 440 plays the source at its own speed (with tune 0)" },
         { "freqFine", "Hz (-50..50)", "added to freq" },
-        { "tune", "cents (-1200..1200)", "transposes the grains: 1200 an octave down (the reference becomes 880 Hz)" },
+        { "tune", "cents (-1200..1200)", "moves the reference frequency at which grains play at their own speed: 1200 makes it 880 Hz, so the grains sound an octave lower" },
         { "start", "-1..1 (fraction of the source)", "where in the source the grains start" },
         { "length", "-1..1 (fraction of the source)", "the span grains are scattered over, from start" },
         { "grfreq", "grains a second (Hz, 0..20000)", "how often a grain starts (0: one a second)" },
