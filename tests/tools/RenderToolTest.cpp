@@ -705,6 +705,20 @@ namespace
                 EXPECT_NEAR (y[step + k], y[step] * std::pow (0.999, k), 1.0e-5) << k;
         }
 
+        // The same patch written as JSON plays the plug-in too.
+        const auto json = file ("plugin.json");
+        ASSERT_TRUE (json.replaceWithText (R"({"format": "sonavor-patch", "name": "p", "modules": [
+            {"slot": 0, "type": "DCG", "parameters": {"dcLevel": 0.5}, "connections": [1], "sends": [{"output": "Out", "target": "VST: In1"}]},
+            {"slot": 1, "type": "VST", "parameters": {"vstFileOrId": ")" + juce::String (uri) + R"("}, "connections": [2],
+             "receives": [{"target": "VST: In1"}], "sends": [{"output": "Out1", "target": "OUT: In1"}]},
+            {"slot": 2, "type": "OUT", "receives": [{"target": "OUT: In1"}]}]})"));
+        const auto fromJson = file ("json.wav");
+        run = runTool ({ "--seconds", "0.1", "--channels", "1", "--plugins", plugins.getFullPathName(), json.getFullPathName(),
+                         fromJson.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (run.output.find ("sonavor-render: warning"), std::string::npos) << run.output;
+        EXPECT_GT (readWav (fromJson).audio.getMagnitude (0, 0, 4800), 0.4f);
+
         // The default folder beside the renderer has no such plug-in.
         run = runTool ({ "--seconds", "0.1", "--channels", "1", preset.getFullPathName(), wav.getFullPathName() });
         EXPECT_EQ (run.exitCode, 0) << run.output;

@@ -1,6 +1,7 @@
 // JSON patch loading for the renderer: compiled into preset bytes, then read as a preset.
 #include "tools/render/JsonPatchFile.h"
 
+#include "plugins/PluginModule.h"
 #include "presets/PresetException.h"
 #include "tools/preset/PatchCompiler.h"
 
@@ -66,7 +67,9 @@ JsonReadResult readJsonPatchFile (Sonavor& engine, const juce::File& file, Prese
     presettool::CompiledPatch compiled;
     try
     {
-        compiled = presettool::compileJsonPatch (text);
+        // Built with the plug-in module, as the renderer's engine is, so a VST slot keeps
+        // the plug-in it names.
+        compiled = presettool::compileJsonPatch (text, createModuleProcessorsWithPlugins);
     }
     catch (const presettool::JsonPatchError& e)
     {

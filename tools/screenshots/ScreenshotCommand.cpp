@@ -3,6 +3,7 @@
 #include "tools/screenshots/ScreenshotCommand.h"
 
 #include "gui/ScreenSession.h"
+#include "plugins/PluginModule.h"
 #include "presets/PresetException.h"
 #include "tools/preset/PatchCompiler.h"
 #include "tools/render/JsonPatchFile.h"
@@ -199,7 +200,7 @@ namespace
             const auto path = options.preset.getFullPathName();
             try
             {
-                const auto compiled = presettool::compileJsonPatch (options.preset.loadFileAsString());
+                const auto compiled = presettool::compileJsonPatch (options.preset.loadFileAsString(), createModuleProcessorsWithPlugins);
                 for (const auto& warning : compiled.patch.warnings)
                     std::fprintf (err, "sonavor-screenshots: %s: warning: %s\n", path.toRawUTF8(), warning.c_str());
                 presetFile = session.getFolder().getChildFile ("json-patch.lcp");
