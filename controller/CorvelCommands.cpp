@@ -95,9 +95,7 @@ void Corvel::changeModuleType (int direction, int chosenType)
     const int newType = chosenType >= 0 ? chosenType : gui.stepModuleType (oldType, direction);
     if (! isModuleType (newType))
         return;
-    const auto what = created || ! isModuleType (oldType)
-                          ? juce::String ("place ") + catalog::moduleShortName (newType) + juce::String::formatted (" in slot %d", slot)
-                          : "change " + slotName (slot) + " to " + catalog::moduleShortName (newType);
+    const auto before = slotName (slot);
 
     editUnderEngineLock ([&] {
         if (created)
@@ -117,7 +115,8 @@ void Corvel::changeModuleType (int direction, int chosenType)
         selectSlot (slot);
     }
     gui.refreshGridCell (column, row);
-    patchEdited (what);
+    patchEdited (created || ! isModuleType (oldType) ? "place " + slotName (slot)
+                                                     : "change " + before + " to " + catalog::moduleShortName (newType));
 }
 
 void Corvel::moduleTypeChosen (int type)

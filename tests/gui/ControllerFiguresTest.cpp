@@ -8,6 +8,8 @@
 #include "presets/PresetReaderV5.h"
 #include "presets/PresetWriter.h"
 
+#include <limits>
+
 namespace sonavor::test
 {
 using namespace ModuleType;
