@@ -7,6 +7,7 @@
 #include "gui/SlotLoadMeter.h"
 #include "presets/PresetReaderV5.h"
 #include "presets/PresetWriter.h"
+#include "tools/virtual-panel/PanelScript.h"
 
 #include <limits>
 
@@ -132,6 +133,19 @@ TEST_F (PanelTest, UndoAndRedoFromThePanelBringBackAndRemoveADeletedModule)
     EXPECT_EQ (corvel->getPanelMapping().getKeyMode(), PanelMapping::kNormalMode);
     EXPECT_TRUE (history.isShowing());
     keepPicture (picture ("preset-page-history"), "preset-page-history");
+}
+
+TEST_F (PanelTest, TheUndoRedoScriptEndsWithTheModuleBackAndTheStepsCounted)
+{
+    start();
+    const int held = (int) corvel->getEditHistory().undoSteps();
+    const auto script = virtualpanel::parsePanelScript (juce::File (SONAVOR_UNDO_REDO_SCRIPT).loadFileAsString());
+    ASSERT_TRUE (script.error.isEmpty()) << script.error;
+    panel->play (script.actions);
+    EXPECT_EQ (engine().getType (engine().patch().cell (0, 0)), LFO);
+    EXPECT_EQ (page(), SubEditorType::FX);
+    EXPECT_EQ (desktop->getSonavorEditor().getFXEditor().getHistoryLabel().getText(),
+               "Undo: " + juce::String (held + 1) + (held == 0 ? " step" : " steps") + "   Redo: 1 step");
 }
 
 TEST (SlotLoadMeter, FiguresReadAtAGlance)
