@@ -37,6 +37,8 @@ const char* panelKeyMap() noexcept
            "  q/a w/s e/d r/f           encoders 0-3 one detent up/down (upper case: five fast detents);\n"
            "                            they change the four values shown above them\n"
            "  g  F8   shift S1,  h  F17  shift S2 (see the network page)\n"
+           "  S1 held, then left / right   undo / redo the last change to the patch (in hold mode:\n"
+           "           space, g, then an arrow key)\n"
            "  arrows   left F2, right F18, up F7, down F1\n"
            "  1-4      push keys KEY_1-KEY_4\n"
            "  space    hold mode: a keystroke presses or releases a key instead of tapping it\n"
