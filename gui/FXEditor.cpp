@@ -56,6 +56,8 @@ FXEditor::FXEditor()
     addAndMakeVisible (presetsListBox);
     nameCaption.setFont (ScreenFonts::chalet (28.0f));
     addAndMakeVisible (nameCaption);
+    historyLabel.setFont (ScreenFonts::chalet (28.0f));
+    addAndMakeVisible (historyLabel);
     gm.setName ("_gm");
     addAndMakeVisible (gm);
     // The stored "no device" name speaks of audio; on the MIDI lists it reads as MIDI.
@@ -82,6 +84,7 @@ void FXEditor::resized()
     gm.setBounds (824, 0, 600, 300);
     // A full name stops short of the MIDI lists beside it.
     presetName.setMaxTextWidth (gm.getX() - presetName.getX() - 8);
+    historyLabel.setBounds (400, 296, 424, 40);
     globalMidiOutListBox.setBounds (8, 8, 288, 284);
     globalMidiInListBox.setBounds (304, 8, 288, 284);
 }
