@@ -98,16 +98,19 @@ void Oscilloscope::drawTrace (juce::Graphics& g, int channel, juce::Colour colou
     const auto sampleAt = [&] (double position) {
         return samples[juce::jlimit (0, length - 1, (int) position)];
     };
-    g.setColour (colour);
+    // One path stroked once: the segments joined as drawing each on its own would, at a
+    // fraction of the cost on the board's software renderer.
     double position = 0.0;
-    float previousY = yOf (sampleAt (position));
+    juce::Path trace;
+    trace.preallocateSpace (3 * (w / u + 2));
+    trace.startNewSubPath (0.0f, yOf (sampleAt (position)));
     for (int x = 0; x < w; x += u)
     {
         position += s;
-        const float y = yOf (sampleAt (position));
-        g.drawLine ((float) x, previousY, (float) (x + u), y, 2.0f);
-        previousY = y;
+        trace.lineTo ((float) (x + u), yOf (sampleAt (position)));
     }
+    g.setColour (colour);
+    g.strokePath (trace, juce::PathStrokeType (2.0f));
 }
 
 void Oscilloscope::paint (juce::Graphics& g)
