@@ -76,8 +76,8 @@ int DeskAudio::gadgetChannels (double sampleRateHz) noexcept
     return sampleRateHz > 150000.0 ? 8 : sampleRateHz > 72000.0 ? 16 : 24;
 }
 
-DeskAudio::DeskAudio (double sampleRateHz, int period, std::vector<DeskDevice> deviceList)
-    : devices (std::move (deviceList)), sampleRate (sampleRateHz), periodSamples (period)
+DeskAudio::DeskAudio (double sampleRateHz, int period, std::vector<DeskDevice> deviceList, RateConversion rateConversion)
+    : devices (std::move (deviceList)), sampleRate (sampleRateHz), periodSamples (period), conversion (rateConversion)
 {
     serverName = "sonavor-desk-" + juce::String (::getpid()) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (serverName, "", false);
@@ -223,13 +223,30 @@ bool DeskAudio::writeAlsaConfiguration()
     int capture = 1, playback = 1;
     for (auto& d : devices)
     {
-        text << "pcm." << pcmNameOf (d.description) << " {\n    type jack\n    playback_ports {\n";
+        const auto name = pcmNameOf (d.description);
+        const auto jackName = conversion == RateConversion::on ? name + "_jack" : name;
+        text << "pcm." << jackName << " {\n    type jack\n    playback_ports {\n";
         for (int c = 0; c < d.numOutputs; ++c)
             text << "        " << c << " system:playback_" << playback++ << "\n";
         text << "    }\n    capture_ports {\n";
         for (int c = 0; c < d.numInputs; ++c)
             text << "        " << c << " system:capture_" << capture++ << "\n";
-        text << "    }\n    hint { show on description \"" << d.description << "\" }\n}\n";
+        text << "    }\n";
+        if (conversion == RateConversion::off)
+        {
+            text << "    hint { show on description \"" << d.description << "\" }\n}\n";
+            continue;
+        }
+        // The jack PCM takes 32-bit float at the server's rate only; the rate converter needs
+        // integer samples, which the float converter between them turns into float. Both
+        // keep the jack PCM's exact channel count, unlike a plug PCM, which would offer any.
+        // Only the converter is listed, under the board's name.
+        text << "    hint { show off }\n}\n";
+        text << "pcm." << name << "_float {\n    type lfloat\n    slave { pcm \"" << jackName
+             << "\" format FLOAT_LE }\n    hint { show off }\n}\n";
+        text << "pcm." << name << " {\n    type rate\n    slave { pcm \"" << name << "_float\" rate " << (int) sampleRate
+             << " format S32_LE }\n    converter \"speexrate\"\n    hint { show on description \"" << d.description
+             << "\" }\n}\n";
     }
     // A new file renamed into place: ALSA rereads its configuration when the file changes.
     const auto rc = folder.getChildFile ("asoundrc");

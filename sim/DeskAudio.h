@@ -22,8 +22,17 @@ struct DeskDevice
 // A jackd server and the asoundrc that names its ports as the board's devices. Construct it
 // on the test's thread before any ALSA device is created; it sets JACK_DEFAULT_SERVER and
 // ALSA_CONFIG_PATH for the whole process, and its destructor stops jackd and removes the
-// files. Rates: jackd runs at one rate, and a jack PCM offers only the server's rate, so a
-// change of rate restarts jackd (restart); devices created before then must be recreated.
+// files. Rates: jackd runs at one rate, and a jack PCM offers only the server's rate. Either
+// a change of rate restarts jackd (restart; devices created before then must be recreated),
+// or, with RateConversion::on, each board device is an ALSA rate converter in front of its
+// jack PCM: it offers every rate and its own channel count, runs at the rate it is opened
+// with on the server's clock, and the server never restarts.
+enum class RateConversion
+{
+    off,
+    on
+};
+
 class DeskAudio
 {
 public:
@@ -36,7 +45,7 @@ public:
     // Starts jackd at the rate and period (samples) and waits until it accepts clients
     // (at most 10 s). isRunning() tells whether it came up; getError() says why not.
     explicit DeskAudio (double sampleRateHz = 48000.0, int periodSamples = 128,
-                        std::vector<DeskDevice> devices = boardDevices());
+                        std::vector<DeskDevice> devices = boardDevices(), RateConversion conversion = RateConversion::off);
     ~DeskAudio();
     DeskAudio (const DeskAudio&) = delete;
     DeskAudio& operator= (const DeskAudio&) = delete;
@@ -68,6 +77,7 @@ private:
     std::vector<DeskDevice> devices;
     double sampleRate;
     int periodSamples;
+    RateConversion conversion;
     juce::String serverName;
     juce::File folder;
     juce::String error;

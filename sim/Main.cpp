@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "  --preset FILE|NNN   the preset loaded at start (NNN: factory preset NNN)\n"
     "  --seconds S         stop S seconds after start-up (default: when the script ends, else at Ctrl-C)\n"
     "  --play IN.wav       play the file into the panel's inputs (channel N into input N)\n"
-    "  --record OUT.wav    record the panel's outputs to the file (32-bit float, 48 kHz)\n"
+    "  --record OUT.wav    record the panel's outputs to the file (32-bit float, 48 kHz), across reopens\n"
     "  --script FILE       play a virtual-panel script (see sonavor-virtual-panel) after start-up\n"
     "  --midi FILE.mid     plug in, after start-up, a MIDI input that plays the standard MIDI file\n"
     "  --screenshot OUT.png  picture of the screen after the script (or at the end)\n"
@@ -33,9 +33,12 @@ constexpr const char* kUsage =
     "  --keep              keep the sandbox (root, install, logs) and print where it is\n"
     "The application runs unchanged; only its roots point into the sandbox: SONAVOR_SYSTEM_ROOT\n"
     "(configfs, /sys/class/udc, the home folder's gadget.sh, the panel's input nodes), HOME, and\n"
-    "SONAVOR_LOG (its diagnostic log). The figures printed at the end: run time, xruns the\n"
-    "simulated codec's server reported, the peak of each output, blocks the engine skipped and\n"
-    "the application's resident memory at the start and at the end.\n";
+    "SONAVOR_LOG (its diagnostic log). The figures printed at the end: run time, the rate the\n"
+    "gadget tree holds at the end, xruns the simulated codec's server reported, each reopen of\n"
+    "the codec (a sample-rate switch; the recording's ports are joined again each time), the\n"
+    "peak of each output, blocks the engine skipped and the application's resident memory at\n"
+    "the start and at the end. The codec and the USB card offer 48, 96 and 192 kHz (rate\n"
+    "converters in front of a 48 kHz server); recordings are at 48 kHz whatever the rate.\n";
 
 std::atomic<bool> stopRequested { false };
 void requestStop (int) { stopRequested = true; }
@@ -79,7 +82,7 @@ juce::String decibels (float peak)
     return peak > 0.0f ? juce::String (20.0 * std::log10 (peak), 1) + " dBFS" : juce::String ("silent");
 }
 
-juce::String megabytes (std::int64_t bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MB"; }
+juce::String mebibytes (std::int64_t bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MiB"; }
 
 // The engine's count of skipped blocks, as the application logs it when it shuts down.
 juce::String skippedBlocks (const juce::StringArray& log)
@@ -256,6 +259,8 @@ int main (int argc, char** argv)
         // The screen shows what the script did once the controller's next ticks ran.
         if (script.isNotEmpty() && scriptEndedAt >= 0.0 && ! pictureTaken && now - scriptEndedAt > 500.0)
             takePicture();
+        if (tap != nullptr && connected && tap->reconnectIfReopened())
+            std::printf ("sonavor-sim: the codec was reopened; the recording's ports are joined again\n");
         if (stopRequested || ! board.isRunning())
             break;
         if (! residentAfterAMinute && seconds >= 120.0 && now - startedAt >= 60000.0)
@@ -267,8 +272,8 @@ int main (int argc, char** argv)
     if (! pictureTaken && ! endedByItself)
         takePicture();
 
-    const auto ranSeconds = tap != nullptr && connected ? (double) tap->getRecordedSamples() / tap->getSampleRate()
-                                                        : (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
+    // Wall-clock time: the recording's length stops growing when the server goes away.
+    const auto ranSeconds = (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
     bool recorded = true;
     if (tap != nullptr && ! tap->stopRecording (error))
     {
@@ -281,11 +286,28 @@ int main (int argc, char** argv)
         player.join();
     const int status = board.stop();
 
-    std::printf ("sonavor-sim: ran %.1f s on the simulated board (%s, %s, 48000 Hz / 128)\n", ranSeconds,
-                 board.getCodec().isEmpty() ? "no codec" : board.getCodec().toRawUTF8(), SimulatedBoard::gadgetCard);
+    std::printf ("sonavor-sim: ran %.1f s on the simulated board (%s, %s; the server at %d Hz / 128)\n", ranSeconds,
+                 board.getCodec().isEmpty() ? "no codec" : board.getCodec().toRawUTF8(), SimulatedBoard::gadgetCard,
+                 (int) board.getDesk().getSampleRate());
+    const auto gadgetRate = board.gadgetSampleRate();
+    std::printf ("  sample rate in the gadget tree at the end: %s\n",
+                 gadgetRate > 0 ? (juce::String (gadgetRate) + " Hz").toRawUTF8() : "none (the gadget was not configured)");
     if (tap != nullptr)
     {
         std::printf ("  xruns reported by the simulated codec: %d\n", tap->getXruns());
+        if (connected)
+        {
+            std::printf ("  recorded %.1f s", (double) tap->getRecordedSamples() / tap->getSampleRate());
+            if (tap->serverWentAway())
+                std::printf (" (the sound server went away before the end)");
+            std::printf ("\n");
+            const auto& reopens = tap->getReopenTimes();
+            juce::StringArray at;
+            for (auto t : reopens)
+                at.add (juce::String (t, 1) + " s");
+            std::printf ("  codec reopened: %d time%s%s\n", (int) reopens.size(), reopens.size() == 1 ? "" : "s",
+                         reopens.empty() ? "" : (" (at " + at.joinIntoString (", ") + " of the recording; its ports joined again each time, the peaks cover the whole run)").toRawUTF8());
+        }
         const auto peaks = tap->getPeaks();
         for (size_t j = 0; j < peaks.size(); ++j)
             std::printf ("  peak of output %d: %.4f (%s)\n", (int) j + 1, peaks[j], decibels (peaks[j]).toRawUTF8());
@@ -293,9 +315,9 @@ int main (int argc, char** argv)
             std::printf ("  samples the recording could not keep up with: %lld\n", (long long) tap->getDroppedSamples());
     }
     std::printf ("  blocks skipped by the engine: %s\n", skippedBlocks (board.logLines()).toRawUTF8());
-    std::printf ("  resident memory: %s at the start, %s%s at the end\n", megabytes (residentAtStart).toRawUTF8(),
-                 residentAfterAMinute ? (megabytes (*residentAfterAMinute) + " after a minute, ").toRawUTF8() : "",
-                 megabytes (residentAtEnd).toRawUTF8());
+    std::printf ("  resident memory: %s at the start, %s%s at the end\n", mebibytes (residentAtStart).toRawUTF8(),
+                 residentAfterAMinute ? (mebibytes (*residentAfterAMinute) + " after a minute, ").toRawUTF8() : "",
+                 mebibytes (residentAtEnd).toRawUTF8());
     if (recordFile != juce::File() && recorded)
         std::printf ("  recording: %s\n", recordFile.getFullPathName().toRawUTF8());
     if (screenshotFile.existsAsFile())

@@ -4,6 +4,7 @@
 #include "app/MainLogger.h"
 #include "devices/MidiDeskBackend.h"
 #include "devices/SystemRoot.h"
+#include "devices/UsbGadget.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/RegularFile.h"
 #include "tools/virtual-panel/PanelScript.h"
@@ -129,7 +130,10 @@ bool SimulatedBoard::prepare (juce::String& error)
         if (wanted)
             devices.push_back (device);
     }
-    desk = std::make_unique<DeskAudio> (48000.0, 128, devices);
+    // The board's cards offer 48, 96 and 192 kHz: rate converters in front of a server that
+    // keeps running at 48 kHz, so the codec's other side and its recording go on across a
+    // switch of rate and every rate runs on the server's clock.
+    desk = std::make_unique<DeskAudio> (48000.0, 128, devices, RateConversion::on);
     if (! desk->isRunning())
     {
         error = desk->getError();
@@ -275,6 +279,12 @@ int SimulatedBoard::stop (int timeoutMs)
         }
     }
     return exitStatus.value_or (-1);
+}
+
+int SimulatedBoard::gadgetSampleRate() const
+{
+    const auto file = root.getSystemRoot().map (juce::String (UsbGadget::configfsPath) + "/usb_gadget/g1/functions/uac2.aud0/c_srate");
+    return file.existsAsFile() ? file.loadFileAsString().trim().getIntValue() : 0;
 }
 
 std::int64_t SimulatedBoard::residentBytes() const

@@ -79,6 +79,9 @@ public:
     // timeoutMs, then kills it. The exit status.
     int stop (int timeoutMs = 20000);
     pid_t getPid() const noexcept { return pid; }
+    // The rate the application last wrote into the gadget tree (its sample-rate switch
+    // writes it before it reopens the devices), 0 before it configured the gadget.
+    int gadgetSampleRate() const;
     // Resident memory of the application in bytes, 0 when it is not running.
     std::int64_t residentBytes() const;
 
