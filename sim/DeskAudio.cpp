@@ -76,8 +76,10 @@ int DeskAudio::gadgetChannels (double sampleRateHz) noexcept
     return sampleRateHz > 150000.0 ? 8 : sampleRateHz > 72000.0 ? 16 : 24;
 }
 
-DeskAudio::DeskAudio (double sampleRateHz, int period, std::vector<DeskDevice> deviceList, RateConversion rateConversion)
-    : devices (std::move (deviceList)), sampleRate (sampleRateHz), periodSamples (period), conversion (rateConversion)
+DeskAudio::DeskAudio (double sampleRateHz, int period, std::vector<DeskDevice> deviceList, RateConversion rateConversion,
+                      juce::String card)
+    : devices (std::move (deviceList)), sampleRate (sampleRateHz), periodSamples (period), conversion (rateConversion),
+      alsaDevice (std::move (card))
 {
     serverName = "sonavor-desk-" + juce::String (::getpid()) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (serverName, "", false);
@@ -127,9 +129,13 @@ bool DeskAudio::start()
     // the instrument runs can hold up on the board: real-time priority 95 puts the server
     // above every thread of the instrument (devices 79, workers 69), and jackd gives its
     // clients, the ALSA jack plug-in's threads inside the instrument among them, 90.
-    juce::StringArray args { "jackd", "-R", "-P", "95", "-n", serverName,
-                             "-d", "dummy", "-r", juce::String ((int) sampleRate), "-p", juce::String (periodSamples),
-                             "-C", juce::String (totalInputs (devices)), "-P", juce::String (totalOutputs (devices)) };
+    juce::StringArray args { "jackd", "-R", "-P", "95", "-n", serverName };
+    if (alsaDevice.isEmpty())
+        args.addArray (juce::StringArray { "-d", "dummy", "-r", juce::String ((int) sampleRate), "-p", juce::String (periodSamples),
+                                           "-C", juce::String (totalInputs (devices)), "-P", juce::String (totalOutputs (devices)) });
+    else
+        args.addArray (juce::StringArray { "-d", "alsa", "-d", alsaDevice, "-r", juce::String ((int) sampleRate), "-p",
+                                           juce::String (periodSamples), "-n", "2" });
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (const_cast<char*> (a.toRawUTF8()));

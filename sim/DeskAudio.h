@@ -44,8 +44,11 @@ public:
 
     // Starts jackd at the rate and period (samples) and waits until it accepts clients
     // (at most 10 s). isRunning() tells whether it came up; getError() says why not.
+    // With alsaDevice (an ALSA device name such as "hw:0") the server runs on that sound card
+    // instead of the dummy backend, and its clock is the card's.
     explicit DeskAudio (double sampleRateHz = 48000.0, int periodSamples = 128,
-                        std::vector<DeskDevice> devices = boardDevices(), RateConversion conversion = RateConversion::off);
+                        std::vector<DeskDevice> devices = boardDevices(), RateConversion conversion = RateConversion::off,
+                        juce::String alsaDevice = {});
     ~DeskAudio();
     DeskAudio (const DeskAudio&) = delete;
     DeskAudio& operator= (const DeskAudio&) = delete;
@@ -78,6 +81,7 @@ private:
     double sampleRate;
     int periodSamples;
     RateConversion conversion;
+    juce::String alsaDevice;
     juce::String serverName;
     juce::File folder;
     juce::String error;

@@ -2,6 +2,7 @@
 // sound cards, a temporary system root and a scratch install, runs the instrument on
 // them, plays and records its audio, plays the front panel, takes a picture of the
 // screen, and stops everything again.
+#include "sim/DeskKeys.h"
 #include "sim/SimulatedBoard.h"
 
 #include <atomic>
@@ -31,6 +32,15 @@ constexpr const char* kUsage =
     "  --app PATH          the application (default: the one built beside this program)\n"
     "  --media DIR         folder with factory/, samples/ and scales/ to install beside it\n"
     "  --keep              keep the sandbox (root, install, logs) and print where it is\n"
+    "\n"
+    "Play it on this computer:\n"
+    "  --desk --folder DIR the instrument in a 1600 x 480 window on this display ($DISPLAY), its codec's\n"
+    "                      outputs 1-2 and inputs 1-2 on the running JACK server's playback and capture\n"
+    "                      ($JACK_DEFAULT_SERVER, else \"default\"), the keyboard and mouse as its front\n"
+    "                      panel (--keys), its presets, samples, scales and settings kept in DIR\n"
+    "  --alsa DEVICE       with --desk: play through the ALSA device (such as hw:0) instead, on a JACK\n"
+    "                      server of its own\n"
+    "  --keys              print the desk's key map (also: ? in the instrument's window)\n"
     "The application runs unchanged; only its roots point into the sandbox: SONAVOR_SYSTEM_ROOT\n"
     "(configfs, /sys/class/udc, the home folder's gadget.sh, the panel's input nodes), HOME, and\n"
     "SONAVOR_LOG (its diagnostic log). The figures printed at the end: run time, the rate the\n"
@@ -92,6 +102,76 @@ juce::String skippedBlocks (const juce::StringArray& log)
             return line.fromFirstOccurrenceOf ("skipped ", false, false).upToFirstOccurrenceOf (" ", false, false);
     return "unknown";
 }
+// Waits for the instrument's window to be shown; false when it ended or was stopped first.
+bool waitForStart (SimulatedBoard& board)
+{
+    for (int waited = 0; waited < 60000 && ! stopRequested && board.isRunning(); waited += 100)
+        if (board.waitUntilStarted (100))
+            return true;
+    return false;
+}
+
+// The instrument on the user's display and sound, played from the computer's keyboard and
+// mouse, until Ctrl-C, the window's close box or the seconds given.
+int runDesk (const BoardOptions& options, double seconds, const juce::File& screenshotFile)
+{
+    SimulatedBoard board (options);
+    juce::String error;
+    if (! board.prepare (error) || ! board.launch (error))
+        return fail (error);
+    std::printf ("sonavor-sim: the instrument on display %s; sound: %s; folder %s\n", board.getDisplayName().toRawUTF8(),
+                 board.getDeskSound().describe().toRawUTF8(), options.deskFolder.getFullPathName().toRawUTF8());
+    std::fflush (stdout);
+    if (! waitForStart (board))
+    {
+        const auto status = board.isRunning() ? board.stop() : board.waitForExit (1000).value_or (-1);
+        std::printf ("sonavor-sim: the application %s, exit status %d\n%s",
+                     stopRequested ? "was stopped during start-up" : "ended before its window was shown", status,
+                     board.getApplicationOutput().toRawUTF8());
+        return status == 0 ? 0 : (status > 0 ? status : 1);
+    }
+
+    DeskKeys keys (board.getDisplayName(), board.getRoot().getPanel());
+    DisplayProbe::WindowId window = 0;
+    for (int waited = 0; waited < 10000 && window == 0 && board.isRunning(); waited += 50)
+    {
+        window = board.getDisplayProbe().findMappedWindow (SimulatedBoard::windowTitle);
+        if (window == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    if (! keys.attach (window))
+        std::fprintf (stderr, "sonavor-sim: cannot listen to the instrument's window; the keyboard does not reach the panel\n");
+    else
+        std::printf ("sonavor-sim: playing; the keyboard and mouse are the panel while its window has the focus "
+                     "(? there prints the key map); Ctrl-C or closing the window stops it\n");
+    std::fflush (stdout);
+
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    const int xrunsAtStart = board.getDeskSound().getXruns();
+    const auto residentAtStart = board.residentBytes();
+    while (! stopRequested && board.isRunning())
+    {
+        keys.poll (stdout);
+        if (seconds > 0.0 && juce::Time::getMillisecondCounterHiRes() - startedAt >= seconds * 1000.0)
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    const bool endedByItself = ! board.isRunning();
+    if (! endedByItself && screenshotFile != juce::File() && ! board.getDisplayProbe().saveScreen (screenshotFile))
+        std::fprintf (stderr, "sonavor-sim: cannot write the screenshot %s\n", screenshotFile.getFullPathName().toRawUTF8());
+    const auto ranSeconds = (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
+    const auto residentAtEnd = board.residentBytes();
+    const int status = board.stop();
+    std::printf ("sonavor-sim: ran %.1f s on this computer\n", ranSeconds);
+    std::printf ("  xruns reported by the JACK server: %d\n", board.getDeskSound().getXruns() - xrunsAtStart);
+    std::printf ("  blocks skipped by the engine: %s\n", skippedBlocks (board.logLines()).toRawUTF8());
+    std::printf ("  resident memory: %s at the start, %s at the end\n", mebibytes (residentAtStart).toRawUTF8(),
+                 mebibytes (residentAtEnd).toRawUTF8());
+    if (screenshotFile.existsAsFile())
+        std::printf ("  screenshot: %s\n", screenshotFile.getFullPathName().toRawUTF8());
+    std::printf ("  application %s, exit status %d\n", endedByItself ? "ended by itself" : "stopped", status);
+    return status;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -113,8 +193,14 @@ int main (int argc, char** argv)
         std::fputs (kUsage, stdout);
         return 0;
     }
+    if (arguments.containsOption ("--keys"))
+    {
+        std::fputs (DeskKeys::keyMap(), stdout);
+        return 0;
+    }
     const juce::StringArray known { "--codec", "--preset", "--seconds", "--play", "--record", "--script", "--midi",
-                                    "--screenshot", "--settings", "--log", "--app", "--media", "--keep" };
+                                    "--screenshot", "--settings", "--log", "--app", "--media", "--keep",
+                                    "--desk", "--folder", "--alsa" };
     for (auto& a : arguments.arguments)
         if (a.isOption() && ! a.isShortOption ('h') && ! known.contains (a.text.upToFirstOccurrenceOf ("=", false, false)))
             return fail ("unknown option " + a.text + " (see --help)");
@@ -157,6 +243,30 @@ int main (int argc, char** argv)
         if (! text.containsOnly ("0123456789.") || seconds <= 0.0 || seconds > 7.0 * 24 * 3600)
             return fail ("--seconds takes a positive number of seconds");
     }
+    std::signal (SIGINT, requestStop);
+    std::signal (SIGTERM, requestStop);
+    if (arguments.containsOption ("--desk"))
+    {
+        for (auto option : { "--preset", "--play", "--record", "--script", "--keep" })
+            if (arguments.containsOption (option))
+                return fail (juce::String (option) + " is not for the desk (see --help)");
+        if (! arguments.containsOption ("--folder") || optionValue (arguments, "--folder").isEmpty())
+            return fail ("--desk needs --folder DIR, the folder that keeps your presets, samples, scales and settings");
+        options.desk = true;
+        options.deskFolder = fileArgument (optionValue (arguments, "--folder"));
+        options.deskDisplay = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        options.alsaDevice = arguments.containsOption ("--alsa") ? optionValue (arguments, "--alsa") : juce::String();
+        if (arguments.containsOption ("--alsa") && options.alsaDevice.isEmpty())
+            return fail ("--alsa needs an ALSA device name (such as hw:0)");
+        const auto screenshot = arguments.containsOption ("--screenshot") ? fileArgument (optionValue (arguments, "--screenshot"))
+                                                                          : juce::File();
+        return runDesk (options, seconds, screenshot);
+    }
+    else if (arguments.containsOption ("--folder") || arguments.containsOption ("--alsa"))
+    {
+        return fail ("--folder and --alsa go with --desk");
+    }
+
     juce::String script;
     if (arguments.containsOption ("--script"))
     {
@@ -169,9 +279,6 @@ int main (int argc, char** argv)
     const auto playFile = arguments.containsOption ("--play") ? fileArgument (optionValue (arguments, "--play")) : juce::File();
     const auto screenshotFile = arguments.containsOption ("--screenshot") ? fileArgument (optionValue (arguments, "--screenshot"))
                                                                           : juce::File();
-
-    std::signal (SIGINT, requestStop);
-    std::signal (SIGTERM, requestStop);
 
     SimulatedBoard board (options);
     juce::String error;

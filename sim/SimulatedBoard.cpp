@@ -64,6 +64,7 @@ SimulatedBoard::~SimulatedBoard()
         stop();
     probe.reset();
     desk.reset();
+    deskSound.reset();
     display.reset();
     if (! options.keepSandbox && sandbox != juce::File())
         sandbox.deleteRecursively();
@@ -100,7 +101,8 @@ bool SimulatedBoard::prepare (juce::String& error)
 
     if (! root.create (sandbox.getChildFile ("root"), options.root, error))
         return false;
-    if (! install.create (sandbox.getChildFile ("install"), { options.application, options.media, options.preset }, error))
+    const auto installFolder = options.desk ? options.deskFolder : sandbox.getChildFile ("install");
+    if (! install.create (installFolder, { options.application, options.media, options.preset }, error))
         return false;
     if (options.settings != juce::File()
         && ! copyRegularFile (options.settings, install.getSettingsFile(), kMaxSettingsBytes, error))
@@ -108,6 +110,9 @@ bool SimulatedBoard::prepare (juce::String& error)
     if (options.midiFile != juce::File()
         && ! copyRegularFile (options.midiFile, sandbox.getChildFile ("midi-in.mid"), MidiDeskBackend::kMaxMidiFileBytes, error))
         return false;
+
+    if (options.desk)
+        return prepareDesk (error);
 
     display = std::make_unique<VirtualDisplay>();
     if (! display->isRunning())
@@ -142,9 +147,30 @@ bool SimulatedBoard::prepare (juce::String& error)
     return true;
 }
 
+bool SimulatedBoard::prepareDesk (juce::String& error)
+{
+    if (options.deskDisplay.isEmpty())
+    {
+        error = "no X display to show the instrument on (DISPLAY is not set)";
+        return false;
+    }
+    if (! getDisplayProbe().isOpen())
+    {
+        error = "cannot open the X display " + options.deskDisplay;
+        return false;
+    }
+    if (options.codec != CodecChoice::variant1 && options.codec != CodecChoice::variant0)
+    {
+        error = "the desk plays one codec: ak4458 or ak4456";
+        return false;
+    }
+    deskSound = std::make_unique<DeskSound>();
+    return deskSound->open (options.alsaDevice, getCodecVariant(), error);
+}
+
 bool SimulatedBoard::launch (juce::String& error)
 {
-    if (desk == nullptr || pid > 0)
+    if ((desk == nullptr && deskSound == nullptr) || pid > 0)
     {
         error = "the board is not prepared";
         return false;
@@ -156,7 +182,7 @@ bool SimulatedBoard::launch (juce::String& error)
         { SystemRoot::environmentVariable, root.getFolder().getFullPathName().toStdString() },
         { "HOME", sandbox.getChildFile ("home").getFullPathName().toStdString() },
         { MainLogger::environmentVariable, logFile.getFullPathName().toStdString() },
-        { "DISPLAY", display->getName().toStdString() },
+        { "DISPLAY", getDisplayName().toStdString() },
     };
     for (char** e = environ; *e != nullptr; ++e)
     {
@@ -319,7 +345,7 @@ bool SimulatedBoard::playPanelScript (const juce::String& script, juce::String& 
 DisplayProbe& SimulatedBoard::getDisplayProbe()
 {
     if (probe == nullptr)
-        probe = std::make_unique<DisplayProbe> (display->getName());
+        probe = std::make_unique<DisplayProbe> (getDisplayName());
     return *probe;
 }
 } // namespace sonavor::sim
