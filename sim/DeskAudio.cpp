@@ -81,6 +81,9 @@ DeskAudio::DeskAudio (double sampleRateHz, int period, std::vector<DeskDevice> d
     : devices (std::move (deviceList)), sampleRate (sampleRateHz), periodSamples (period), conversion (rateConversion),
       alsaDevice (std::move (card))
 {
+    // libjack's complaints while the server comes up are not news.
+    jack_set_error_function ([] (const char*) {});
+    jack_set_info_function ([] (const char*) {});
     serverName = "sonavor-desk-" + juce::String (::getpid()) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (serverName, "", false);
     if (! folder.createDirectory())

@@ -103,6 +103,7 @@ public:
                                                         "sleep", juce::String (a.spacingMs / 1000.0, 3) });
         }
         juce::ChildProcess keys;
+        ::setenv ("DISPLAY", display.getName().toRawUTF8(), 1);
         if (! keys.start (words) || ! keys.waitForProcessToFinish (120000))
         {
             error = "xdotool did not run";

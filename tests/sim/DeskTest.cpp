@@ -204,6 +204,7 @@ TEST (Desk, KeysInTheWindowBuildTheFirstPatchWhichPlaysOnTheUsersServerShowsOnTh
     const auto script = virtualpanel::parsePanelScript (juce::File (SONAVOR_FIRST_PATCH_SCRIPT).loadFileAsString());
     ASSERT_TRUE (script.error.isEmpty()) << script.error;
     juce::ChildProcess keys;
+    ::setenv ("DISPLAY", display.getName().toRawUTF8(), 1);
     ASSERT_TRUE (keys.start (xdotoolCommand (script.actions, window)));
     const auto keysOutput = keys.readAllProcessOutput();
     ASSERT_TRUE (keys.waitForProcessToFinish (120000));
