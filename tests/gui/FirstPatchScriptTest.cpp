@@ -30,7 +30,8 @@ TEST_F (PanelTest, FirstPatchScriptBuildsASoundFromAnEmptyPresetAndWritesItBack)
     start();
     ASSERT_EQ (corvel->getCurrentPreset(), 0);
     ASSERT_TRUE (corvel->getPresetStore().getPresetNames()[1].isEmpty()) << "slot 1 is free on a fresh store";
-    const auto before = folder.getChildFile ("presets/000.lcp").loadFileAsData();
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (folder.getChildFile ("presets/000.lcp").loadFileAsData (before));
 
     const auto text = juce::File (SONAVOR_FIRST_PATCH_SCRIPT).loadFileAsString();
     const auto script = virtualpanel::parsePanelScript (text);
@@ -43,7 +44,7 @@ TEST_F (PanelTest, FirstPatchScriptBuildsASoundFromAnEmptyPresetAndWritesItBack)
     // unsaved; preset 0 as it was.
     EXPECT_EQ (corvel->getCurrentPreset(), 1);
     EXPECT_EQ (desktop->getPresetNumberLabel().getText(), "01");
-    EXPECT_EQ (folder.getChildFile ("presets/000.lcp").loadFileAsData(), before);
+    EXPECT_TRUE (folder.getChildFile ("presets/000.lcp").loadFileAsData (after) && after == before);
     EXPECT_FALSE (corvel->isModified());
     EXPECT_EQ (page(), SubEditorType::Network) << "it ends on the grid";
 
