@@ -26,7 +26,8 @@ constexpr const char* kKeyMap =
     "  mouse wheel       over the legend's columns (the bottom strip): the column's encoder\n"
     "                    (columns 1-4 and 5-8 share encoders 1-4)\n"
     "  ?                 print this map again\n"
-    "Ctrl-C in the terminal or closing the window stops the instrument and everything started for it.\n";
+    "Ctrl-C in the terminal, or closing the window and answering Yes, stops the instrument and\n"
+    "everything started for it.\n";
 
 struct KeyBinding
 {

@@ -102,6 +102,7 @@ juce::String skippedBlocks (const juce::StringArray& log)
             return line.fromFirstOccurrenceOf ("skipped ", false, false).upToFirstOccurrenceOf (" ", false, false);
     return "unknown";
 }
+
 // Waits for the instrument's window to be shown; false when it ended or was stopped first.
 bool waitForStart (SimulatedBoard& board)
 {
@@ -143,7 +144,7 @@ int runDesk (const BoardOptions& options, double seconds, const juce::File& scre
         std::fprintf (stderr, "sonavor-sim: cannot listen to the instrument's window; the keyboard does not reach the panel\n");
     else
         std::printf ("sonavor-sim: playing; the keyboard and mouse are the panel while its window has the focus "
-                     "(? there prints the key map); Ctrl-C or closing the window stops it\n");
+                     "(? there prints the key map); Ctrl-C, or closing the window, stops it\n");
     std::fflush (stdout);
 
     const auto startedAt = juce::Time::getMillisecondCounterHiRes();
@@ -247,7 +248,7 @@ int main (int argc, char** argv)
     std::signal (SIGTERM, requestStop);
     if (arguments.containsOption ("--desk"))
     {
-        for (auto option : { "--preset", "--play", "--record", "--script", "--keep" })
+        for (auto option : { "--preset", "--play", "--record", "--script", "--midi", "--keep" })
             if (arguments.containsOption (option))
                 return fail (juce::String (option) + " is not for the desk (see --help)");
         if (! arguments.containsOption ("--folder") || optionValue (arguments, "--folder").isEmpty())

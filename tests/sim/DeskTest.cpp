@@ -2,7 +2,7 @@
 // user's display and a jackd with the dummy backend for the user's JACK server. Key presses
 // sent to the window with xdotool build the first patch; a client of the server records
 // the tone from its playback port; the screen shows the patch; the preset stays in the
-// user's folder. A computer with no server and no usable ALSA device gets a message.
+// user's folder; the window's close box ends it all. A computer with no server and no usable ALSA device gets a message.
 #include "app/BoardFixture.h"
 
 #include "engine/Sonavor.h"
@@ -23,8 +23,7 @@ namespace sonavor::test
 {
 namespace
 {
-// sonavor-sim started with its own environment additions, its output in a file; stopped
-// with Ctrl-C's signal.
+// sonavor-sim started with its own environment additions, its output in a file.
 class SimProcess
 {
 public:
@@ -96,14 +95,6 @@ public:
                 std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
         return exitStatus.has_value();
-    }
-
-    // Ctrl-C: the simulator stops the instrument and what it started. The exit status.
-    int interrupt (int timeoutMs)
-    {
-        if (pid > 0 && ! exitStatus)
-            ::kill (pid, SIGINT);
-        return waitForExit (timeoutMs) ? *exitStatus : -1;
     }
 
     pid_t pid = -1;
@@ -183,6 +174,9 @@ TEST (Desk, KeysInTheWindowBuildTheFirstPatchWhichPlaysOnTheUsersServerShowsOnTh
     sim::DeskAudio server (48000.0, 128, { { "computer", 2, 2 } });
     ASSERT_TRUE (server.isRunning()) << server.getError();
     const auto folder = scratch.folder.getChildFile ("my sonavor");
+    // The user's display has a window manager: its close box is used at the end.
+    sim::DisplayProbe probe (display.getName());
+    probe.createWindowManagerAtoms();
 
     SimProcess sim ({ "--desk", "--folder", folder.getFullPathName() },
                     { { "DISPLAY", display.getName().toStdString() }, { "JACK_DEFAULT_SERVER", server.getServerName().toStdString() } },
@@ -190,7 +184,6 @@ TEST (Desk, KeysInTheWindowBuildTheFirstPatchWhichPlaysOnTheUsersServerShowsOnTh
     ASSERT_GT (sim.pid, 0);
     ASSERT_TRUE (sim.waitForOutput ("sonavor-sim: playing", kStartUpMs)) << sim.output();
 
-    sim::DisplayProbe probe (display.getName());
     const auto window = waitForWindow (probe, sim::SimulatedBoard::windowTitle);
     ASSERT_NE (window, 0u);
     EXPECT_EQ (probe.boundsOf (window).withZeroOrigin(), juce::Rectangle<int> (1600, 480));
@@ -212,7 +205,17 @@ TEST (Desk, KeysInTheWindowBuildTheFirstPatchWhichPlaysOnTheUsersServerShowsOnTh
     std::this_thread::sleep_for (std::chrono::milliseconds (1000));
     const auto screen = probe.grabScreen();
     const auto recorded = listener.recorded (0);
-    EXPECT_EQ (sim.interrupt (kExitMs), 0) << sim.output();
+    // The close box, and Yes to the instrument's question: everything ends.
+    ASSERT_TRUE (probe.requestClose (window));
+    for (int attempt = 0; attempt < 10 && ! sim.waitForExit (0); ++attempt)
+        if (const auto box = waitForWindow (probe, "Warning"); box != 0)
+        {
+            probe.pressKey (box, "Return");
+            sim.waitForExit (1000);
+        }
+    ASSERT_TRUE (sim.waitForExit (kExitMs)) << sim.output();
+    EXPECT_EQ (sim.exitStatus, 0) << sim.output();
+    EXPECT_TRUE (sim.output().contains ("application ended by itself, exit status 0")) << sim.output();
     EXPECT_TRUE (sim.output().contains ("xruns reported by the JACK server: ")) << sim.output();
 
     // The sound: the LFO at 640 Hz on the user's first playback port.
