@@ -23,8 +23,8 @@ constexpr const char* kKeyMap =
     "  z x c v           page keys: global (F13), grid (F14), module (F15), F16\n"
     "  q/a w/s e/d r/f   encoders 1-4, one detent up / down a press; holding a key repeats,\n"
     "                    which the panel takes as a fast turn; with Shift five detents a press\n"
-    "  mouse wheel       over the legend's columns (the bottom strip): the column's encoder\n"
-    "                    (columns 1-4 and 5-8 share encoders 1-4)\n"
+    "  mouse wheel       over a column of the legend (the bottom strip, left of its soft\n"
+    "                    buttons): that column's encoder\n"
     "  ?                 print this map again\n"
     "Ctrl-C in the terminal, or closing the window and answering Yes, stops the instrument and\n"
     "everything started for it.\n";
@@ -167,15 +167,17 @@ void DeskKeys::wheel (int x, int y, int direction)
     XWindowAttributes attributes {};
     if (XGetWindowAttributes (d, window, &attributes) == 0)
         return;
-    // The legend strip as the screen lays it out: the bottom 21 % of the height, as wide as
-    // the screen less the key pad (three key widths of 1/16 of the width), eight columns.
+    // The legend strip as the screen lays it out: the bottom 21 % of the height; its four
+    // parameter columns (two rows of captions, the second bank's below the first's) fill
+    // the width left of its soft buttons and the key pad (seven key widths of 1/16 of the
+    // width).
     const int width = attributes.width, height = attributes.height;
     const int legendTop = height - (int) (height * 0.21);
-    const int legendWidth = width - 3 * (int) (width * 0.0625);
-    if (y < legendTop || x < 0 || x >= legendWidth)
+    const int columnsWidth = width - 7 * (int) (width * 0.0625);
+    if (y < legendTop || x < 0 || x >= columnsWidth)
         return;
-    const int column = x * 8 / legendWidth;
-    nodes.writeDetent (column % 4, direction, virtualpanel::VirtualPanelNodes::now());
+    const int column = x * 4 / columnsWidth;
+    nodes.writeDetent (column, direction, virtualpanel::VirtualPanelNodes::now());
 }
 
 void DeskKeys::panelKey (const char* name, bool press)
