@@ -32,6 +32,9 @@ constexpr const char* kUsage =
     "  --app PATH          the application (default: the one built beside this program)\n"
     "  --media DIR         folder with factory/, samples/ and scales/ to install beside it\n"
     "  --keep              keep the sandbox (root, install, logs) and print where it is\n"
+    "  --fixed-rate        the cards at 48 kHz only (bare jack PCMs, no rate converters): for runs\n"
+    "                      that stop or kill the sound server under the instrument, which ALSA's rate\n"
+    "                      converter does not survive\n"
     "\n"
     "Play it on this computer:\n"
     "  --desk --folder DIR the instrument in a 1600 x 480 window on this display ($DISPLAY), its codec's\n"
@@ -201,7 +204,7 @@ int main (int argc, char** argv)
     }
     const juce::StringArray known { "--codec", "--preset", "--seconds", "--play", "--record", "--script", "--midi",
                                     "--screenshot", "--settings", "--log", "--app", "--media", "--keep",
-                                    "--desk", "--folder", "--alsa" };
+                                    "--desk", "--folder", "--alsa", "--fixed-rate" };
     for (auto& a : arguments.arguments)
         if (a.isOption() && ! a.isShortOption ('h') && ! known.contains (a.text.upToFirstOccurrenceOf ("=", false, false)))
             return fail ("unknown option " + a.text + " (see --help)");
@@ -211,6 +214,7 @@ int main (int argc, char** argv)
     options.media = arguments.containsOption ("--media") ? fileArgument (optionValue (arguments, "--media")) : defaultMedia();
     options.arguments = forwarded;
     options.keepSandbox = arguments.containsOption ("--keep");
+    options.fixedRate = arguments.containsOption ("--fixed-rate");
 
     const auto codec = arguments.containsOption ("--codec") ? optionValue (arguments, "--codec").toLowerCase() : "ak4458";
     if (codec == "ak4458" || codec == SimulatedBoard::codecName (1))

@@ -138,7 +138,7 @@ bool SimulatedBoard::prepare (juce::String& error)
     // The board's cards offer 48, 96 and 192 kHz: rate converters in front of a server that
     // keeps running at 48 kHz, so the codec's other side and its recording go on across a
     // switch of rate and every rate runs on the server's clock.
-    desk = std::make_unique<DeskAudio> (48000.0, 128, devices, RateConversion::on);
+    desk = std::make_unique<DeskAudio> (48000.0, 128, devices, options.fixedRate ? RateConversion::off : RateConversion::on);
     if (! desk->isRunning())
     {
         error = desk->getError();

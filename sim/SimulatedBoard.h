@@ -44,6 +44,10 @@ struct BoardOptions
     juce::File applicationOutput;    // its standard output and error; default in the sandbox
     BoardRootOptions root;
     bool keepSandbox = false;
+    // The cards as bare jack PCMs at the server's 48 kHz alone, without the rate converters
+    // that give them 96 and 192 kHz: the converters take the instrument down with them when
+    // the server dies under it, which the bare PCMs do not.
+    bool fixedRate = false;
 
     // The desk: the instrument on the user's own display (deskDisplay, an X display name) and
     // sound (the running JACK server, or a private one on the ALSA device alsaDevice; see

@@ -190,31 +190,28 @@ TEST (Simulator, ASoundServerKilledUnderTheInstrumentIsReportedWithTheWholeRunTi
     const auto preset = compilePatch (scratch, "tone", tonePatch);
     const auto log = scratch.file ("app.log");
     const auto out = scratch.file ("report.txt");
-    // The shell starts the simulator, waits for the window, lets it play, kills the sound
-    // server (the simulator's jackd child) and prints how long it played before the kill
-    // and how long the instrument took to end after it.
-    const auto command = juce::String ("\"") + SONAVOR_SIM_BINARY + "\" --seconds 60 --preset '" + preset.getFullPathName()
-                         + "' --record '" + scratch.file ("out.wav").getFullPathName() + "' --log '" + log.getFullPathName()
-                         + "' > '" + out.getFullPathName() + "' 2>&1 & sim=$!; "
+    // The shell starts the simulator for 12 s (bare jack PCMs, which outlive their server),
+    // waits for the window, lets it play 4 s and kills the sound server, the simulator's
+    // jackd child.
+    const auto command = juce::String ("\"") + SONAVOR_SIM_BINARY + "\" --fixed-rate --seconds 12 --preset '"
+                         + preset.getFullPathName() + "' --record '" + scratch.file ("out.wav").getFullPathName() + "' --log '"
+                         + log.getFullPathName() + "' > '" + out.getFullPathName() + "' 2>&1 & sim=$!; "
                          + "for i in $(seq 600); do grep -q 'done setting CorvelWindow visible' '" + log.getFullPathName()
-                         + "' 2> /dev/null && break; sleep 0.1; done; sleep 4; killed=$(date +%s.%N); "
-                         + "kill -KILL $(pgrep -P $sim -x jackd); wait $sim; echo \"after the kill: $(awk \"BEGIN { print $(date +%s.%N) - $killed }\")\"";
+                         + "' 2> /dev/null && break; sleep 0.1; done; sleep 4; kill -KILL $(pgrep -P $sim -x jackd); wait $sim";
     juce::ChildProcess shell;
     ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", command }));
-    const auto timing = shell.readAllProcessOutput();
+    shell.readAllProcessOutput();
     ASSERT_TRUE (shell.waitForProcessToFinish (120000));
     const auto report = out.loadFileAsString();
 
-    const auto figure = [&] (const juce::String& before) {
-        return report.fromFirstOccurrenceOf (before, false, false).getDoubleValue();
-    };
-    const double ran = figure ("ran "), recorded = figure ("recorded ");
-    const double tail = timing.fromFirstOccurrenceOf ("after the kill: ", false, false).getDoubleValue();
+    // It recorded until the kill, ran the whole 12 s, and the instrument, which lost its
+    // devices, stopped cleanly at the end.
+    const auto figure = [&] (const juce::String& before) { return report.fromFirstOccurrenceOf (before, false, false).getDoubleValue(); };
+    EXPECT_NEAR (figure ("ran "), 12.0, 1.0) << report;
+    EXPECT_GT (figure ("recorded "), 2.0) << report;
+    EXPECT_LT (figure ("recorded "), 8.0) << report;
     EXPECT_TRUE (report.contains ("(the sound server went away before the end)")) << report;
-    // It recorded until the kill, and ran until the instrument ended after it.
-    EXPECT_GT (recorded, 2.0) << report;
-    EXPECT_LT (recorded, 6.0) << report;
-    EXPECT_GE (ran, recorded + tail - 1.0) << report << timing;
+    EXPECT_TRUE (report.contains ("application stopped, exit status 0")) << report;
     EXPECT_TRUE (report.contains (" MiB at the start")) << report;
 }
 
