@@ -191,13 +191,14 @@ TEST (Simulator, ASoundServerKilledUnderTheInstrumentIsReportedWithTheWholeRunTi
     const auto log = scratch.file ("app.log");
     const auto out = scratch.file ("report.txt");
     // The shell starts the simulator for 12 s (bare jack PCMs, which outlive their server),
-    // waits for the window, lets it play 4 s and kills the sound server, the simulator's
-    // jackd child.
+    // waits for the window, lets it play 4 s and stops the sound server under it, the
+    // simulator's jackd child (SIGTERM: a killed jackd would keep its entry in JACK's table
+    // of servers, which has room for eight on a machine).
     const auto command = juce::String ("\"") + SONAVOR_SIM_BINARY + "\" --fixed-rate --seconds 12 --preset '"
                          + preset.getFullPathName() + "' --record '" + scratch.file ("out.wav").getFullPathName() + "' --log '"
                          + log.getFullPathName() + "' > '" + out.getFullPathName() + "' 2>&1 & sim=$!; "
                          + "for i in $(seq 600); do grep -q 'done setting CorvelWindow visible' '" + log.getFullPathName()
-                         + "' 2> /dev/null && break; sleep 0.1; done; sleep 4; kill -KILL $(pgrep -P $sim -x jackd); wait $sim";
+                         + "' 2> /dev/null && break; sleep 0.1; done; sleep 4; kill -TERM $(pgrep -P $sim -x jackd); wait $sim";
     juce::ChildProcess shell;
     ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", command }));
     shell.readAllProcessOutput();
