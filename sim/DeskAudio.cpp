@@ -226,36 +226,48 @@ bool DeskAudio::waitUntilReady()
     return false;
 }
 
+juce::String DeskAudio::convertingCardText (const juce::String& name, const juce::String& description,
+                                            const juce::StringArray& playbackPorts, const juce::StringArray& capturePorts,
+                                            int serverRate)
+{
+    juce::String text;
+    text << "pcm." << name << "_jack {\n    type jack\n    playback_ports {\n";
+    for (int c = 0; c < playbackPorts.size(); ++c)
+        text << "        " << c << " \"" << playbackPorts[c] << "\"\n";
+    text << "    }\n    capture_ports {\n";
+    for (int c = 0; c < capturePorts.size(); ++c)
+        text << "        " << c << " \"" << capturePorts[c] << "\"\n";
+    text << "    }\n    hint { show off }\n}\n";
+    text << "pcm." << name << "_float {\n    type lfloat\n    slave { pcm \"" << name << "_jack\" format FLOAT_LE }\n"
+         << "    hint { show off }\n}\n";
+    text << "pcm." << name << " {\n    type rate\n    slave { pcm \"" << name << "_float\" rate " << serverRate
+         << " format S32_LE }\n    converter \"speexrate\"\n    hint { show on description \"" << description << "\" }\n}\n";
+    return text;
+}
+
 bool DeskAudio::writeAlsaConfiguration()
 {
     juce::String text;
     int capture = 1, playback = 1;
     for (auto& d : devices)
     {
-        const auto name = pcmNameOf (d.description);
-        const auto jackName = conversion == RateConversion::on ? name + "_jack" : name;
-        text << "pcm." << jackName << " {\n    type jack\n    playback_ports {\n";
+        juce::StringArray playbackPorts, capturePorts;
         for (int c = 0; c < d.numOutputs; ++c)
-            text << "        " << c << " system:playback_" << playback++ << "\n";
-        text << "    }\n    capture_ports {\n";
+            playbackPorts.add ("system:playback_" + juce::String (playback++));
         for (int c = 0; c < d.numInputs; ++c)
-            text << "        " << c << " system:capture_" << capture++ << "\n";
-        text << "    }\n";
-        if (conversion == RateConversion::off)
+            capturePorts.add ("system:capture_" + juce::String (capture++));
+        if (conversion == RateConversion::on)
         {
-            text << "    hint { show on description \"" << d.description << "\" }\n}\n";
+            text << convertingCardText (pcmNameOf (d.description), d.description, playbackPorts, capturePorts, (int) sampleRate);
             continue;
         }
-        // The jack PCM takes 32-bit float at the server's rate only; the rate converter needs
-        // integer samples, which the float converter between them turns into float. Both
-        // keep the jack PCM's exact channel count, unlike a plug PCM, which would offer any.
-        // Only the converter is listed, under the board's name.
-        text << "    hint { show off }\n}\n";
-        text << "pcm." << name << "_float {\n    type lfloat\n    slave { pcm \"" << jackName
-             << "\" format FLOAT_LE }\n    hint { show off }\n}\n";
-        text << "pcm." << name << " {\n    type rate\n    slave { pcm \"" << name << "_float\" rate " << (int) sampleRate
-             << " format S32_LE }\n    converter \"speexrate\"\n    hint { show on description \"" << d.description
-             << "\" }\n}\n";
+        text << "pcm." << pcmNameOf (d.description) << " {\n    type jack\n    playback_ports {\n";
+        for (int c = 0; c < playbackPorts.size(); ++c)
+            text << "        " << c << " " << playbackPorts[c] << "\n";
+        text << "    }\n    capture_ports {\n";
+        for (int c = 0; c < capturePorts.size(); ++c)
+            text << "        " << c << " " << capturePorts[c] << "\n";
+        text << "    }\n    hint { show on description \"" << d.description << "\" }\n}\n";
     }
     // A new file renamed into place: ALSA rereads its configuration when the file changes.
     const auto rc = folder.getChildFile ("asoundrc");

@@ -62,6 +62,15 @@ public:
     // Stops jackd and starts it again at the new rate and period, with the gadget's card
     // resized to the rate's channel count. Devices open on the old server stop working.
     bool restart (double sampleRateHz, int periodSamples);
+    // The ALSA configuration of one board card with the rate converter: a jack PCM named
+    // NAME_jack with one port per channel (32-bit float at the server's rate alone), a float
+    // converter NAME_float (the rate converter takes integer samples) and the rate converter
+    // NAME, the only one listed, under the card's description. All three keep the jack PCM's
+    // exact channel count, unlike a plug PCM, which would offer any.
+    static juce::String convertingCardText (const juce::String& name, const juce::String& description,
+                                            const juce::StringArray& playbackPorts, const juce::StringArray& capturePorts,
+                                            int serverRate);
+
     // Stops jackd (SIGTERM, then SIGKILL after 5 s): every device on it disappears.
     void stop();
 

@@ -8,8 +8,8 @@
 #include "tools/virtual-panel/VirtualPanelNodes.h"
 
 #include <cstdio>
-#include <map>
 #include <set>
+#include <string>
 
 namespace sonavor::sim
 {

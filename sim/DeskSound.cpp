@@ -25,27 +25,6 @@ juce::StringArray physicalPorts (jack_client_t* client, unsigned long direction)
     }
     return names;
 }
-
-// One board card: a jack PCM with a port for each channel, 32-bit float at the server's
-// rate; a float converter, since the rate converter takes integer samples; and the rate
-// converter, which alone is listed, under the card's name. All three keep the channel count.
-juce::String cardText (const juce::String& name, const juce::String& description, const juce::StringArray& playbackPorts,
-                       const juce::StringArray& capturePorts, int serverRate)
-{
-    juce::String text;
-    text << "pcm." << name << "_jack {\n    type jack\n    playback_ports {\n";
-    for (int c = 0; c < playbackPorts.size(); ++c)
-        text << "        " << c << " \"" << playbackPorts[c] << "\"\n";
-    text << "    }\n    capture_ports {\n";
-    for (int c = 0; c < capturePorts.size(); ++c)
-        text << "        " << c << " \"" << capturePorts[c] << "\"\n";
-    text << "    }\n    hint { show off }\n}\n";
-    text << "pcm." << name << "_float {\n    type lfloat\n    slave { pcm \"" << name << "_jack\" format FLOAT_LE }\n"
-         << "    hint { show off }\n}\n";
-    text << "pcm." << name << " {\n    type rate\n    slave { pcm \"" << name << "_float\" rate " << serverRate
-         << " format S32_LE }\n    converter \"speexrate\"\n    hint { show on description \"" << description << "\" }\n}\n";
-    return text;
-}
 } // namespace
 
 DeskSound::~DeskSound()
@@ -156,8 +135,8 @@ bool DeskSound::writeConfiguration (int variant, juce::String& error)
     }
 
     const auto codecName = variant == 1 ? juce::String ("ak4458,ak5558,hardware") : juce::String ("ak4456,ak5552,hardware");
-    const auto text = cardText ("desk_codec", codecName, outs, ins, (int) sampleRate)
-                      + cardText ("desk_usb", "UAC2,hardware", usbOuts, usbIns, (int) sampleRate);
+    const auto text = DeskAudio::convertingCardText ("desk_codec", codecName, outs, ins, (int) sampleRate)
+                      + DeskAudio::convertingCardText ("desk_usb", "UAC2,hardware", usbOuts, usbIns, (int) sampleRate);
     const auto rc = folder.getChildFile ("asoundrc");
     if (! rc.replaceWithText (text))
     {
