@@ -20,12 +20,14 @@ constexpr const char* kKeyMap =
     "  u i o p           soft buttons 1-4, upper row (F12 F11 F10 F9)\n"
     "  j k l ;           soft buttons 5-8, lower row (F6 F5 F4 F3)\n"
     "  g h               S1 (F8) and S2 (F17), held while the key is held\n"
-    "  z x c v           page keys: global (F13), grid (F14), module (F15), F16\n"
+    "  z x c v           page keys: global (F13), network (F14), module (F15), recorder (F16)\n"
     "  q/a w/s e/d r/f   encoders 1-4, one detent up / down a press; holding a key repeats,\n"
     "                    which the panel takes as a fast turn; with Shift five detents a press\n"
     "  mouse wheel       over a column of the legend (the bottom strip, left of its soft\n"
     "                    buttons): that column's encoder\n"
+    "  g held, then left / right   undo / redo the last change to the patch\n"
     "  ?                 print this map again\n"
+    "What the keys do on each page: sonavor-virtual-panel --help (the same letters).\n"
     "Ctrl-C in the terminal, or closing the window and answering Yes, stops the instrument and\n"
     "everything started for it.\n";
 
