@@ -35,7 +35,7 @@ namespace
 TEST (ScopeOnBoard, TheNetworkScopeFollowsTheSelectedSlotWhileItPlays)
 {
     auto options = boardOptions();
-    options.preset = factoryPreset ("000");   // a wavetable oscillator in the cursor's cell
+    options.preset = factoryPreset ("001");   // an LFO in the cursor's cell, where the panel starts
     auto board = launchBoard (options);
     ASSERT_NE (board, nullptr);
     ASSERT_TRUE (board->waitUntilStarted (kStartUpMs)) << board->getApplicationOutput();
@@ -44,7 +44,7 @@ TEST (ScopeOnBoard, TheNetworkScopeFollowsTheSelectedSlotWhileItPlays)
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
 
     const auto first = display.grabScreen();
-    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
     const auto second = display.grabScreen();
     ASSERT_TRUE (first.isValid() && second.isValid());
     EXPECT_GT (redPixels (first, kScope), 50);
