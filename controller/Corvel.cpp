@@ -55,6 +55,8 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
       midiManager (midiBackend)
 {
     juce::Logger::writeToLog ("Corvel ctr begin");
+    // The recorders exist before any device can call back.
+    recordPage = std::make_unique<RecordPage> (*this, gui, environment.baseDirectory.getChildFile ("samples"));
     juce::Logger::writeToLog ("calling setListener");
     gui.setListener (this);
     juce::Logger::writeToLog ("called setListener");
@@ -265,6 +267,7 @@ void Corvel::timerCallback()
     }
     if (keyHandler != nullptr)
         keyHandler->tick();
+    recordPage->tick();
 
     // Step 7: values the audio thread changed. A run of encoder turns becomes one undo
     // step once a tick passes without a change.
@@ -386,6 +389,7 @@ void Corvel::cancelPendingConfirmation()
     pushConfirmationMask = 0;
     eraseArmed = false;
     store.cancelFactoryReset();
+    recordPage->cancelPending();
     if (editingPresetName)
     {
         editingPresetName = false;
@@ -432,6 +436,7 @@ void Corvel::masterDeviceStarted (juce::AudioIODevice&)
 {
     // The codec found at start-up is on the screen by now; the first blocks use its maps.
     hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1, std::memory_order_relaxed);
+    recordPage->setSampleRate (audioMaster.getSampleRate());
 }
 
 void Corvel::slaveDeviceStarted (juce::AudioIODevice&) {}

@@ -9,7 +9,9 @@
 #include "controller/PanelKeys.h"
 #include "controller/PanelMapping.h"
 #include "controller/PatchEditing.h"
+#include "controller/PageCommands.h"
 #include "controller/PluginPanelEvents.h"
+#include "controller/RecordPage.h"
 #include "devices/AudioMaster.h"
 #include "devices/AudioMasterHost.h"
 #include "devices/AudioSettings.h"
@@ -100,10 +102,13 @@ public:
     void encoderMoved (int encoder, float increment, bool isFinal) override;
     // The current slot as the audio thread sees it, -1 for none.
     int getSelectedSlot() const noexcept override;
-    // The recorders: none in this build, so the callback feeds and plays none.
-    AudioRecorder* getActiveRecorder() noexcept override { return nullptr; }
-    AudioRecorder* getInputRecorder() noexcept override { return nullptr; }
-    AudioRecorder* getOutputRecorder() noexcept override { return nullptr; }
+    // The recorders the callback feeds and plays (the active one is the input recorder at
+    // start).
+    AudioRecorder* getActiveRecorder() noexcept override { return recordPage->getActiveRecorder(); }
+    AudioRecorder* getInputRecorder() noexcept override { return &recordPage->getInputRecorder(); }
+    AudioRecorder* getOutputRecorder() noexcept override { return &recordPage->getOutputRecorder(); }
+    // The record page's state and commands (message thread, unless it says otherwise).
+    RecordPage& getRecordPage() noexcept { return *recordPage; }
     // The screen's hardware variant as the tick last read it (the screen is not read from
     // the audio thread).
     int getHardwareVariant() const noexcept override { return hardwareVariant.load (std::memory_order_relaxed); }
@@ -179,6 +184,9 @@ public:
     void networkPageAction (int action) override;
     void modulePageAction (int action) override;
     void modulePageToggle (int action, bool state) override;
+    void pageCommand (SubEditorType page, int action, bool state) override;
+    bool pageCommandLight (SubEditorType page, int action) override;
+    float recordPageValue (int index) override;
     void stepPatternEdited (std::span<const float> values) override;
     void selectSlot (int slot) override;
     void selectSlotUnderCursor() override;
@@ -214,7 +222,20 @@ public:
     void midiInputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
     void midiOutputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
 
+    // Every page command (the table panel keys and touches resolve to). Any thread.
+    static std::span<const PageCommand> commandTable();
+
 private:
+    // Runs the command of the page's button; false when the button has none.
+    bool runPageCommand (SubEditorType page, int action, bool state);
+    void presetNameEditing (bool on);
+    template <typename FlagField>
+    void patchFlagToggled (FlagField& flag, bool on)
+    {
+        flag = on ? 1 : 0;
+        commitHistory();
+    }
+
     // PresetStoreOwner
     void resetPresetState() override;
     void slotLoaded (int slot) override;
@@ -295,6 +316,7 @@ private:
     int numUpdateFlags = 0;
     EditHistory history;
     std::unique_ptr<PanelMapping> panelMapping;
+    std::unique_ptr<RecordPage> recordPage;
 
     // Device parts wired in later.
     PanelKeySource* keySource = nullptr;

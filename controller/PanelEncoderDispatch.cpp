@@ -105,8 +105,15 @@ void PanelMapping::encoderMoved (int encoder, float increment, bool isFinal)
             break;
         }
 
+        case SubEditorType::Rec:
+            // The sample views' four columns on pages 0, 3 and 4; the record page applies
+            // the steps on its next tick.
+            if (index % 8 < 4 && (index / 8 == 0 || index / 8 == 3 || index / 8 == 4))
+                corvel.getRecordPage().encoderStep (index % 8, increment);
+            return;
+
         default:
-            // The recorder page's controls belong to the recorder; a page in transition has none.
+            // A page in transition has no controls.
             return;
     }
     corvel.markParameterChanged (index);

@@ -264,9 +264,19 @@ void PanelMapping::navigate (std::uint64_t key)
                 toggleSecondBank();   // a step sequencer's step pages have no second bank
             break;
         case SubEditorType::Rec:
-            if (sideways)
+        {
+            auto& recordPage = corvel.getRecordPage();
+            if (sideways && recordPage.isRenaming())
+                recordPage.moveNameCursor (direction);
+            else if (sideways)
+            {
                 changePage (direction);
+                recordPage.selectListEntry();
+            }
+            else
+                recordPage.stepChannel (key == kUp ? -1 : 1);
             break;
+        }
         case SubEditorType::Depth:
         case SubEditorType::None:
             break;
@@ -371,6 +381,10 @@ void PanelMapping::pushKey (int position)
         const int slot = currentSlot();
         if (isSlot (slot) && engine.getType (slot) == ModuleType::STE && legendPage >= 1)
             corvel.modulePageAction (legendPage * gui.getNumEncodersPerPage() + position);
+    }
+    else if (page == SubEditorType::Rec)
+    {
+        corvel.getRecordPage().pushKey (position, legendPage);
     }
     else if (isNetworkPage (page))
     {

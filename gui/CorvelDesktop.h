@@ -126,6 +126,7 @@ public:
     void showCpuLoad (float load) override;
     void showSlotCpuLoads (const std::array<float, kNumSlots>&) override {}
     void showScope (const ScopeData&) override {}
+    void showRecorderPage (const RecorderPageView& view) override;
     void confirmFactoryReset() override;
     void confirmEraseGrid() override;
     void hideConfirmation() override;
