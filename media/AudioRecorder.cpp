@@ -1202,6 +1202,8 @@ void AudioRecorder::runRetroSave()
 
 void AudioRecorder::serviceThread()
 {
+    if (fileWorkHeld.load())
+        return;
     // Recording never waits for the lock the message thread's commands take.
     const int s = state.load();
     if (s == recording)

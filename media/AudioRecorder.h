@@ -162,6 +162,8 @@ public:
 
     // Thread work, exposed for the thread object. Recorder thread.
     void serviceThread();
+    // Holds the thread's file work, as a card that stalls does (tests). Any thread.
+    void holdFileWork (bool hold) noexcept { fileWorkHeld.store (hold); }
 
 private:
     class AudioRecorderThread;
@@ -204,6 +206,7 @@ private:
     const bool keepsRetro;
     std::atomic<AudioRecorderListener*> listener { nullptr };
     std::unique_ptr<AudioRecorderThread> thread;
+    std::atomic<bool> fileWorkHeld { false };
 
     // Guards the working copy between the message thread and the recorder thread (never
     // taken by the audio thread).
