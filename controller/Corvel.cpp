@@ -1,6 +1,7 @@
 // The controller: construction and teardown, the 30 ms tick, the confirmation gate and
 // the events of the main screen.
 #include "controller/Corvel.h"
+#include "controller/RecordPage.h"
 
 #include "controller/SonavorUgException.h"
 #include "devices/UsbGadget.h"
@@ -440,6 +441,10 @@ void Corvel::masterDeviceStarted (juce::AudioIODevice&)
 }
 
 void Corvel::slaveDeviceStarted (juce::AudioIODevice&) {}
+
+AudioRecorder* Corvel::getActiveRecorder() noexcept { return recordPage->getActiveRecorder(); }
+AudioRecorder* Corvel::getInputRecorder() noexcept { return &recordPage->getInputRecorder(); }
+AudioRecorder* Corvel::getOutputRecorder() noexcept { return &recordPage->getOutputRecorder(); }
 
 void Corvel::markParameterChanged (int index) noexcept
 {

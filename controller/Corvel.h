@@ -11,7 +11,6 @@
 #include "controller/PatchEditing.h"
 #include "controller/PageCommands.h"
 #include "controller/PluginPanelEvents.h"
-#include "controller/RecordPage.h"
 #include "devices/AudioMaster.h"
 #include "devices/AudioMasterHost.h"
 #include "devices/AudioSettings.h"
@@ -39,6 +38,8 @@
 
 namespace sonavor
 {
+class RecordPage;
+
 // Where the controller finds its files. The defaults are the device's: the executable's
 // directory for presets and settings, the system root for "/proc/stat" and the USB gadget,
 // the media folders beside the executable for the files presets name.
@@ -104,9 +105,9 @@ public:
     int getSelectedSlot() const noexcept override;
     // The recorders the callback feeds and plays (the active one is the input recorder at
     // start).
-    AudioRecorder* getActiveRecorder() noexcept override { return recordPage->getActiveRecorder(); }
-    AudioRecorder* getInputRecorder() noexcept override { return &recordPage->getInputRecorder(); }
-    AudioRecorder* getOutputRecorder() noexcept override { return &recordPage->getOutputRecorder(); }
+    AudioRecorder* getActiveRecorder() noexcept override;
+    AudioRecorder* getInputRecorder() noexcept override;
+    AudioRecorder* getOutputRecorder() noexcept override;
     // The record page's state and commands (message thread, unless it says otherwise).
     RecordPage& getRecordPage() noexcept { return *recordPage; }
     // The screen's hardware variant as the tick last read it (the screen is not read from

@@ -1,5 +1,6 @@
 // The controller's editing commands: the soft buttons of the network, depth and global
 // pages, module type changes, routing edits and parameter changes.
+#include "controller/RecordPage.h"
 #include "controller/Corvel.h"
 
 #include "controller/PageCommands.h"

@@ -1,5 +1,6 @@
 // The table of page commands: the network, depth, global and record pages' soft buttons,
 // each written once with its caption, kind, light and what it executes.
+#include "controller/RecordPage.h"
 #include "controller/Corvel.h"
 #include "controller/PageCommands.h"
 

@@ -1,5 +1,6 @@
 // The encoder dispatch: one encoder step of an audio block, by the value rule, into the
 // value of the page's column that the encoder addresses.
+#include "controller/RecordPage.h"
 #include "controller/Corvel.h"
 #include "controller/PanelMapping.h"
 #include "panel/ValueRule.h"

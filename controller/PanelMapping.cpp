@@ -1,5 +1,6 @@
 // The panel's keys on the tick: page keys, the plug-in's keys, the shift keys and their
 // connection mode, the cursor keys on every page, the soft buttons and the push keys.
+#include "controller/RecordPage.h"
 #include "controller/PanelMapping.h"
 
 #include "controller/Corvel.h"

@@ -341,20 +341,28 @@ void RecordPage::applyEncoderSteps()
                 }
                 else
                 {
+                    // Whole rows; an accelerated turn may arrive in fractions.
                     rowRemainder += steps;
-                    const int rows = (int) rowRemainder;
+                    const int rows = (int) std::lround (rowRemainder);
                     rowRemainder -= (float) rows;
                     sampleList.selectRow (sampleList.getSelectedRow() + rows);
                 }
                 break;
             case 1:
-                r.setSelection (r.getSelectionStart() + (std::int64_t) std::lround (steps) * r.getFramesPerPeak(),
-                                r.getSelectionLength());
-                break;
             case 2:
-                r.setSelection (r.getSelectionStart(),
-                                r.getSelectionLength() + (std::int64_t) std::lround (steps) * r.getFramesPerPeak());
+            {
+                // Whole peaks of the trace per step; fractions wait for the next tick.
+                auto& rest = column == 1 ? startRemainder : lengthRemainder;
+                rest += steps;
+                const auto whole = (std::int64_t) std::lround (rest);
+                rest -= (float) whole;
+                const auto delta = whole * r.getFramesPerPeak();
+                if (column == 1)
+                    r.setSelection (r.getSelectionStart() + delta, r.getSelectionLength());
+                else
+                    r.setSelection (r.getSelectionStart(), r.getSelectionLength() + delta);
                 break;
+            }
             case 3: r.setZoom (r.getZoom() + steps); break;
             default: break;
         }
@@ -380,7 +388,12 @@ void RecordPage::tick()
         lastFrames = r.getFramesRecorded();
         dirty = true;
     }
-    if (dirty && gui.getCurrentEditorType() == SubEditorType::Rec)
+    // The page is drawn afresh whenever it comes into view.
+    const bool showing = gui.getCurrentEditorType() == SubEditorType::Rec;
+    if (showing && ! wasShowing)
+        dirty = true;
+    wasShowing = showing;
+    if (dirty && showing)
         refresh();
 }
 

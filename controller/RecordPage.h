@@ -116,9 +116,10 @@ private:
     float characterIndex = 0.0f;
 
     std::array<std::atomic<float>, 4> pendingSteps {};
-    float rowRemainder = 0.0f, characterRemainder = 0.0f;
+    float rowRemainder = 0.0f, startRemainder = 0.0f, lengthRemainder = 0.0f;
     int lastState = -1;
     std::int64_t lastFrames = -1;
     bool dirty = true;
+    bool wasShowing = false;
 };
 } // namespace sonavor

@@ -27,6 +27,9 @@ namespace
     constexpr int kChunkFrames = 16384;
     constexpr double kHighestFileRate = 768000.0;
     constexpr int kMaxFileChannels = 64;
+    // Files up to this many samples (all channels) get a trace when loaded: ten minutes of
+    // 16 channels at 48 kHz.
+    constexpr juce::int64 kMaxOverviewSamples = juce::int64 { 48000 } * 600 * 16;
 
     const char* const kStatusTexts[kCount] = {
         "(no file loaded)",
@@ -646,6 +649,7 @@ bool AudioRecorder::loadFileLocked (const juce::File& f)
     position.store (0);
     file = f;
     fileName = f.getFileName();
+    overviewPending.store (true);
     setState (readDone);
     if (auto* l = listener.load())
         l->selectionChanged (*this);
@@ -1248,5 +1252,39 @@ void AudioRecorder::serviceThread()
     }
     if (retroPending.load())
         runRetroSave();
+    if (overviewPending.exchange (false))
+    {
+        const juce::ScopedLock held (fileLock);
+        drawOverview();
+    }
+}
+
+void AudioRecorder::drawOverview()
+{
+    // The trace of a loaded file: its whole length over the peak history. Long files are
+    // left blank rather than read whole here.
+    if (reader == nullptr || peakLength <= 0 || reader->lengthInSamples <= 0
+        || reader->lengthInSamples * reader->numChannels > kMaxOverviewSamples)
+        return;
+    const int channels = std::min ((int) reader->numChannels, kMaxChannels);
+    const auto frames = reader->lengthInSamples;
+    std::vector<std::vector<PeakPair>> overview ((size_t) channels, std::vector<PeakPair> ((size_t) peakLength));
+    std::vector<juce::Range<float>> ranges ((size_t) reader->numChannels);
+    for (int i = 0; i < peakLength; ++i)
+    {
+        const auto from = frames * i / peakLength, to = frames * (i + 1) / peakLength;
+        if (to <= from)
+            continue;
+        reader->readMaxLevels (from, to - from, ranges.data(), (int) reader->numChannels);
+        for (int c = 0; c < channels; ++c)
+            overview[(size_t) c][(size_t) i] = { ranges[(size_t) c].getStart(), ranges[(size_t) c].getEnd() };
+    }
+    const juce::SpinLock::ScopedLockType held (peakLock);
+    if ((int) peaks.size() < channels)
+        return;
+    for (int c = 0; c < channels; ++c)
+        peaks[(size_t) c] = overview[(size_t) c];
+    // copyPeakHistory starts after peakIndex: the oldest entry is entry 0.
+    peakIndex = peakLength - 1;
 }
 } // namespace sonavor

@@ -145,6 +145,8 @@ public:
     // more than the ring's two seconds behind.
     std::int64_t getFramesLost() const noexcept { return framesLost.load(); }
     int getWriteErrors() const noexcept { return writeErrors.load(); }
+    // Frames of the working copy read ahead for playback.
+    int getPlayBuffered() const noexcept { return playAvailable.load(); }
 
     // Peak history of channel c: (min, max) pairs, oldest first, ending at the newest.
     std::vector<std::pair<float, float>> copyPeakHistory (int channel) const;
@@ -198,6 +200,7 @@ private:
     void runSave();
     void runScan();
     void runRetroSave();
+    void drawOverview();
     bool writeAndFlush (juce::AudioFormatWriter& writer, juce::FileOutputStream& stream, const float* const* data,
                         int channels, int n, bool sync);
 
@@ -266,6 +269,7 @@ private:
     juce::AudioBuffer<float> retroRing;
     std::atomic<std::int64_t> retroWritten { 0 };
     std::atomic<bool> retroPending { false };
+    std::atomic<bool> overviewPending { false };
     juce::AudioBuffer<float> retroCopy;
     juce::File retroTarget, lastRetroFile;
 };

@@ -7,6 +7,9 @@
 #include "media/SampleList.h"
 
 #include <csignal>
+#include <spawn.h>
+
+extern char** environ;
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -444,6 +447,38 @@ TEST_F (RecorderTest, ATakeCutByAKilledProcessIsReadableUpToItsLastFlush)
     ASSERT_GT (audio.getNumSamples(), 0);
     for (int k = 0; k < audio.getNumSamples(); ++k)
         ASSERT_EQ (audio.getSample (1, k), fed (1, k)) << k;
+}
+
+TEST_F (RecorderTest, AFullCardEndsTheTakeReadableWithItsStatusAndTouchesNothingElse)
+{
+    const auto other = samples.getChildFile ("keep.wav");
+    writeWav (other, rampAudio (1, 500));
+    const auto otherBytes = other.getSize();
+    // Writes to files whose path starts with samples/rec fail as on a card that fills up.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string (*e).rfind ("LD_PRELOAD=", 0) != 0)
+            env.push_back (*e);
+    env.push_back (std::string ("LD_PRELOAD=") + SONAVOR_WRITE_FAILURE_SHIM);
+    env.push_back ("SONAVOR_FAIL_WRITES_UNDER=" + samples.getChildFile ("rec").getFullPathName().toStdString());
+    env.push_back ("SONAVOR_FAIL_WRITES_MODE=short");
+    std::vector<std::string> args { SONAVOR_RECORDER_PROBE, samples.getFullPathName().toStdString() };
+    std::vector<char*> argp, envp;
+    for (auto& a : args)
+        argp.push_back (a.data());
+    argp.push_back (nullptr);
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+    pid_t child = 0;
+    ASSERT_EQ (::posix_spawn (&child, argp[0], nullptr, nullptr, argp.data(), envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), RecorderStatus::writeError);
+    EXPECT_NE (readerFor (samples.getChildFile ("rec.wav")), nullptr);   // still a WAV file
+    EXPECT_EQ (other.getSize(), otherBytes);
+    EXPECT_EQ (readAll (other).getNumSamples(), 500);
 }
 
 TEST (SampleListTest, ListsParentFoldersAndWavFilesSortedIgnoringCase)
