@@ -51,10 +51,24 @@ void PushBlock16Channels (benchmark::State& state)
     Channels channels;
     juce::String error;
     recorder.startRecording (claimFreeFileName (folder.dir, "rec", ".wav"), 0xFFFF, 16, error);
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration elapsed {};
     for (auto _ : state)
+    {
+        // The loop runs far faster than real time: it waits (untimed) for the card to
+        // catch up, so every timed block is copied, none dropped.
+        if (recorder.getRecordBacklog() > 48000)
+        {
+            state.PauseTiming();
+            while (recorder.getRecordBacklog() > 4800)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
         recorder.pushBlock (channels.pointers.data(), kIo, kBlock);
-    reportShare (state, std::chrono::steady_clock::now() - start);
+        elapsed += std::chrono::steady_clock::now() - start;
+    }
+    reportShare (state, elapsed);
+    state.counters["frames_lost"] = (double) recorder.getFramesLost();
     recorder.requestStop();
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
 }
@@ -85,9 +99,11 @@ void RenderPlayback8Channels (benchmark::State& state)
         if (recorder.getPlayBuffered() < kBlock || ! recorder.isPlaying())
         {
             state.PauseTiming();
-            if (! recorder.isPlaying())
+            // From the start of the take again, once the thread has read ahead.
+            if (recorder.isPlaying())
                 recorder.togglePlayback();
-            while (recorder.getPlayBuffered() < 48000)
+            recorder.togglePlayback();
+            for (int wait = 0; wait < 2000 && recorder.getPlayBuffered() < 64 * kBlock; ++wait)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             state.ResumeTiming();
         }

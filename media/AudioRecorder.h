@@ -147,6 +147,8 @@ public:
     int getWriteErrors() const noexcept { return writeErrors.load(); }
     // Frames of the working copy read ahead for playback.
     int getPlayBuffered() const noexcept { return playAvailable.load(); }
+    // Frames recorded but not yet written to the card.
+    int getRecordBacklog() const noexcept { return recordAvailable.load(); }
 
     // Peak history of channel c: (min, max) pairs, oldest first, ending at the newest.
     std::vector<std::pair<float, float>> copyPeakHistory (int channel) const;
