@@ -58,6 +58,7 @@ void Corvel::changeModuleType (int direction, int chosenType)
     const int newType = chosenType >= 0 ? chosenType : gui.stepModuleType (oldType, direction);
     if (! isModuleType (newType))
         return;
+    const auto before = slotName (slot);
 
     editUnderEngineLock ([&] {
         if (created)
@@ -77,7 +78,8 @@ void Corvel::changeModuleType (int direction, int chosenType)
         selectSlot (slot);
     }
     gui.refreshGridCell (column, row);
-    patchEdited();
+    patchEdited (created || ! isModuleType (oldType) ? "place " + slotName (slot)
+                                                     : "change " + before + " to " + catalog::moduleShortName (newType));
 }
 
 void Corvel::moduleTypeChosen (int type)
@@ -91,6 +93,7 @@ void Corvel::deleteUnderCursor()
     const int slot = cursorSlot();
     if (isSlot (slot))
     {
+        const auto what = "delete " + slotName (slot);
         // What the module owned is freed here, on the message thread, after the workers
         // have left it.
         editUnderEngineLock ([&] { PatchEditing::deleteModule (engine, slot); });
@@ -103,7 +106,7 @@ void Corvel::deleteUnderCursor()
         gui.refreshRoutingViews();
         if (copySlot == slot)
             copySlot = -1;
-        patchEdited();
+        patchEdited (what);
     }
     selectSlot (-1);
 }
@@ -161,7 +164,7 @@ void Corvel::pasteAtCursor()
     selectSlot (slot);
     gui.setSelectedModuleType (copiedModule->type);
     gui.refreshGridCell (column, row);
-    patchEdited();
+    patchEdited ("paste " + slotName (slot));
 }
 
 void Corvel::clearCurrentRouting()
@@ -173,7 +176,7 @@ void Corvel::clearCurrentRouting()
     }
     PatchEditing::clearRouting (engine.patch(), currentSlot);
     gui.refreshRoutingViews();
-    patchEdited();
+    patchEdited ("clear routing of " + slotName (currentSlot));
 }
 
 void Corvel::defaultCurrentRouting()
@@ -185,7 +188,7 @@ void Corvel::defaultCurrentRouting()
     }
     PatchEditing::applyDefaultRouting (engine, currentSlot);
     gui.refreshRoutingViews();
-    patchEdited();
+    patchEdited ("default routing of " + slotName (currentSlot));
 }
 
 void Corvel::eraseGrid()
@@ -211,7 +214,7 @@ void Corvel::eraseGrid()
     confirmationMask = 0;
     gui.hideConfirmation();
     gui.refreshRoutingViews();
-    patchEdited();
+    patchEdited ("erase the grid");
 }
 
 void Corvel::showInfo()
@@ -262,7 +265,8 @@ void Corvel::toggleConnectionWith (int slot)
         return;
     engine.patch().toggleConnection (currentSlot, slot);
     gui.refreshRoutingViews();
-    patchEdited();
+    patchEdited ((engine.patch().isConnected (currentSlot, slot) ? "connect " : "disconnect ") + slotName (currentSlot)
+                 + " and " + slotName (slot));
 }
 
 void Corvel::modulatedParametersChanged (std::span<const bool> marks, int row)
@@ -273,7 +277,7 @@ void Corvel::modulatedParametersChanged (std::span<const bool> marks, int row)
     for (int t = 0; t < kNumTargets && t < (int) marks.size(); ++t)
         patch.modParam[currentSlot][t] = marks[(size_t) t] ? 1 : 0;
     parameterListRows[(size_t) currentSlot] = row;
-    patchEdited();
+    patchEdited ("change what " + slotName (currentSlot) + " receives");
 }
 
 void Corvel::modulationTargetsChanged (std::span<const bool> marks, int row)
@@ -289,7 +293,7 @@ void Corvel::modulationTargetsChanged (std::span<const bool> marks, int row)
                 patch.modTarget[currentSlot][m][t] = marks[i] ? 1 : 0;
         }
     targetListRows[(size_t) currentSlot] = row;
-    patchEdited();
+    patchEdited ("change what " + slotName (currentSlot) + " sends");
 }
 
 void Corvel::moduleParameterChanged (std::string_view id, int index, double value)
@@ -397,7 +401,7 @@ void Corvel::factoryResetPressed()
         gui.showMessage ("Factory reset failed. Your presets are unchanged.", kMessageMs);
         return;
     }
-    commitHistory();
+    commitHistory ("factory reset");
     showCurrentPreset();
 }
 

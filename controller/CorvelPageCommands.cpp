@@ -50,21 +50,21 @@ std::span<const PageCommand> Corvel::commandTable()
               } },
             { Page::FX, 4, "Ren Pr", true, [] (Corvel& c, bool on) { c.presetNameEditing (on); } },
             { Page::FX, 5, "Fac Rst", false, [] (Corvel& c, bool) { c.factoryResetPressed(); } },
-            { Page::FX, 16, "RtMM", true, [] (Corvel& c, bool on) { c.patchFlagToggled (c.engine.patch().rotMinMax, on); } },
-            { Page::FX, 17, "LdEn", true, [] (Corvel& c, bool on) { c.patchFlagToggled (c.engine.patch().loadEn, on); } },
-            { Page::FX, 18, "RtEn", true, [] (Corvel& c, bool on) { c.patchFlagToggled (c.engine.patch().rateEn, on); } },
+            { Page::FX, 16, "RtMM", true, [] (Corvel& c, bool on) { c.patchFlagToggled (c.engine.patch().rotMinMax, on, "value wrapping"); } },
+            { Page::FX, 17, "LdEn", true, [] (Corvel& c, bool on) { c.patchFlagToggled (c.engine.patch().loadEn, on, "LdEn"); } },
+            { Page::FX, 18, "RtEn", true, [] (Corvel& c, bool on) { c.patchFlagToggled (c.engine.patch().rateEn, on, "RtEn"); } },
             { Page::FX, 21, "48k", false, [] (Corvel& c, bool) { c.switchSampleRate (0); } },
             { Page::FX, 22, "96k", false, [] (Corvel& c, bool) { c.switchSampleRate (1); } },
             { Page::FX, 23, "192k", false, [] (Corvel& c, bool) { c.switchSampleRate (2); } },
             { Page::FX, 24, "Mod Br", true,
               [] (Corvel& c, bool on) {
                   if (isSlot (c.currentSlot))
-                      c.patchFlagToggled (c.engine.patch().modBrightness[c.currentSlot], on);
+                      c.patchFlagToggled (c.engine.patch().modBrightness[c.currentSlot], on, "modulation brightness");
               } },
             { Page::FX, 25, "Fl Conn", true,
               [] (Corvel& c, bool on) {
                   c.setFlashConnections (on);
-                  c.commitHistory();
+                  c.commitHistory ("switch flash connections");
               } },
             { Page::FX, 26, "Fl Sel", true, [] (Corvel& c, bool on) { c.blinkSelected = on; } },
 
