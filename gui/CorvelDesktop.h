@@ -133,6 +133,7 @@ public:
     void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) override;
     // The network page's two scopes and the scopes of the module page shown.
     void showScope (const ScopeData&) override;
+    void showRecorderPage (const RecorderPageView& view) override;
     void confirmFactoryReset() override;
     void confirmEraseGrid() override;
     void hideConfirmation() override;

@@ -6,8 +6,8 @@
 #include "gui/FXEditor.h"
 #include "gui/LumitraxLookAndFeel.h"
 #include "gui/NetworkEditor.h"
-#include "gui/NotYetPanel.h"
 #include "gui/ProcEditor.h"
+#include "gui/RecEditor.h"
 
 namespace sonavor
 {
@@ -28,7 +28,7 @@ public:
     FXEditor& getFXEditor() noexcept { return fxEditor; }
     ProcEditor& getProcEditor() noexcept { return procEditor; }
     DepthEditor& getDepthEditor() noexcept { return depthEditor; }
-    NotYetPanel& getRecEditor() noexcept { return recEditor; }
+    RecEditor& getRecEditor() noexcept { return recEditor; }
     // The page component shown for the type (the network page for 1, 2, 3, 8 and 9).
     juce::Component& pageFor (SubEditorType type);
 
@@ -40,7 +40,7 @@ private:
     FXEditor fxEditor;
     DepthEditor depthEditor;
     ProcEditor procEditor;
-    NotYetPanel recEditor { "Recorder and sample page" };
+    RecEditor recEditor;
     NetworkEditor networkEditor;
     SubEditorType current = SubEditorType::Network;
 };
