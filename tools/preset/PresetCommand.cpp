@@ -63,9 +63,11 @@ namespace
         return text.empty() ? "-" : text;
     }
 
-    // Problems go to err, one line each, after whatever could be walked.
+    // Problems and warnings go to err, one line each, after whatever could be walked.
     ExitCode reportProblems (std::FILE* err, const std::string& path, const WalkResult& walk)
     {
+        for (const auto& warning : walk.warnings)
+            std::fprintf (err, "sonavor-preset: %s: warning: %s\n", path.c_str(), warning.c_str());
         for (const auto& problem : walk.problems)
             error (err, path, problem);
         return walk.problems.empty() ? ExitCode::ok : ExitCode::badInput;
@@ -100,7 +102,16 @@ namespace
         std::string reason;
         if (! readImage (path, image, reason))
             return error (err, path, reason);
-        const auto walk = walkPreset (image);
+        auto walk = walkPreset (image);
+        // The verdict is the reader's, which to-json and the renderer use: the walk names
+        // the faults, and a fault the walk does not name still fails the check.
+        if (walk.problems.empty())
+        {
+            auto engine = std::make_unique<Sonavor>();
+            const auto read = render::readPresetFile (*engine, fileOf (path), pathRecordingLoader());
+            if (! read.ok)
+                walk.problems.push_back (read.reason);
+        }
         if (walk.problems.empty())
             std::fprintf (out, "%s: ok, %zu chunks\n", path.c_str(), walk.chunks.size());
         return reportProblems (err, path, walk);
@@ -166,12 +177,21 @@ namespace
             return error (err, jsonPath, jsonFile.isDirectory() ? "is a directory, not a JSON file" : "no such file");
         if (fileOf (outPath) == jsonFile)
             return error (err, outPath, "is the JSON file itself; give another output file");
+        // A FIFO or device would block or never end, and a huge file would take the
+        // machine's memory: only regular files up to the renderer's limit are read.
+        juce::MemoryBlock bytes;
+        juce::String refusal;
+        if (jsonFile.getSize() > kMaxJsonPatchBytes)
+            return error (err, jsonPath, "larger than 16 MiB, not a patch");
+        if (! readRegularFile (jsonFile, kMaxJsonPatchBytes, bytes, refusal))
+            return error (err, jsonPath, refusal.toStdString());
         auto engine = std::make_unique<Sonavor>();
         juce::MemoryOutputStream stream (4096);
         render::PatchNotes notes;
         try
         {
-            const auto patch = patchFromJson (*engine, jsonFile.loadFileAsString());
+            const auto patch = patchFromJson (*engine, juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
+                                                                               (int) bytes.getSize()));
             notes = { patch.name, patch.description, patch.purpose };
             for (const auto& warning : patch.warnings)
                 std::fprintf (err, "sonavor-preset: %s: warning: %s\n", jsonPath.c_str(), warning.c_str());
@@ -187,6 +207,10 @@ namespace
         {
             return error (err, outPath, "the preset could not be written");
         }
+        // Never a file the readers refuse for its size.
+        if ((juce::int64) stream.getDataSize() > kMaxPresetFileBytes)
+            return error (err, outPath, "the preset would take " + std::to_string (stream.getDataSize()) + " bytes, more than the "
+                                            + std::to_string (kMaxPresetFileBytes) + " a preset file may hold; nothing written");
         if (const auto written = writeOutput (err, outPath, stream.getData(), stream.getDataSize()); written != ExitCode::ok)
             return written;
         // The description and purpose stay beside the preset, for the renderer to show.

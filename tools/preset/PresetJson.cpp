@@ -3,6 +3,8 @@
 
 #include "engine/Catalog.h"
 #include "engine/Sonavor.h"
+#include "presets/PresetStream.h"
+#include "presets/TextExcerpt.h"
 #include "tools/preset/ParameterRules.h"
 
 #include <algorithm>
@@ -12,12 +14,85 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sonavor::presettool
 {
 namespace
 {
     [[noreturn]] void fail (const juce::String& reason) { throw JsonPatchError (reason.toStdString()); }
+
+    // Text from the patch inside a message: a short printable excerpt, never the whole of
+    // a long or binary string.
+    juce::String quoted (const juce::String& text)
+    {
+        return "\"" + juce::String::fromUTF8 (textExcerpt (text.toStdString()).c_str()) + "\"";
+    }
+
+    // A JSON object; var::isObject() is also true for arrays, which hold no properties.
+    juce::DynamicObject* objectOf (const juce::var& v) { return v.getDynamicObject(); }
+
+    // JSON paths of the members named in messages: "modules[2].parameters.damp".
+    juce::String child (const juce::String& path, const juce::String& key) { return path.isEmpty() ? key : path + "." + key; }
+    juce::String item (const juce::String& path, int index) { return path + "[" + juce::String (index) + "]"; }
+
+    // A string the preset will hold: never longer than the preset readers take, so the
+    // tool never writes a file its own readers refuse.
+    void checkLength (const std::string& text, const juce::String& where)
+    {
+        if (text.size() > kMaxPresetStringBytes)
+            fail (where + ": " + juce::String ((juce::int64) text.size()) + " bytes, longer than the "
+                  + juce::String ((juce::int64) kMaxPresetStringBytes) + " a preset holds");
+    }
+
+    // The JSON parser descends once per level of nesting, so a deep enough document would
+    // overflow the stack. The levels are counted first, outside strings, and a document
+    // deeper than any patch is refused with the path where it goes too deep.
+    void checkNesting (const std::string& text, int maxLevels = kMaxJsonNesting)
+    {
+        struct Level
+        {
+            bool array;
+            int index = 0;
+            std::string key;
+        };
+        std::vector<Level> levels;
+        std::string_view lastString;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            if (c == '"')
+            {
+                const size_t start = ++i;
+                while (i < text.size() && text[i] != '"')
+                    i += text[i] == '\\' ? 2 : 1;
+                lastString = std::string_view (text).substr (start, std::min (i, text.size()) - start);
+                continue;
+            }
+            if (c == ':' && ! levels.empty() && ! levels.back().array)
+                levels.back().key = textExcerpt (lastString, 40);
+            else if (c == ',' && ! levels.empty() && levels.back().array)
+                ++levels.back().index;
+            else if (c == ']' || c == '}')
+            {
+                if (! levels.empty())
+                    levels.pop_back();
+            }
+            else if (c == '[' || c == '{')
+            {
+                if ((int) levels.size() == maxLevels)
+                {
+                    juce::String path;
+                    for (const auto& level : levels)
+                        path = level.array ? item (path, level.index) : child (path, juce::String::fromUTF8 (level.key.c_str()));
+                    fail ((path.isEmpty() ? juce::String ("(document)") : path) + ": nested deeper than "
+                          + juce::String (maxLevels) + " levels, not a patch");
+                }
+                levels.push_back ({ c == '[' });
+            }
+        }
+    }
 
     template <typename Real>
     std::string shortestText (Real value)
@@ -73,7 +148,7 @@ namespace
         double value = 0.0;
         const auto result = std::from_chars (text.data(), end, value);
         if (result.ec != std::errc() || result.ptr != end)
-            fail (where + ": \"" + v.toString() + "\" is not a number");
+            fail (where + ": " + quoted (v.toString()) + " is not a number");
         if (width == Width::float64)
             return value;
         float narrow = 0.0f;
@@ -96,7 +171,7 @@ namespace
 
     juce::var member (const juce::var& object, const char* name, const juce::String& where)
     {
-        if (! object.isObject() || ! object.hasProperty (name))
+        if (objectOf (object) == nullptr || ! object.hasProperty (name))
             fail (where + ": missing \"" + name + "\"");
         return object[name];
     }
@@ -105,7 +180,7 @@ namespace
     // default stays.
     juce::var optionalMember (const juce::var& object, const char* name)
     {
-        return object.isObject() && object.hasProperty (name) ? object[name] : juce::var();
+        return objectOf (object) != nullptr && object.hasProperty (name) ? object[name] : juce::var();
     }
 
     // Members that are lists default to none.
@@ -116,7 +191,7 @@ namespace
         for (int t = 0; t < kNumTargets; ++t)
             if (name == catalog::targetName (t))
                 return t;
-        fail (where + ": unknown target \"" + name + "\"");
+        fail (where + ": unknown target " + quoted (name));
     }
 
     juce::var targetText (int target) { return juce::String (catalog::targetName (target)); }
@@ -141,7 +216,7 @@ namespace
         for (int m = 0; m < kMaxOutputs; ++m)
             if (const char* name = catalog::outputName (type, m); name != nullptr && v.toString() == name)
                 return m;
-        fail (where + ": unknown output \"" + v.toString() + "\"");
+        fail (where + ": unknown output " + quoted (v.toString()));
     }
 
     int typeByName (const juce::String& name)
@@ -307,17 +382,15 @@ namespace
         return juce::var (object);
     }
 
-    // JSON paths of the members named in messages: "modules[2].parameters.damp".
-    juce::String child (const juce::String& path, const juce::String& key) { return path.isEmpty() ? key : path + "." + key; }
-    juce::String item (const juce::String& path, int index) { return path + "[" + juce::String (index) + "]"; }
 
     // Refuses members a patch does not have: a misspelt key would otherwise leave its
     // part of the patch at the defaults without a word.
     void checkKeys (const juce::var& object, std::initializer_list<const char*> allowed, const juce::String& path)
     {
-        if (! object.isObject())
+        const auto* properties = objectOf (object);
+        if (properties == nullptr)
             fail (path + ": expected an object");
-        for (const auto& property : object.getDynamicObject()->getProperties())
+        for (const auto& property : properties->getProperties())
         {
             const auto key = property.name.toString();
             if (std::none_of (allowed.begin(), allowed.end(), [&] (const char* a) { return key == a; }))
@@ -325,7 +398,8 @@ namespace
                 juce::StringArray names;
                 for (const char* a : allowed)
                     names.add (a);
-                fail (child (path, key) + ": unknown key \"" + key + "\" (expected one of " + names.joinIntoString (", ") + ")");
+                const auto shown = juce::String::fromUTF8 (textExcerpt (key.toStdString()).c_str());
+                fail (child (path, shown) + ": unknown key " + quoted (key) + " (expected one of " + names.joinIntoString (", ") + ")");
             }
         }
     }
@@ -442,6 +516,7 @@ namespace
                 if (! v.isString())
                     fail (where + ": expected a string");
                 const auto path = v.toString().toStdString();
+                checkLength (path, where);
                 if (path.empty())
                     engine.processor (type).setTextParameter (slot, p.id, index, path);
                 else
@@ -469,7 +544,7 @@ namespace
                     fail (path + ": missing \"type\" or \"typeCode\"");
                 const int type = typeByName (name.toString());
                 if (type < 0)
-                    fail (child (path, "type") + ": unknown type \"" + name.toString() + "\"");
+                    fail (child (path, "type") + ": unknown type " + quoted (name.toString()));
                 return type;
             }
             const int type = intFrom (code, child (path, "typeCode"));
@@ -477,7 +552,7 @@ namespace
                 fail (child (path, "typeCode") + ": type code " + juce::String (type) + " outside 0.."
                       + juce::String (kNumModuleTypes - 1));
             if (! name.isVoid() && typeByName (name.toString()) != type)
-                fail (child (path, "type") + ": type \"" + name.toString() + "\" does not match type code " + juce::String (type));
+                fail (child (path, "type") + ": type " + quoted (name.toString()) + " does not match type code " + juce::String (type));
             return type;
         }
 
@@ -504,18 +579,19 @@ namespace
             if (parameters.isVoid())
                 return;
             const auto where = child (path, "parameters");
-            if (! parameters.isObject())
+            const auto* properties = objectOf (parameters);
+            if (properties == nullptr)
                 fail (where + ": expected an object");
-            for (const auto& property : parameters.getDynamicObject()->getProperties())
+            for (const auto& property : properties->getProperties())
             {
                 const auto id = property.name.toString();
-                const auto at = child (where, id);
+                const auto at = child (where, juce::String::fromUTF8 (textExcerpt (id.toStdString()).c_str()));
                 const StoredParameter* found = nullptr;
                 for (const auto& p : catalog::storedParameters (type))
                     if (id == p.id)
                         found = &p;
                 if (found == nullptr)
-                    fail (at + ": \"" + id + "\" is not a parameter of " + catalog::moduleShortName (type)
+                    fail (at + ": " + quoted (id) + " is not a parameter of " + catalog::moduleShortName (type)
                           + " (sonavor-preset params " + catalog::moduleShortName (type) + " lists them)");
                 const int count = found->count1 * found->count2;
                 if (count == 1)
@@ -607,14 +683,16 @@ namespace
             if (depth.isVoid())
                 return;
             const auto depthAt = child (at, "depth");
-            if (! depth.isObject())
+            const auto* properties = objectOf (depth);
+            if (properties == nullptr)
                 fail (depthAt + ": expected an object");
-            for (const auto& property : depth.getDynamicObject()->getProperties())
+            for (const auto& property : properties->getProperties())
             {
                 const auto key = property.name.toString();
-                const int other = slotIndexFrom (key.getIntValue(), child (depthAt, key));
+                const auto shown = juce::String::fromUTF8 (textExcerpt (key.toStdString()).c_str());
+                const int other = slotIndexFrom (key.getIntValue(), child (depthAt, shown));
                 if (key != juce::String (other))
-                    fail (child (depthAt, key) + ": \"" + key + "\" is not a slot number");
+                    fail (child (depthAt, shown) + ": " + quoted (key) + " is not a slot number");
                 patch.depth[slot][other] = (float) realFrom (property.value, child (depthAt, key));
             }
         }
@@ -666,6 +744,19 @@ namespace
     }
 } // namespace
 
+bool jsonNestingWithin (const std::string& utf8, int maxLevels)
+{
+    try
+    {
+        checkNesting (utf8, maxLevels);
+        return true;
+    }
+    catch (const JsonPatchError&)
+    {
+        return false;
+    }
+}
+
 juce::String patchToJson (Sonavor& engine, const juce::String& presetName, JsonForm form, const juce::String& description,
                           const juce::String& purpose)
 {
@@ -702,11 +793,15 @@ juce::String patchToJson (Sonavor& engine, const juce::String& presetName, JsonF
 JsonPatch patchFromJson (Sonavor& engine, const juce::String& jsonText, PresetFileLoader& loader)
 {
     juce::var root;
-    const auto joined = joinSurrogatePairs (jsonText.toStdString());
+    const auto utf8 = jsonText.toStdString();
+    if ((juce::int64) utf8.size() > kMaxJsonPatchBytes)
+        fail ("larger than 16 MiB, not a patch");
+    checkNesting (utf8);
+    const auto joined = joinSurrogatePairs (utf8);
     const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (joined.c_str(), (int) joined.size()), root);
     if (parsed.failed())
         fail ("not valid JSON: " + parsed.getErrorMessage().upToFirstOccurrenceOf ("\n", false, false));
-    if (! root.isObject() || root["format"].toString() != "sonavor-patch")
+    if (objectOf (root) == nullptr || root["format"].toString() != "sonavor-patch")
         fail ("format: not a patch: \"format\" is not \"sonavor-patch\"");
     checkKeys (root, { "format", "name", "description", "purpose", "globals", "modules" }, "");
 
@@ -715,12 +810,14 @@ JsonPatch patchFromJson (Sonavor& engine, const juce::String& jsonText, PresetFi
     if (! name.isString())
         fail ("name: expected a string");
     result.name = name.toString();
+    checkLength (result.name.toStdString(), "name");
     for (auto [key, text] : { std::pair { "description", &result.description }, std::pair { "purpose", &result.purpose } })
         if (const auto v = optionalMember (root, key); ! v.isVoid())
         {
             if (! v.isString())
                 fail (juce::String (key) + ": expected a string");
             *text = v.toString();
+            checkLength (text->toStdString(), key);
         }
 
     // Globals left out keep their defaults.
