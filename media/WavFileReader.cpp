@@ -60,6 +60,9 @@ WavFileContents readWavFile (const juce::File& file, WavChannels channels)
         return refused ("no channels");
     if (! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0))
         return refused ("no sample rate");
+    if (reader->sampleRate < kMinWavRateHz || reader->sampleRate > kMaxWavRateHz)
+        return refused ("sample rate " + juce::String (reader->sampleRate, 0) + " Hz outside the plausible "
+                        + juce::String (kMinWavRateHz, 0) + ".." + juce::String (kMaxWavRateHz, 0) + " Hz");
     if (bits <= 0)
         return refused ("no bit depth");
 

@@ -23,12 +23,19 @@ struct WavFileContents
 };
 
 // Reads the file with JUCE's WAV reader. Refused: a missing or unreadable file, one JUCE
-// does not decode, and a header reporting no frames, no channels, no rate or no bit depth.
+// does not decode, and a header reporting no frames, no channels, no bit depth, or a rate
+// outside kMinWavRateHz..kMaxWavRateHz.
 // A file that ends before the last frame its header declares (truncated, or a hostile
 // header) is refused before any audio is allocated or read, so a short file is never
 // padded with silence; so is a file above kMaxWavSamples samples. Allocates: message or
 // loader thread only.
 WavFileContents readWavFile (const juce::File& file, WavChannels channels);
+
+// The sample rates a file may declare: from telephone-band recordings to the fastest
+// rates audio converters run at. A rate outside is a damaged or hostile header (10^9 Hz
+// would make the sampler play silence and the oscillators a buzz).
+inline constexpr double kMinWavRateHz = 1000.0;
+inline constexpr double kMaxWavRateHz = 768000.0;
 
 // The largest file accepted, in samples over all channels read: 128 Mi floats (512 MiB),
 // about 23 minutes of stereo at 48 kHz.
