@@ -61,8 +61,10 @@ WavFileContents readWavFile (const juce::File& file, WavChannels channels)
     if (! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0))
         return refused ("no sample rate");
     if (reader->sampleRate < kMinWavRateHz || reader->sampleRate > kMaxWavRateHz)
-        return refused ("sample rate " + juce::String (reader->sampleRate, 0) + " Hz outside the plausible "
-                        + juce::String (kMinWavRateHz, 0) + ".." + juce::String (kMaxWavRateHz, 0) + " Hz");
+        return refused ("sample rate " + (reader->sampleRate < 1.0e15 ? juce::String ((juce::int64) reader->sampleRate)
+                                                                       : juce::String (reader->sampleRate))
+                        + " Hz outside the plausible " + juce::String ((int) kMinWavRateHz) + ".."
+                        + juce::String ((int) kMaxWavRateHz) + " Hz");
     if (bits <= 0)
         return refused ("no bit depth");
 
