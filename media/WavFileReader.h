@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 namespace sonavor
 {
 enum class WavChannels
@@ -27,9 +29,10 @@ struct WavFileContents
 // outside kMinWavRateHz..kMaxWavRateHz.
 // A file that ends before the last frame its header declares (truncated, or a hostile
 // header) is refused before any audio is allocated or read, so a short file is never
-// padded with silence; so is a file above kMaxWavSamples samples. Allocates: message or
-// loader thread only.
-WavFileContents readWavFile (const juce::File& file, WavChannels channels);
+// padded with silence; so is a file above kMaxWavSamples samples, and one whose audio
+// would take more than maxBytes as floats. Allocates: message or loader thread only.
+WavFileContents readWavFile (const juce::File& file, WavChannels channels,
+                             juce::int64 maxBytes = std::numeric_limits<juce::int64>::max());
 
 // The sample rates a file may declare: from telephone-band recordings to the fastest
 // rates audio converters run at. A rate outside is a damaged or hostile header (10^9 Hz
