@@ -78,7 +78,7 @@ juce::int64 slotMediaBytes (Sonavor& engine)
                 bytes += (juce::int64) sampler->layerLength (slot, layer) * sampler->layerChannels (slot, layer) * floatBytes;
         if (auto* granular = processorOfSlot<Granular> (engine, slot, ModuleType::GRA))
             bytes += ((juce::int64) granular->sourceLength (slot) * granular->sourceChannels (slot)
-                      + (juce::int64) granular->windowLength (slot) * 8)
+                      + (juce::int64) granular->loadedWindowLength (slot) * 8)
                      * floatBytes;
         if (auto* oscillator = processorOfSlot<WavetableOscillator> (engine, slot, ModuleType::WTO))
             bytes += (juce::int64) oscillator->wavetableLength (slot) * floatBytes;
