@@ -129,7 +129,7 @@ bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file, juce::i
         return false;
     }
     return loadHolder (
-        engine, *granular, slot, "grWin", 0, file, WavChannels::all, budgetBytes, [&] { granular->clearWindow (slot); },
+        engine, *granular, slot, "grWin", 0, file, WavChannels::leftOnly, budgetBytes, [&] { granular->clearWindow (slot); },
         [&] (SampleData data) {
             bool accepted = false;
             granular->exchangeWindow (slot, std::move (data), &accepted);

@@ -11,8 +11,8 @@ namespace sonavor
 {
 enum class WavChannels
 {
-    all,       // every channel of the file (sampler layers, grain source and window)
-    leftOnly   // channel 0 only, into a one-channel buffer (wavetables)
+    all,       // every channel of the file (sampler layers, grain source)
+    leftOnly   // channel 0 only, into a one-channel buffer (wavetables, grain windows)
 };
 
 // What a read produced: playable audio, or none and the reason it was refused.
