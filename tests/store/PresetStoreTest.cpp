@@ -275,6 +275,8 @@ TEST_F (StoreTest, UnreadablePresetsAreMovedAsideNeverOverwritten)
         presets().deleteRecursively();
         presets().createDirectory();
         writeBytes (slotFile (0), c.file);
+        if (c.file.empty())
+            ASSERT_TRUE (slotFile (0).create());   // writing no bytes removes the file
         RecordingScreen freshScreen;
         PresetStore freshStore (*engine, freshScreen, freshScreen, base.get());
         CapturingLogger logger;

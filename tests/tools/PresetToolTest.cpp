@@ -289,7 +289,7 @@ TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
         { patchWith (module.replace ("\"parameters\": {}", "\"parameters\": [0]")), "modules[0].parameters: expected an object" },
         { patchWith (module.replace ("\"sends\": []", "\"sends\": [[]]")), "modules[0].sends[0]: expected an object" },
         { patchWith (module.replace ("\"receives\": []", "\"receives\": [[]]")), "modules[0].receives[0]: expected an object" },
-        { patchWith (module.replace ("\"legacy\": {\"isLeader\"", "\"legacy\": [], \"x\": {\"isLeader\"")), "modules[0].legacy: expected an object" },
+        { patchWith (R"({"slot": 2, "type": "DCG", "legacy": []})"), "modules[0].legacy: expected an object" },
         { patchWith (module.replace ("\"depth\": {}", "\"depth\": []")), "modules[0].legacy.depth: expected an object" },
         { patchWith (module).replace (R"("globals": {"flashEn": 1, "globalDelayEn": 0,
             "globalReverbEn": 0, "rotMinMax": 0, "loadEn": 0, "rateEn": 0})", "\"globals\": []"), "globals: expected an object" },
@@ -300,7 +300,7 @@ TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
         { patchWith (module.replace ("\"parameters\": {}", "\"parameters\": {\"dcLevel\": " + juce::String::repeatedString ("[", 45000)
                                                              + juce::String::repeatedString ("]", 45000) + "}")),
           "modules[0].parameters.dcLevel[0][0][0]" },
-        { juce::String::repeatedString ("[", 45000), "(document)[0][0]" },
+        { juce::String::repeatedString ("[", 45000), "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested deeper than 32 levels" },
         { juce::String::repeatedString ("{\"a\":", 45000), "a.a.a.a" },
         // Strings a preset cannot hold, and text quoted in messages only as a short excerpt.
         { patchWith (module).replace ("\"name\": \"x\"", "\"name\": \"" + juce::String::repeatedString ("n", 65537) + "\""),
@@ -379,7 +379,7 @@ TEST_F (PresetTool, CheckToJsonAndTheRendererAgree)
         // What the readers skip or ignore is a warning, not a fault.
         { "unknown id 250", smallFile().ints (250, 3, { 1 }).bytes(), true },
         { "slot 64", smallFile().ints (ChunkId::soloMode, 64, { 1 }).bytes(), true },
-        { "index outside", smallFile().real (ChunkId::msampStart, 3, { 9, 0 }, 0.5).bytes(), true },
+        { "index outside", smallFile().real (ChunkId::msampStart, 3, { 9 }, 0.5).bytes(), true },
     };
     for (const auto& c : cases)
     {
@@ -451,7 +451,7 @@ TEST_F (PresetTool, CheckReportsDamagedChunks)
         { "slot 64", smallFile().ints (ChunkId::soloMode, 64, { 1 }).bytes(), "warning: at byte 141: soloMode__ for slot 64, outside 0..63, ignored", ExitCode::ok },
         { "negative slot", smallFile().ints (ChunkId::soloMode, -1, { 1 }).bytes(), "for slot -1", ExitCode::ok },
         { "size disagrees", smallFile().chunk (ChunkId::soloMode, { 3, 0, 0, 0, 1, 0, 0, 0 }, 20).ints (ChunkId::soloMode, 3, { 1 }).bytes(), "has size 20 but holds 16" },
-        { "index outside", smallFile().real (ChunkId::msampStart, 3, { 9, 0 }, 0.5).bytes(), "index outside", ExitCode::ok },
+        { "index outside", smallFile().real (ChunkId::msampStart, 3, { 9 }, 0.5).bytes(), "index outside", ExitCode::ok },
         { "header only", header, "no chunks after the header" },
         { "name too long", ChunkFile (0x80000005u, std::string (65537, 'n')).bytes(), "preset name of 65537 bytes, longer than 65536" },
         { "cut chunk", cut, "file cut inside chunk" },

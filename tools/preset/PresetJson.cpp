@@ -86,7 +86,7 @@ namespace
                     juce::String path;
                     for (const auto& level : levels)
                         path = level.array ? item (path, level.index) : child (path, juce::String::fromUTF8 (level.key.c_str()));
-                    fail ((path.isEmpty() ? juce::String ("(document)") : path) + ": nested deeper than "
+                    fail (path + ": nested deeper than "
                           + juce::String (maxLevels) + " levels, not a patch");
                 }
                 levels.push_back ({ c == '[' });
@@ -387,7 +387,7 @@ namespace
     // part of the patch at the defaults without a word.
     void checkKeys (const juce::var& object, std::initializer_list<const char*> allowed, const juce::String& path)
     {
-        const auto* properties = objectOf (object);
+        auto* properties = objectOf (object);
         if (properties == nullptr)
             fail (path + ": expected an object");
         for (const auto& property : properties->getProperties())
@@ -579,7 +579,7 @@ namespace
             if (parameters.isVoid())
                 return;
             const auto where = child (path, "parameters");
-            const auto* properties = objectOf (parameters);
+            auto* properties = objectOf (parameters);
             if (properties == nullptr)
                 fail (where + ": expected an object");
             for (const auto& property : properties->getProperties())
@@ -683,7 +683,7 @@ namespace
             if (depth.isVoid())
                 return;
             const auto depthAt = child (at, "depth");
-            const auto* properties = objectOf (depth);
+            auto* properties = objectOf (depth);
             if (properties == nullptr)
                 fail (depthAt + ": expected an object");
             for (const auto& property : properties->getProperties())
