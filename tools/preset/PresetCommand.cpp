@@ -38,6 +38,19 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
     }
 
+    // The preset readers log what they skip to the framework's logger, which would print it;
+    // the tool reports what it finds in its own words instead.
+    class QuietLog final : public juce::Logger
+    {
+    public:
+        QuietLog() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+        ~QuietLog() override { juce::Logger::setCurrentLogger (previous); }
+
+    private:
+        void logMessage (const juce::String&) override {}
+        juce::Logger* previous;
+    };
+
     // The whole file, or a reason it could not be had.
     bool readImage (const std::string& path, std::vector<std::uint8_t>& image, std::string& reason)
     {
@@ -107,6 +120,7 @@ namespace
         // the faults, and a fault the walk does not name still fails the check.
         if (walk.problems.empty())
         {
+            const QuietLog quiet;
             auto engine = std::make_unique<Sonavor>();
             const auto read = render::readPresetFile (*engine, fileOf (path), pathRecordingLoader());
             if (! read.ok)
