@@ -121,6 +121,7 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     store.initialise();
     if (auto image = encodePatch())
         history.reset (std::move (*image));
+    showHistory();
 
     juce::Logger::writeToLog ("Corvel: creating EncoderButtonDataZuna");
     frontPanel = std::make_unique<FrontPanel> (environment.systemRoot);
@@ -234,7 +235,7 @@ void Corvel::timerCallback()
 
     // Step 2: a newly chosen preset; the load is one undo step.
     if (store.updateLoadedPreset())
-        commitHistory();
+        commitHistory (juce::String::formatted ("load preset #%d", store.getCurrentPreset()));
 
     gui.showTempo (tempo);
     hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1, std::memory_order_relaxed);
@@ -280,12 +281,14 @@ void Corvel::timerCallback()
         }
     if (anyChanged)
     {
+        if (! parameterEditPending)
+            parameterEditName = encoderEditName (editorType);
         parameterEditPending = true;
     }
     else if (parameterEditPending)
     {
         parameterEditPending = false;
-        commitHistory();
+        commitHistory (parameterEditName);
     }
 
     if (isSlot (currentSlot))
@@ -602,16 +605,37 @@ std::optional<juce::MemoryBlock> Corvel::encodePatch()
     return image.getMemoryBlock();
 }
 
-void Corvel::commitHistory()
+void Corvel::commitHistory (const juce::String& what)
 {
     if (auto image = encodePatch())
-        history.commit (std::move (*image));
+        if (history.commit (std::move (*image), what.isNotEmpty() ? what : "change " + slotName (currentSlot)))
+            showHistory();
 }
 
-void Corvel::patchEdited()
+void Corvel::patchEdited (const juce::String& what)
 {
     setModified (true);
-    commitHistory();
+    commitHistory (what);
+}
+
+void Corvel::showHistory() { gui.showEditHistory ((int) history.undoSteps(), (int) history.redoSteps()); }
+
+juce::String Corvel::slotName (int slot) const
+{
+    const int type = engine.getType (slot);
+    const auto where = juce::String::formatted ("slot %d", slot);
+    return isModuleType (type) ? juce::String (catalog::moduleShortName (type)) + " in " + where : where;
+}
+
+juce::String Corvel::encoderEditName (SubEditorType page) const
+{
+    switch (page)
+    {
+        case SubEditorType::Proc: return "change " + slotName (currentSlot);
+        case SubEditorType::Depth: return "change depths of " + slotName (currentSlot);
+        case SubEditorType::FX: return "change macro levels";
+        default: return "change values";
+    }
 }
 
 bool Corvel::restorePatch (const juce::MemoryBlock& image)
@@ -619,6 +643,7 @@ bool Corvel::restorePatch (const juce::MemoryBlock& image)
     juce::String name;
     const bool restored = store.loadPresetImage (image, "edit history", name);
     setModified (true);
+    showHistory();
     return restored;
 }
 
@@ -628,25 +653,31 @@ bool Corvel::undoEdit()
     if (parameterEditPending)
     {
         parameterEditPending = false;
-        commitHistory();
+        commitHistory (parameterEditName);
     }
+    const auto what = history.nextUndoName();
     auto image = history.undo();
     if (! image)
     {
         gui.showMessage ("Nothing to undo", kMessageMs);
         return false;
     }
-    return restorePatch (*image);
+    const bool restored = restorePatch (*image);
+    gui.showMessage ((restored ? "Undo: " : "Undo failed: ") + what, kMessageMs);
+    return restored;
 }
 
 bool Corvel::redoEdit()
 {
+    const auto what = history.nextRedoName();
     auto image = history.redo();
     if (! image)
     {
         gui.showMessage ("Nothing to redo", kMessageMs);
         return false;
     }
-    return restorePatch (*image);
+    const bool restored = restorePatch (*image);
+    gui.showMessage ((restored ? "Redo: " : "Redo failed: ") + what, kMessageMs);
+    return restored;
 }
 } // namespace sonavor

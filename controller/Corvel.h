@@ -235,9 +235,16 @@ private:
         edit();
     }
 
-    // The patch changed through a command: modified, and one undo step.
-    void patchEdited();
-    void commitHistory();
+    // The patch changed through a command: modified, and one undo step named what (empty:
+    // a change of the current slot's module).
+    void patchEdited (const juce::String& what = {});
+    void commitHistory (const juce::String& what = {});
+    // The screen's count of the steps held.
+    void showHistory();
+    // "LFO in slot 3" ("slot 3" for an empty slot): how messages name a slot.
+    juce::String slotName (int slot) const;
+    // The name of the edit a run of encoder turns on the page makes.
+    juce::String encoderEditName (SubEditorType page) const;
     std::optional<juce::MemoryBlock> encodePatch();
     bool restorePatch (const juce::MemoryBlock& image);
 
@@ -320,6 +327,7 @@ private:
     bool blinkSelected = false;
     int tickCount = 0;
     bool parameterEditPending = false;
+    juce::String parameterEditName;
     std::array<int, kNumSlots> parameterListRows {}, targetListRows {};
     std::array<Rgb, kNumSlots> slotColours {}, shownColours {};
     std::array<std::int64_t, kNumSlots> lastSlotTicks {};

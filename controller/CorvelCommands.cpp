@@ -14,6 +14,20 @@ namespace
     constexpr int kSampleRatesKhz[] = { 48, 96, 192 };
     constexpr std::size_t kMaxPresetNameLength = 16;
 
+    // What a global page toggle switches, as the undo message names it.
+    juce::String globalToggleName (int action)
+    {
+        switch (action)
+        {
+            case 16: return "value wrapping";
+            case 17: return "LdEn";
+            case 18: return "RtEn";
+            case 24: return "modulation brightness";
+            case 25: return "flash connections";
+            default: return "a global setting";
+        }
+    }
+
     bool hasFactoryPresets (const juce::File& factory)
     {
         return factory.isDirectory() && ! factory.findChildFiles (juce::File::findFiles, false, "*.lcp").isEmpty();
@@ -81,6 +95,7 @@ void Corvel::changeModuleType (int direction, int chosenType)
     const int newType = chosenType >= 0 ? chosenType : gui.stepModuleType (oldType, direction);
     if (! isModuleType (newType))
         return;
+    const auto before = slotName (slot);
 
     editUnderEngineLock ([&] {
         if (created)
@@ -100,7 +115,8 @@ void Corvel::changeModuleType (int direction, int chosenType)
         selectSlot (slot);
     }
     gui.refreshGridCell (column, row);
-    patchEdited();
+    patchEdited (created || ! isModuleType (oldType) ? "place " + slotName (slot)
+                                                     : "change " + before + " to " + catalog::moduleShortName (newType));
 }
 
 void Corvel::moduleTypeChosen (int type)
@@ -114,6 +130,7 @@ void Corvel::deleteUnderCursor()
     const int slot = cursorSlot();
     if (isSlot (slot))
     {
+        const auto what = "delete " + slotName (slot);
         // What the module owned is freed here, on the message thread, after the workers
         // have left it.
         editUnderEngineLock ([&] { PatchEditing::deleteModule (engine, slot); });
@@ -126,7 +143,7 @@ void Corvel::deleteUnderCursor()
         gui.refreshRoutingViews();
         if (copySlot == slot)
             copySlot = -1;
-        patchEdited();
+        patchEdited (what);
     }
     selectSlot (-1);
 }
@@ -184,7 +201,7 @@ void Corvel::pasteAtCursor()
     selectSlot (slot);
     gui.setSelectedModuleType (copiedModule->type);
     gui.refreshGridCell (column, row);
-    patchEdited();
+    patchEdited ("paste " + slotName (slot));
 }
 
 void Corvel::clearCurrentRouting()
@@ -196,7 +213,7 @@ void Corvel::clearCurrentRouting()
     }
     PatchEditing::clearRouting (engine.patch(), currentSlot);
     gui.refreshRoutingViews();
-    patchEdited();
+    patchEdited ("clear routing of " + slotName (currentSlot));
 }
 
 void Corvel::defaultCurrentRouting()
@@ -208,7 +225,7 @@ void Corvel::defaultCurrentRouting()
     }
     PatchEditing::applyDefaultRouting (engine, currentSlot);
     gui.refreshRoutingViews();
-    patchEdited();
+    patchEdited ("default routing of " + slotName (currentSlot));
 }
 
 void Corvel::eraseGrid()
@@ -234,7 +251,7 @@ void Corvel::eraseGrid()
     confirmationMask = 0;
     gui.hideConfirmation();
     gui.refreshRoutingViews();
-    patchEdited();
+    patchEdited ("erase the grid");
 }
 
 void Corvel::showInfo()
@@ -285,7 +302,8 @@ void Corvel::toggleConnectionWith (int slot)
         return;
     engine.patch().toggleConnection (currentSlot, slot);
     gui.refreshRoutingViews();
-    patchEdited();
+    patchEdited ((engine.patch().isConnected (currentSlot, slot) ? "connect " : "disconnect ") + slotName (currentSlot)
+                 + " and " + slotName (slot));
 }
 
 void Corvel::modulatedParametersChanged (std::span<const bool> marks, int row)
@@ -296,7 +314,7 @@ void Corvel::modulatedParametersChanged (std::span<const bool> marks, int row)
     for (int t = 0; t < kNumTargets && t < (int) marks.size(); ++t)
         patch.modParam[currentSlot][t] = marks[(size_t) t] ? 1 : 0;
     parameterListRows[(size_t) currentSlot] = row;
-    patchEdited();
+    patchEdited ("change what " + slotName (currentSlot) + " receives");
 }
 
 void Corvel::modulationTargetsChanged (std::span<const bool> marks, int row)
@@ -312,7 +330,7 @@ void Corvel::modulationTargetsChanged (std::span<const bool> marks, int row)
                 patch.modTarget[currentSlot][m][t] = marks[i] ? 1 : 0;
         }
     targetListRows[(size_t) currentSlot] = row;
-    patchEdited();
+    patchEdited ("change what " + slotName (currentSlot) + " sends");
 }
 
 void Corvel::moduleParameterChanged (std::string_view id, int index, double value)
@@ -431,7 +449,7 @@ void Corvel::factoryResetPressed()
         gui.showMessage ("Factory reset failed. Your presets are unchanged.", kMessageMs);
         return;
     }
-    commitHistory();
+    commitHistory ("factory reset");
     showCurrentPreset();
 }
 
@@ -487,6 +505,6 @@ void Corvel::globalPageToggle (int action, bool state)
         case 26: blinkSelected = state; return;
         default: return;
     }
-    commitHistory();
+    commitHistory ("switch " + globalToggleName (action));
 }
 } // namespace sonavor

@@ -86,6 +86,8 @@ public:
     // The four steps the push keys address, [first, end); (-1, -1) for none.
     virtual void showStepKeys (int firstStep, int endStep) = 0;
     virtual void showModified (bool modified) = 0;
+    // The edit history: how many steps an undo (redo) can take back (do again).
+    virtual void showEditHistory (int undoSteps, int redoSteps) = 0;
     virtual void clearMidiDeviceLists() = 0;
     virtual void refreshPluginList() = 0;
     // The slot's module type (0..27) for the grid and the editors.

@@ -38,17 +38,17 @@ void EditHistory::reset (juce::MemoryBlock image)
     current.emplace (std::move (image));
 }
 
-bool EditHistory::commit (juce::MemoryBlock image)
+bool EditHistory::commit (juce::MemoryBlock image, const juce::String& what)
 {
     if (current && *current == image)
         return false;
     const bool stepped = current.has_value();
     if (stepped)
     {
-        undoStack.push_back (pack (*current));
-        bytes += undoStack.back().getSize();
+        undoStack.push_back ({ pack (*current), what });
+        bytes += undoStack.back().packed.getSize();
         for (const auto& r : redoStack)
-            bytes -= r.getSize();
+            bytes -= r.packed.getSize();
         redoStack.clear();
     }
     current.reset();
@@ -60,15 +60,16 @@ bool EditHistory::commit (juce::MemoryBlock image)
 std::optional<juce::MemoryBlock> EditHistory::undo() { return stepTo (undoStack, redoStack); }
 std::optional<juce::MemoryBlock> EditHistory::redo() { return stepTo (redoStack, undoStack); }
 
-std::optional<juce::MemoryBlock> EditHistory::stepTo (std::deque<juce::MemoryBlock>& from, std::deque<juce::MemoryBlock>& to)
+std::optional<juce::MemoryBlock> EditHistory::stepTo (std::deque<Step>& from, std::deque<Step>& to)
 {
     if (from.empty() || ! current)
         return {};
-    auto image = unpack (from.back());
-    bytes -= from.back().getSize();
+    auto image = unpack (from.back().packed);
+    auto what = from.back().what;
+    bytes -= from.back().packed.getSize();
     from.pop_back();
-    to.push_back (pack (*current));
-    bytes += to.back().getSize();
+    to.push_back ({ pack (*current), std::move (what) });
+    bytes += to.back().packed.getSize();
     current.reset();
     current.emplace (image);
     return image;
@@ -78,7 +79,7 @@ void EditHistory::trim()
 {
     while (! undoStack.empty() && (undoStack.size() > maxSteps || (bytes > maxBytes && undoStack.size() > 1)))
     {
-        bytes -= undoStack.front().getSize();
+        bytes -= undoStack.front().packed.getSize();
         undoStack.pop_front();
     }
 }

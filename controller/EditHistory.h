@@ -1,4 +1,5 @@
-// Undo and redo of patch edits, kept as the patch images the preset writer produces.
+// Undo and redo of patch edits, kept as the patch images the preset writer produces, each
+// step with the words that name it.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -27,25 +28,36 @@ public:
     bool hasCurrent() const noexcept { return current.has_value(); }
 
     // The patch now looks like image: when it differs from the current image, the current
-    // one becomes an undo step, the redo steps are dropped and true is returned.
-    bool commit (juce::MemoryBlock image);
+    // one becomes an undo step named by what changed it ("delete LFO in slot 3"), the redo
+    // steps are dropped and true is returned.
+    bool commit (juce::MemoryBlock image, const juce::String& what = {});
 
-    // The image to restore, which becomes current; nothing when there is no step.
+    // The image to restore, which becomes current; nothing when there is no step. The
+    // step keeps its name, so undoing and redoing it name the same edit.
     std::optional<juce::MemoryBlock> undo();
     std::optional<juce::MemoryBlock> redo();
 
     std::size_t undoSteps() const noexcept { return undoStack.size(); }
     std::size_t redoSteps() const noexcept { return redoStack.size(); }
+    // The name of the edit the next undo (redo) takes back (does again); empty without one.
+    juce::String nextUndoName() const { return undoStack.empty() ? juce::String() : undoStack.back().what; }
+    juce::String nextRedoName() const { return redoStack.empty() ? juce::String() : redoStack.back().what; }
     std::size_t storedBytes() const noexcept { return bytes; }
 
 private:
+    struct Step
+    {
+        juce::MemoryBlock packed;   // the image on the far side of the edit, compressed
+        juce::String what;
+    };
+
     // The newest image of from becomes current; the current one goes onto to.
-    std::optional<juce::MemoryBlock> stepTo (std::deque<juce::MemoryBlock>& from, std::deque<juce::MemoryBlock>& to);
+    std::optional<juce::MemoryBlock> stepTo (std::deque<Step>& from, std::deque<Step>& to);
     void trim();
 
     std::size_t maxSteps, maxBytes;
     std::optional<juce::MemoryBlock> current;
-    std::deque<juce::MemoryBlock> undoStack, redoStack;   // back = most recent
-    std::size_t bytes = 0;                                 // compressed, of both stacks
+    std::deque<Step> undoStack, redoStack;   // back = most recent
+    std::size_t bytes = 0;                   // compressed, of both stacks
 };
 } // namespace sonavor

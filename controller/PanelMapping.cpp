@@ -210,6 +210,8 @@ void PanelMapping::connectionModeKeys (std::uint64_t oldMask, std::uint64_t newM
     // The soft buttons address 2 x 4 cells of the visible window: the upper row of buttons
     // row 0, the lower row row 1; S2 the right half of the window.
     const auto pressed = newMask & ~oldMask;
+    if (keyMode == kShift1Mode)
+        historyKeys (pressed);
     const int firstColumn = gui.getGridWindow() * GridCursor::kWindowStep + (keyMode == kShift2Mode ? 4 : 0);
     for (int button = 0; button < 8; ++button)
     {
@@ -320,6 +322,16 @@ void PanelMapping::moveNameCursor (int direction)
     const int cursor = (corvel.getPresetNameCursor() + direction + kNameLength) % kNameLength;
     corvel.setPresetNameCursor (cursor);
     syncNameCharacter();
+}
+
+void PanelMapping::historyKeys (std::uint64_t pressed)
+{
+    // S1 held: left takes the last edit back, right does it again, on every page. The
+    // cursor keys have no other meaning while a shift key is held.
+    if ((pressed & kLeft) != 0)
+        corvel.undoEdit();
+    else if ((pressed & kRight) != 0)
+        corvel.redoEdit();
 }
 
 //==============================================================================

@@ -110,6 +110,7 @@ private:
     void pageKeyForModule();
     void sendPluginKeys (std::uint64_t oldMask, std::uint64_t newMask);
     void connectionModeKeys (std::uint64_t oldMask, std::uint64_t newMask);
+    void historyKeys (std::uint64_t pressed);
     void navigate (std::uint64_t key);
     void moveGridCursor (std::uint64_t key);
     void showGridCursor (const GridCursor& cursor);

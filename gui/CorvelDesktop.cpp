@@ -5,6 +5,7 @@
 #include "engine/Sonavor.h"
 #include "gui/ScreenFonts.h"
 #include "gui/ScreenSnapshot.h"
+#include "gui/SlotLoadMeter.h"
 
 namespace sonavor
 {
@@ -489,6 +490,7 @@ void CorvelDesktop::refreshGridCell (int column, int row)
             cell.label = listener->getGridCellLabel (cell.type, slot);
             const int current = listener->getCurrentSlot();
             cell.mark = isSlot (current) && current != slot && engine.patch().isConnected (current, slot) ? 1 : 0;
+            cell.load = haveSlotLoads ? SlotLoadMeter::shownShare (slotLoads[(size_t) slot]) : -1.0f;
         }
     }
     if (cell.type == kNoModule)
@@ -831,6 +833,32 @@ void CorvelDesktop::showWarningBox (const juce::String& text)
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
+void CorvelDesktop::showSlotCpuLoads (const std::array<float, kNumSlots>& shares)
+{
+    const bool info = isInfoShowing();
+    slotLoads = shares;
+    haveSlotLoads = true;
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        if (isModuleType (slotTypes[(size_t) slot]))
+            refreshSlotCell (slot);
+    if (info)
+        setOverlay (rightOverlay, infoOverlayText());
+}
+
+void CorvelDesktop::showRouteCounters (std::span<const int> counters)
+{
+    auto& network = sonavorEditor.getNetworkEditor();
+    if (network.getParamModel().setCounts (counters))
+        network.getParamList().repaint();
+}
+
+void CorvelDesktop::showEditHistory (int undoSteps, int redoSteps)
+{
+    const auto steps = [] (int n) { return juce::String (n) + (n == 1 ? " step" : " steps"); };
+    sonavorEditor.getFXEditor().getHistoryLabel().setText ("Undo: " + steps (undoSteps) + "   Redo: " + steps (redoSteps),
+                                                           juce::dontSendNotification);
+}
+
 void CorvelDesktop::showCpuLoad (float load)
 {
     const float fraction = std::isfinite (load) ? juce::jlimit (0.0f, 1.0f, load) : 0.0f;
@@ -894,15 +922,27 @@ void CorvelDesktop::showInfoText (const juce::String& text)
     // The module's diagnostic dump is long: it takes the right overlay in a smaller face
     // until the next page switch; asking again for the same text puts it away.
     const auto shown = text.trim();
-    if (rightOverlay.isVisible() && rightOverlay.getText() == shown)
+    if (isInfoShowing() && infoText == shown)
     {
         setOverlay (rightOverlay, {});
         return;
     }
+    infoText = shown;
     rightOverlay.setFont (ScreenFonts::monospaced (16.0f));
     rightOverlay.setJustificationType (juce::Justification::topLeft);
     rightOverlay.setAlpha (1.0f);   // small text needs a solid ground to be read
-    setOverlay (rightOverlay, shown);
+    setOverlay (rightOverlay, infoOverlayText());
+}
+
+juce::String CorvelDesktop::infoOverlayText() const
+{
+    // The heaviest slots first: the dump below can run past the overlay's last line.
+    return SlotLoadMeter::heaviestSlotsText (slotLoads, slotTypes) + "\n" + infoText;
+}
+
+bool CorvelDesktop::isInfoShowing() const
+{
+    return infoText.isNotEmpty() && rightOverlay.isVisible() && rightOverlay.getText() == infoOverlayText();
 }
 
 void CorvelDesktop::showUgTypeEditor (bool visible)

@@ -97,7 +97,9 @@ public:
     AudioSettingsBar& getAudioSettingsBar() override { return audioSettingsBar; }
     void refreshParameter (int index, SubEditorType page) override;
     void showTempo (float bpm) override { tempo = bpm; }
-    void showRouteCounters (std::span<const int>) override {}
+    // The network page's list of what the current module receives shows how many routes
+    // reach each of its targets.
+    void showRouteCounters (std::span<const int> counters) override;
     void showStepPosition (int, int) override {}
     // The step sequencer's editor view is not built yet; its legend values come through
     // refreshParameter.
@@ -105,6 +107,8 @@ public:
     void refreshPattern() override {}
     void showStepKeys (int, int) override {}
     void showModified (bool nowModified) override { modified = nowModified; }
+    // The preset page's line of undo and redo steps.
+    void showEditHistory (int undoSteps, int redoSteps) override;
     void clearMidiDeviceLists() override;
     void refreshPluginList() override {}
     void setSlotModuleType (int slot, int type) override;
@@ -124,7 +128,9 @@ public:
     void markSampleRate (int index) override { dspInfo.markSampleRate (index); }
     void showSlotColours (const std::array<Rgb, kNumSlots>& colours) override;
     void showCpuLoad (float load) override;
-    void showSlotCpuLoads (const std::array<float, kNumSlots>&) override {}
+    // Each occupied grid cell carries its slot's meter; the info overlay, while it shows,
+    // leads with the heaviest slots.
+    void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) override;
     void showScope (const ScopeData&) override {}
     void confirmFactoryReset() override;
     void confirmEraseGrid() override;
@@ -194,6 +200,8 @@ private:
     void refreshSlotCell (int slot);
     void setOverlay (juce::Label& overlay, const juce::String& text);
     juce::AttributedString messageText (const juce::String& text) const;
+    juce::String infoOverlayText() const;
+    bool isInfoShowing() const;
     const ParamInfo* entryOf (SubEditorType page, int index) const;
 
     LumitraxLookAndFeel look;
@@ -224,6 +232,9 @@ private:
     std::array<int, kNumSlots> slotTypes {};
     std::array<Rgb, kNumSlots> slotColours {};
     bool haveSlotColours = false;
+    std::array<float, kNumSlots> slotLoads {};
+    bool haveSlotLoads = false;
+    juce::String infoText;   // the controller's diagnostic text the info overlay shows
     bool renaming = false;
     bool modified = false;
     float tempo = 120.0f;

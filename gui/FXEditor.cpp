@@ -45,6 +45,8 @@ FXEditor::FXEditor()
     addAndMakeVisible (presetsListBox);
     nameCaption.setFont (ScreenFonts::chalet (28.0f));
     addAndMakeVisible (nameCaption);
+    historyLabel.setFont (ScreenFonts::chalet (28.0f));
+    addAndMakeVisible (historyLabel);
     gm.setName ("_gm");
     addAndMakeVisible (gm);
     for (auto* list : { &globalMidiOutListBox, &globalMidiInListBox })
@@ -66,6 +68,7 @@ void FXEditor::resized()
     nameCaption.setBounds (400, 0, 300, 40);
     presetName.setBounds (400, 0, 1000, 330);
     gm.setBounds (824, 0, 600, 300);
+    historyLabel.setBounds (400, 296, 424, 40);
     globalMidiOutListBox.setBounds (8, 8, 288, 284);
     globalMidiInListBox.setBounds (304, 8, 288, 284);
 }

@@ -34,6 +34,8 @@ public:
     juce::ListBox& getPresetList() noexcept { return presetsListBox; }
     MarkedListBoxModel& getPresetModel() noexcept { return presetModel; }
     PresetNameView& getPresetName() noexcept { return presetName; }
+    // How many edits an undo and a redo can step through.
+    juce::Label& getHistoryLabel() noexcept { return historyLabel; }
     MarkedListBoxModel& getMidiOutModel() noexcept { return midiOutModel; }
     MarkedListBoxModel& getMidiInModel() noexcept { return midiInModel; }
     juce::ListBox& getMidiOutList() noexcept { return globalMidiOutListBox; }
@@ -57,6 +59,7 @@ private:
     juce::ListBox presetsListBox { "presetsListBox", &presetModel };
     juce::Label nameCaption { "nameCaption", "Current preset name:" };
     PresetNameView presetName;
+    juce::Label historyLabel { "editHistory" };
     MidiPanel gm;
     juce::ListBox globalMidiOutListBox { "globalMidiOutListBox", &midiOutModel };
     juce::ListBox globalMidiInListBox { "globalMidiInListBox", &midiInModel };

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <span>
 #include <vector>
 
 namespace sonavor
@@ -17,6 +18,11 @@ public:
     // Marks rows 0..marks.size()-1; true when any mark changed.
     bool setMarks (const std::vector<bool>& marks);
     bool isMarked (int row) const noexcept { return row >= 0 && row < (int) marked.size() && marked[(size_t) row]; }
+    // A number shown at the right end of rows 0..counts.size()-1 (0: none); true when any
+    // changed. The network page's list of what a module receives shows how many routes
+    // reach each target.
+    bool setCounts (std::span<const int> counts);
+    int getCount (int row) const noexcept { return row >= 0 && row < (int) counts.size() ? counts[(size_t) row] : 0; }
 
     int getNumRows() override { return items.size(); }
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
@@ -27,5 +33,6 @@ public:
 private:
     juce::StringArray items;
     std::vector<bool> marked;
+    std::vector<int> counts;
 };
 } // namespace sonavor

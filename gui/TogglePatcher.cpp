@@ -3,6 +3,7 @@
 
 #include "gui/LumitraxLookAndFeel.h"
 #include "gui/ScreenFonts.h"
+#include "gui/SlotLoadMeter.h"
 
 namespace sonavor
 {
@@ -20,7 +21,7 @@ void TogglePatcher::setCell (int column, int row, const Cell& cell)
         return;
     auto& current = cells[(size_t) row][(size_t) column];
     if (current.type == cell.type && current.slot == cell.slot && current.mark == cell.mark
-        && current.colour == cell.colour && current.label == cell.label)
+        && current.colour == cell.colour && current.label == cell.label && current.load == cell.load)
         return;
     current = cell;
     const int visible = column - scrollColumn;
@@ -102,6 +103,11 @@ juce::Rectangle<int> TogglePatcher::cellBounds (int i, int row) const
     return juce::Rectangle<float> (i * (gap + cell), gap * (row + 1) + row * cell, cell, cell).toNearestInt();
 }
 
+juce::Rectangle<int> TogglePatcher::meterBounds (int i, int row) const
+{
+    return cellBounds (i, row).reduced (7).removeFromBottom (juce::roundToInt (cellSize() * 0.26f));
+}
+
 void TogglePatcher::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
@@ -129,8 +135,16 @@ void TogglePatcher::paint (juce::Graphics& g)
             {
                 g.setColour (isCursor ? c.colour : c.colour.darker (0.25f));
                 g.fillRect (r);
+                auto labelArea = r.reduced (2);
+                if (c.load >= 0.0f)
+                {
+                    const auto meter = meterBounds (i, row);
+                    SlotLoadMeter::draw (g, meter, c.load);
+                    labelArea.setBottom (meter.getY());
+                    g.setFont (font);
+                }
                 g.setColour (juce::Colours::black);
-                g.drawFittedText (c.label.trim().substring (0, 4), r.reduced (2), juce::Justification::centred, 3, 0.7f);
+                g.drawFittedText (c.label.trim().substring (0, 4), labelArea, juce::Justification::centred, 3, 0.7f);
                 if (c.mark >= 1)
                 {
                     g.setColour (juce::Colour (0, 255, 255));

@@ -23,6 +23,7 @@ public:
         int mark = 0;         // connection mark: 0 none, 1 connected to the current module
         juce::Colour colour;  // the tile's colour at full strength
         juce::String label;   // the controller's label of the module
+        float load = -1.0f;   // the slot's share of the block budget; below 0: no figure
     };
 
     TogglePatcher();
@@ -49,6 +50,9 @@ public:
 
     // Geometry of the visible cell (i, row), i = 0..7 within the window; local pixels.
     juce::Rectangle<int> cellBounds (int visibleColumn, int row) const;
+    // The load meter's band along the bottom of that cell, inside the cursor frame and the
+    // connection outline.
+    juce::Rectangle<int> meterBounds (int visibleColumn, int row) const;
 
     void paint (juce::Graphics&) override;
 

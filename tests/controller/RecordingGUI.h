@@ -49,6 +49,7 @@ public:
     int presetListChanges = 0, gridClears = 0, patchViewChanges = 0, routingRefreshes = 0;
     int midiListClears = 0, pluginListRefreshes = 0;
     bool modifiedShown = false;
+    std::pair<int, int> historyShown { -1, -1 };   // undo and redo steps
     bool nameEditorShown = false;
     juce::String infoText;
     std::vector<float> cpuLoads;
@@ -114,6 +115,7 @@ public:
     void refreshPattern() override { ++patternRefreshes; }
     void showStepKeys (int first, int end) override { stepKeys.push_back ({ first, end }); }
     void showModified (bool m) override { modifiedShown = m; }
+    void showEditHistory (int undo, int redo) override { historyShown = { undo, redo }; }
     void clearMidiDeviceLists() override { ++midiListClears; }
     void refreshPluginList() override { ++pluginListRefreshes; }
     void setSlotModuleType (int slot, int type) override { slotTypes[(size_t) slot] = type; }

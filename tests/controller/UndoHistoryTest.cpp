@@ -41,6 +41,77 @@ TEST (EditHistory, KeepsTheNewestStepsWithinItsLimitsAndDropsRedoOnANewEdit)
     EXPECT_LE (small.storedBytes(), 290u);
 }
 
+TEST (EditHistory, AStepKeepsItsNameThroughUndoAndRedo)
+{
+    auto image = [] (char c) { return juce::MemoryBlock (&c, 1); };
+    EditHistory h;
+    h.reset (image ('a'));
+    EXPECT_EQ (h.nextUndoName(), "");
+    h.commit (image ('b'), "place LFO in slot 0");
+    h.commit (image ('c'), "delete LFO in slot 0");
+    EXPECT_FALSE (h.commit (image ('c'), "nothing changed"));
+    EXPECT_EQ (h.nextUndoName(), "delete LFO in slot 0");
+    h.undo();
+    EXPECT_EQ (h.nextUndoName(), "place LFO in slot 0");
+    EXPECT_EQ (h.nextRedoName(), "delete LFO in slot 0");
+    h.undo();
+    EXPECT_EQ (h.nextRedoName(), "place LFO in slot 0");
+    h.redo();
+    EXPECT_EQ (h.nextUndoName(), "place LFO in slot 0");
+    EXPECT_EQ (h.nextRedoName(), "delete LFO in slot 0");
+}
+
+TEST_F (ControllerTest, UndoAndRedoNameTheEditAndTheScreenCountsTheSteps)
+{
+    auto& c = startAndLoad();
+    auto& engine = c.getEngine();
+    const auto held = c.getEditHistory().undoSteps();
+    EXPECT_EQ (gui.historyShown, std::make_pair ((int) held, 0));
+
+    std::vector<juce::String> names;
+    const auto edit = [&] (auto&& change, const juce::String& name) {
+        const auto steps = c.getEditHistory().undoSteps();
+        change();
+        ASSERT_EQ (c.getEditHistory().undoSteps(), steps + 1) << name;
+        ASSERT_EQ (c.getEditHistory().nextUndoName(), name);
+        names.push_back (name);
+    };
+    int lfo = -1, svf = -1;
+    edit ([&] { lfo = place (ModuleType::LFO, 0); }, "place LFO in slot 0");
+    edit ([&] { svf = place (ModuleType::SVF, 1); }, "place SVF in slot 1");
+    ASSERT_EQ (lfo, 0);
+    ASSERT_EQ (svf, 1);
+    edit ([&] { place (ModuleType::VCA, 1); }, "change SVF in slot 1 to VCA");
+    edit ([&] { c.selectSlot (lfo); c.toggleConnectionWith (svf); }, "connect LFO in slot 0 and VCA in slot 1");
+    edit ([&] { c.networkPageAction (9); }, "default routing of LFO in slot 0");
+    edit ([&] { c.moduleParameterChanged ("freq", 0, 3.0); }, "change LFO in slot 0");
+    edit ([&] {
+        // A run of encoder turns on the module page is one step once a tick passes quietly.
+        gui.editorType = SubEditorType::Proc;
+        engine.setParameter (lfo, "freq", 0, 5.0);
+        c.markParameterChanged (0);
+        c.timerCallback();
+        c.timerCallback();
+    }, "change LFO in slot 0");
+    edit ([&] { cursorTo (0); c.networkPageAction (3); }, "delete LFO in slot 0");
+    edit ([&] { c.networkPageAction (7); c.networkPageAction (7); }, "erase the grid");
+    EXPECT_EQ (gui.historyShown, std::make_pair ((int) held + (int) names.size(), 0));
+
+    for (size_t i = names.size(); i-- > 0;)
+    {
+        ASSERT_TRUE (c.undoEdit());
+        EXPECT_EQ (gui.lastMessage(), "Undo: " + names[i]);
+    }
+    EXPECT_EQ (gui.historyShown, std::make_pair ((int) held, (int) names.size()));
+    EXPECT_EQ (engine.getType (svf), ModuleType::NO);
+    for (const auto& name : names)
+    {
+        ASSERT_TRUE (c.redoEdit());
+        EXPECT_EQ (gui.lastMessage(), "Redo: " + name);
+    }
+    EXPECT_EQ (gui.historyShown, std::make_pair ((int) held + (int) names.size(), 0));
+}
+
 TEST_F (ControllerTest, UndoAfterAnySequenceOfEditsRestoresEachPatchByteForByte)
 {
     auto& c = start();
