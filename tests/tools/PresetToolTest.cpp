@@ -408,6 +408,7 @@ TEST_F (PresetTool, PluginReferenceSurvivesTheJsonForm)
 {
     auto engine = test::makeEngine();
     engine->setType (4, ModuleType::VST);
+    engine->patch().place (4, 2, 0);   // a slot without a place would be placed by from-json
     ASSERT_TRUE (engine->processor (ModuleType::VST).setTextParameter (4, "vstFileOrId", 0, "urn:example:not-installed"));
     ASSERT_TRUE (engine->setParameter (4, "vstProgramNum", 0, 3.0));
     const auto original = test::writePreset (*engine, "plug-in");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -839,11 +840,38 @@ namespace
     }
 } // namespace
 
-bool jsonNestingWithin (const std::string& utf8, int maxLevels)
+namespace
+{
+    // The characters the JSON parser will read, as well-formed UTF-8. The parser decodes
+    // the text's bytes itself, and takes a stray byte of a broken sequence for some other
+    // character (0xB1 for a "1"); checks made on the raw bytes would then see another
+    // document than the one parsed.
+    std::string decodedText (const juce::String& text)
+    {
+        std::string out;
+        out.reserve ((size_t) text.getNumBytesAsUTF8());
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = (std::uint32_t) p.getAndAdvance();
+            if (c < 0x80)
+                out += (char) c;
+            else if (c < 0x800)
+                out += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
+            else if (c < 0x10000)
+                out += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+            else
+                out += { (char) (0xf0 | ((c >> 18) & 0x07)), (char) (0x80 | ((c >> 12) & 0x3f)), (char) (0x80 | ((c >> 6) & 0x3f)),
+                         (char) (0x80 | (c & 0x3f)) };
+        }
+        return out;
+    }
+} // namespace
+
+bool jsonNestingWithin (const juce::String& text, int maxLevels)
 {
     try
     {
-        checkNesting (utf8, maxLevels);
+        checkNesting (decodedText (text), maxLevels);
         return true;
     }
     catch (const JsonPatchError&)
@@ -888,7 +916,7 @@ juce::String patchToJson (Sonavor& engine, const juce::String& presetName, JsonF
 JsonPatch patchFromJson (Sonavor& engine, const juce::String& jsonText, PresetFileLoader& loader)
 {
     juce::var root;
-    const auto utf8 = jsonText.toStdString();
+    const auto utf8 = decodedText (jsonText);
     if ((juce::int64) utf8.size() > kMaxJsonPatchBytes)
         fail ("larger than 16 MiB, not a patch");
     checkNesting (utf8);

@@ -31,7 +31,7 @@ inline constexpr int kMaxJsonNesting = 32;
 // False when arrays and objects in the JSON text nest deeper than maxLevels (strings
 // skipped), which the JSON parser would descend without bound, or when a number has more
 // than 18 leading digits, which overflow the parser's integer. Any thread.
-bool jsonNestingWithin (const std::string& utf8, int maxLevels);
+bool jsonNestingWithin (const juce::String& text, int maxLevels);
 
 enum class JsonForm
 {

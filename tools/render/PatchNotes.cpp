@@ -55,7 +55,7 @@ std::optional<PatchNotes> readPatchNotes (const juce::File& preset, const void* 
     if (!file.existsAsFile() || file.getSize() > kMaxNotesBytes || file.getSize() == 0)
         return std::nullopt;
     const auto text = file.loadFileAsString();
-    if (!presettool::jsonNestingWithin (text.toStdString(), presettool::kMaxJsonNesting))
+    if (!presettool::jsonNestingWithin (text, presettool::kMaxJsonNesting))
         return std::nullopt;
     juce::var root;
     if (juce::JSON::parse (text, root).failed() || root.getDynamicObject() == nullptr)
