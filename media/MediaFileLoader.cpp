@@ -33,8 +33,8 @@ namespace
 juce::File defaultSamplesDirectory() { return besideExecutable ("samples"); }
 juce::File defaultScalesDirectory() { return besideExecutable ("scales"); }
 
-MediaFileLoader::MediaFileLoader (juce::File samplesDirectory, juce::File scalesDirectory)
-    : samplesDirectory (std::move (samplesDirectory)), scalesDirectory (std::move (scalesDirectory))
+MediaFileLoader::MediaFileLoader (juce::File samplesDirectory, juce::File scalesDirectory, juce::int64 budget)
+    : samplesDirectory (std::move (samplesDirectory)), scalesDirectory (std::move (scalesDirectory)), budgetBytes (budget)
 {
 }
 
@@ -64,13 +64,13 @@ void MediaFileLoader::loadFile (Sonavor& engine, int slot, std::string_view para
     const auto file = resolve (parameter, path);
     bool loaded = false;
     if (parameter == "sample")
-        loaded = loadSamplerLayer (engine, slot, index, file);
+        loaded = loadSamplerLayer (engine, slot, index, file, budgetBytes);
     else if (parameter == "grSample")
-        loaded = loadGrainSource (engine, slot, file);
+        loaded = loadGrainSource (engine, slot, file, budgetBytes);
     else if (parameter == "grWin")
-        loaded = loadGrainWindow (engine, slot, file);
+        loaded = loadGrainWindow (engine, slot, file, budgetBytes);
     else if (parameter == "waveTable")
-        loaded = loadWavetable (engine, slot, file);
+        loaded = loadWavetable (engine, slot, file, budgetBytes);
     else
         loaded = loadScale (static_cast<MicrotonalQuantizer&> (engine.processor (type)), slot, file);
 

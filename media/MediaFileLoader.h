@@ -2,6 +2,7 @@
 // grain sources and windows, wavetables and scales.
 #pragma once
 
+#include "media/SlotMediaLoads.h"
 #include "presets/PresetFileLoader.h"
 
 #include <juce_core/juce_core.h>
@@ -25,7 +26,9 @@ juce::File defaultScalesDirectory();
 class MediaFileLoader final : public PresetFileLoader
 {
 public:
-    MediaFileLoader (juce::File samplesDirectory, juce::File scalesDirectory);
+    // budgetBytes: the memory all slots' media may take together (kSlotMediaBudgetBytes on
+    // the board; tests pass less).
+    MediaFileLoader (juce::File samplesDirectory, juce::File scalesDirectory, juce::int64 budgetBytes = kSlotMediaBudgetBytes);
 
     // Message or loader thread.
     void loadFile (Sonavor& engine, int slot, std::string_view parameter, int index,
@@ -36,6 +39,7 @@ public:
 
 private:
     juce::File samplesDirectory, scalesDirectory;
+    juce::int64 budgetBytes;
 };
 
 // A loader over the default directories beside the executable, shared by every caller

@@ -7,6 +7,8 @@
 #include "presets/PresetException.h"
 #include "presets/RegularFile.h"
 
+#include <cstdio>
+
 #include <cmath>
 
 namespace sonavor
@@ -18,6 +20,27 @@ namespace
     bool isPresetSlot (int slot) noexcept { return slot >= 0 && slot < PresetStore::kNumPresets; }
 
     juce::String slotFileName (int slot) { return juce::String::formatted ("%03d", slot) + kExtension; }
+
+    // How long the messages about damaged presets stay: they may come at start-up, while
+    // the screen is still appearing.
+    constexpr int kDamageMessageMs = 5000;
+
+    // A file in the store's place that is no readable preset is never overwritten: it is
+    // renamed to "NNN.lcp.unreadable" (or "...unreadable-2", -3, ... when that name is
+    // taken), a name the store does not list, and the new name is returned. An empty
+    // File when even the rename fails.
+    juce::File moveAside (const juce::File& file)
+    {
+        for (int attempt = 1; attempt < 1000; ++attempt)
+        {
+            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable"
+                                                    + (attempt == 1 ? juce::String() : "-" + juce::String (attempt)));
+            if (aside.exists() || aside.isSymbolicLink())
+                continue;
+            return ::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0 ? aside : juce::File();
+        }
+        return {};
+    }
 } // namespace
 
 PresetStore::PresetStore (Sonavor& engineToUse, PresetStoreScreen& screenToUse, PresetStoreOwner& ownerToUse,
@@ -87,17 +110,40 @@ void PresetStore::scanPresets()
     const auto blankName = padName ({});
     const auto defaultFile = presetDirectory.getChildFile (juce::String ("default") + kExtension);
     juce::String name;
-    if (! readPresetHeader (defaultFile, name) && ! savePreset (defaultFile, blankName))
+    // A file that is there but unreadable is moved aside first, so nothing written later
+    // (a fresh default, the copy into slot 0, a save into a slot the list shows as free)
+    // ever replaces it.
+    int setAside = 0;
+    const auto setAsideIfUnreadable = [this, &name, &setAside] (const juce::File& file, const juce::String& label) {
+        if (! (file.exists() || file.isSymbolicLink()) || readPresetHeader (file, name))
+            return true;
+        const auto aside = moveAside (file);
+        if (aside == juce::File())
+        {
+            juce::Logger::writeToLog ("scanPresets: [" + file.getFullPathName() + "] is no readable preset and could not be moved aside");
+            return false;
+        }
+        juce::Logger::writeToLog ("scanPresets: [" + file.getFullPathName() + "] is no readable preset; kept as [" + aside.getFullPathName() + "]");
+        damageNotice = ++setAside == 1 ? label + " could not be read; kept as " + aside.getFileName()
+                                       : juce::String (setAside) + " preset files could not be read; kept as NNN.lcp.unreadable";
+        return true;
+    };
+    if (! setAsideIfUnreadable (defaultFile, "The default preset")
+        || (! readPresetHeader (defaultFile, name) && ! savePreset (defaultFile, blankName)))
     {
         juce::Logger::writeToLog ("scanPresets: could not write [" + defaultFile.getFullPathName() + "]");
         return;
     }
 
     bool found = false;
+    bool slotZeroTaken = false;
     for (int slot = 0; slot < kNumPresets; ++slot)
     {
         presetFiles[(size_t) slot] = presetDirectory.getChildFile (slotFileName (slot));
-        if (readPresetHeader (presetFiles[(size_t) slot], name))
+        const auto& file = presetFiles[(size_t) slot];
+        if (! setAsideIfUnreadable (file, "Preset #" + juce::String (slot)) && slot == 0)
+            slotZeroTaken = true;
+        if (readPresetHeader (file, name))
         {
             presetNames[(size_t) slot] = padName (name);
             found = true;
@@ -108,7 +154,9 @@ void PresetStore::scanPresets()
         }
     }
 
-    if (! found)
+    if (! found && slotZeroTaken)
+        juce::Logger::writeToLog ("scanPresets: the default preset is not copied over [" + presetFiles[0].getFullPathName() + "]");
+    else if (! found)
     {
         // A slot is named only when its file is there, so the table never lists a preset
         // that cannot be loaded.
@@ -153,6 +201,7 @@ bool PresetStore::loadPreset (const juce::File& file, juce::String& name)
 
 bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::String& source, juce::String& name)
 {
+    partlyRead = false;
     juce::MemoryInputStream stream (image, false);
     if (! stream.setPosition (0))
         return false;
@@ -180,10 +229,11 @@ bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::S
         resetPatchForLoad (engine);
         owner.resetPresetState();
         screen.clearGridView();
-        if (! reader->readBody (engine, stream, bodyStart))
-            return false;
+        partlyRead = ! reader->readBody (engine, stream, bodyStart);
     }
-    if (version5)
+    if (partlyRead)
+        juce::Logger::writeToLog ("loadPreset: [" + source + "] read only in part: its body is cut short or damaged; the patch holds what came before the fault");
+    else if (version5)
         juce::Logger::writeToLog ("loadPreset: read v5 preset succesfully [" + source + "]");
 
     for (int slot = 0; slot < kNumSlots; ++slot)
@@ -194,7 +244,7 @@ bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::S
     owner.routesLoaded();
     placeLoadedModules();
     screen.patchViewChanged();
-    return true;
+    return ! partlyRead;
 }
 
 void PresetStore::placeLoadedModules()
@@ -223,12 +273,23 @@ bool PresetStore::loadPresetSlot (int slot)
 {
     slot = juce::jlimit (0, kNumPresets - 1, slot);
     juce::String name;
-    if (! loadPreset (presetFiles[(size_t) slot], name))
+    if (! loadPreset (presetFiles[(size_t) slot], name) && ! partlyRead)
+    {
+        if (presetFiles[(size_t) slot].exists())
+            screen.showMessage (juce::String::formatted ("Preset #%d could not be read", slot), kDamageMessageMs);
         return false;
+    }
     screen.showPresetName (padName (name));
     if (isPresetSlot (currentPreset))
         screen.selectPresetRow (currentPreset);
     screen.showPresetNumber (slot);
+    if (partlyRead)
+    {
+        // The running patch is not what the file was meant to hold: it stays marked as
+        // changed, and saving it over the damaged file is the user's choice.
+        screen.showMessage (juce::String::formatted ("Preset #%d was read only in part: its file is damaged", slot), kDamageMessageMs);
+        return false;
+    }
     owner.clearPresetModified();
     presetLoaded.store (1);
     return true;
@@ -247,6 +308,12 @@ bool PresetStore::updateLoadedPreset()
         return false;
     loadPresetSlot (currentPreset);
     loadedPreset = currentPreset;
+    // What the scan set aside is said once the screen is up, at the first load.
+    if (damageNotice.isNotEmpty())
+    {
+        screen.showMessage (damageNotice, kDamageMessageMs);
+        damageNotice = {};
+    }
     return true;
 }
 
