@@ -3,14 +3,27 @@
 // the paint handed to the X server (without shared memory, so each frame goes out whole).
 #include "BenchmarkMain.h"
 #include "DensePatch.h"
+#include "devices/ScopeData.h"
 #include "gui/ScreenSession.h"
 #include "gui/XvfbDisplay.h"
 
+#include <cmath>
 #include <memory>
 
 namespace
 {
 using namespace sonavor;
+
+// Slots of the dense patch that the screen benchmark gives a type with views of its own.
+struct ContentSlot
+{
+    int slot, type;
+};
+constexpr ContentSlot kContentSlots[] = {
+    { 40, ModuleType::NOI }, { 41, ModuleType::LFO }, { 42, ModuleType::GRA }, { 43, ModuleType::WTO },
+    { 44, ModuleType::ENV }, { 45, ModuleType::STE }, { 46, ModuleType::MIDI }, { 47, ModuleType::MTQ },
+};
+constexpr int kInputSlot = 39;
 
 // The dense patch in the screen, its window on the private X server.
 struct Screen
@@ -20,6 +33,10 @@ struct Screen
         controller().timerCallback();   // the store's first load, out of the measured ticks
         auto& engine = session.getEngine();
         bench::buildDensePatch (engine);
+        // The content editors' types in the last DCG slots, so each has its page.
+        for (size_t i = 0; i < std::size (kContentSlots); ++i)
+            engine.setType (kContentSlots[i].slot, kContentSlots[i].type);
+        engine.setType (kInputSlot, ModuleType::INP);
         for (int slot = 0; slot < kNumSlots; ++slot)
             desktop().setSlotModuleType (slot, engine.getType (slot));
         desktop().patchViewChanged();
@@ -115,6 +132,64 @@ void BM_EncoderTurnTick (benchmark::State& state)
     }
 }
 BENCHMARK (BM_EncoderTurnTick)->Unit (benchmark::kMillisecond);
+// A snapshot as the audio callback leaves it: every channel a moving sine.
+void fillScope (ScopeData& scope, int tick)
+{
+    if (scope.allocatedSamples == 0)
+        scope.prepare (128);
+    scope.numSamples = 128;
+    for (int c = 0; c < kNumIoChannels; ++c)
+        for (int i = 0; i < 128; ++i)
+        {
+            const float v = std::sin (0.05f * (float) (i + 7 * tick + c));
+            scope.slotOutputs[(size_t) c][(size_t) i] = v;
+            scope.inputs[(size_t) c][(size_t) i] = v;
+            scope.outputs[(size_t) c][(size_t) i] = v;
+        }
+    scope.complete.store (true, std::memory_order_release);
+}
+
+// A tick with live scopes on a module page (arg: the slot): the snapshot handed to the
+// page's scopes (the input page's 24 for the INP slot) and the network page's, and the
+// paint of what changed.
+void BM_ModulePageScopeTick (benchmark::State& state)
+{
+    auto& s = theScreen();
+    const int slot = (int) state.range (0);
+    s.cursorOnSlot (slot);
+    s.switchTo (SubEditorType::Proc);
+    state.SetLabel (catalog::moduleShortName (s.session.getEngine().getType (slot)));
+    int tick = 0;
+    for (auto _ : state)
+    {
+        fillScope (s.controller().getScopeData(), tick++);
+        s.controller().timerCallback();
+        s.paint();
+    }
+}
+BENCHMARK (BM_ModulePageScopeTick)
+    ->Arg (40)->Arg (41)->Arg (42)->Arg (43)->Arg (44)->Arg (45)->Arg (46)->Arg (47)->Arg (kInputSlot)->Arg (50)
+    ->Unit (benchmark::kMillisecond);
+
+// The whole window repainted on a module page (arg: the slot).
+void BM_ModulePageRepaint (benchmark::State& state)
+{
+    auto& s = theScreen();
+    const int slot = (int) state.range (0);
+    s.cursorOnSlot (slot);
+    s.switchTo (SubEditorType::Proc);
+    state.SetLabel (catalog::moduleShortName (s.session.getEngine().getType (slot)));
+    fillScope (s.controller().getScopeData(), 0);
+    s.controller().timerCallback();
+    for (auto _ : state)
+    {
+        s.desktop().repaint();
+        s.paint();
+    }
+}
+BENCHMARK (BM_ModulePageRepaint)
+    ->Arg (40)->Arg (41)->Arg (42)->Arg (43)->Arg (44)->Arg (45)->Arg (46)->Arg (47)->Arg (kInputSlot)->Arg (50)
+    ->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

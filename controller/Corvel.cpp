@@ -318,6 +318,20 @@ void Corvel::timerCallback()
     audioMaster.requestScope();
 }
 
+void Corvel::moduleListRowChosen (int moduleType, int row, bool open)
+{
+    if (! isSlot (currentSlot) || engine.getType (currentSlot) != moduleType)
+        return;
+    chosenListRows[(size_t) currentSlot] = row;
+    juce::Logger::writeToLog (juce::String::formatted ("moduleListRowChosen: slot %d type %d row %d%s", currentSlot, moduleType,
+                                                       row, open ? " (open)" : ""));
+}
+
+float Corvel::getModuleScreenValue (int slot, int index)
+{
+    return panelMapping != nullptr ? panelMapping->getScreenValue (slot, index) : 0.0f;
+}
+
 void Corvel::refreshSlotColours()
 {
     auto& patch = engine.patch();

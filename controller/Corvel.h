@@ -215,6 +215,11 @@ public:
     int getCurrentSlotType() override { return engine.getType (currentSlot); }
     Sonavor& getEngine() noexcept override { return engine; }
     juce::String getGridCellLabel (int type, int slot) override;
+    // A module page's list row chosen for the current slot, kept per slot (-1 for none);
+    // the files behind the rows are loaded by the media lists' own commands.
+    void moduleListRowChosen (int moduleType, int row, bool open) override;
+    int getChosenListRow (int slot) const noexcept { return isSlot (slot) ? chosenListRows[(size_t) slot] : -1; }
+    float getModuleScreenValue (int slot, int index) override;
 
     // CPUStatsListener: forwards the load and the per-slot figures to the screen.
     void cpuLoadChanged (float load) override;
@@ -307,6 +312,7 @@ private:
     Sonavor engine { createModuleProcessorsWithPlugins };
     float tempo = 120.0f;
     ScopeData scopeData;
+    std::array<int, kNumSlots> chosenListRows = [] { std::array<int, kNumSlots> a; a.fill (-1); return a; }();
     PluginHost pluginHost;
     PluginFileLoader pluginLoader;   // plug-ins, then the media files a preset names
     PluginPanelEvents pluginPanel;   // the panel's plug-in events, installed in the mapping

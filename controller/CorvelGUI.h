@@ -171,6 +171,9 @@ public:
     virtual void closePluginWindow() {}
 
     // The front panel ---------------------------------------------------------------------
+    // Lights key 0..5 of the key pad (S1, left, down, up, right, S2) for a moment: a
+    // navigation button was performed.
+    virtual void flashKeyPadKey (int key) {}
     // Presses soft button 0..7 of the current page, as a touch on it would.
     virtual void pressSoftButton (int button) {}
     // The grid view's window: it shows columns 4 x window to 4 x window + 7 (window 0..14).
@@ -182,7 +185,7 @@ public:
     // The preset-name editor's text (16 characters).
     virtual void setPresetNameText (const juce::String& text) {}
     // The network page's lists: 0 the modulated parameters (what the current module
-    // receives), 1 the modulation targets (what it sends). Puts the list's cursor on a row
+    // receives), 1 the modulation targets (what it sends); 2 is the depth page's list. Puts the list's cursor on a row
     // (0..195), or toggles the mark of the row under it and reports the new marks.
     virtual void selectRoutingListRow (int list, int row) {}
     virtual void toggleRoutingListMark (int list) {}

@@ -43,6 +43,14 @@ public:
     // The step editor's 64 values of the current step sequencer's active pattern.
     virtual void stepPatternEdited (std::span<const float> values) = 0;
 
+    // A row of the current module page's list (samples, scales, plug-ins) was selected
+    // (open false) or double-clicked (open true); moduleType is the page's type.
+    virtual void moduleListRowChosen (int moduleType, int row, bool open) {}
+
+    // The value of a module page column that no stored parameter backs ("Sel", "Zoom"),
+    // by slot and column index (page x 8 + column); 0 when there is none.
+    virtual float getModuleScreenValue (int slot, int index) { return 0.0f; }
+
     // Values: a stored parameter of the current slot's module (catalog id and index).
     virtual void moduleParameterChanged (std::string_view id, int index, double value) = 0;
 

@@ -77,6 +77,7 @@ void PanelMapping::encoderMoved (int encoder, float increment, bool isFinal)
             if (index == 0)
             {
                 stepped (depthListPosition, increment, 1.0f / (float) kRoutingListRows, 0.0f, 1.0f, isFinal, wrap);
+                depthListChanged.store (true, std::memory_order_release);
             }
             else if (index >= kFirstDepth && index <= kLastDepth)
             {
@@ -129,7 +130,10 @@ void PanelMapping::moduleParameterStep (int encoder, int index, float increment,
     if (! isModuleType (type) || index < 0 || index >= (int) moduleColumns[(size_t) type].size())
         return;
     const auto& column = moduleColumns[(size_t) type][(size_t) index];
-    if (column.parameter.empty())
+    // A column without a stored parameter ("Sel", "Zoom") keeps its value in the mapping,
+    // written by the tick like the values whose setters must not run here.
+    const bool screenColumn = column.parameter.empty();
+    if (screenColumn && (column.step <= 0.0f || index >= kScreenColumns))
         return;
 
     // Held for one read and one write: a preset load or a type change that holds the
@@ -142,7 +146,7 @@ void PanelMapping::moduleParameterStep (int encoder, int index, float increment,
     if (column.stepOfPattern)
         parameterIndex += 64 * (int) engine.getParameter (slot, "velPatt", 0).value_or (0.0);
 
-    if (column.onMessageThread)
+    if (column.onMessageThread || screenColumn)
     {
         // The tick writes it; until then the next step goes on from the waiting value.
         auto& pending = pendingWrites[(size_t) encoder];
@@ -150,7 +154,9 @@ void PanelMapping::moduleParameterStep (int encoder, int index, float increment,
                              && pending.type.load (std::memory_order_relaxed) == type
                              && pending.index.load (std::memory_order_relaxed) == index;
         float current = pending.value.load (std::memory_order_relaxed);
-        if (! waiting)
+        if (! waiting && screenColumn)
+            current = (*screenValues)[(size_t) (slot * kScreenColumns + index)].load (std::memory_order_relaxed);
+        else if (! waiting)
         {
             const auto stored = engine.getParameter (slot, column.parameter, parameterIndex);
             if (! stored)

@@ -57,6 +57,18 @@ PanelMapping::~PanelMapping() = default;
 
 int PanelMapping::currentSlot() const { return corvel.getCurrentSlot(); }
 
+float PanelMapping::getScreenValue (int slot, int index) const noexcept
+{
+    if (! isSlot (slot) || index < 0 || index >= kScreenColumns)
+        return 0.0f;
+    const int type = engine.getType (slot);
+    if (! isModuleType (type) || index >= (int) moduleColumns[(size_t) type].size())
+        return 0.0f;
+    const auto& column = moduleColumns[(size_t) type][(size_t) index];
+    const float v = (*screenValues)[(size_t) (slot * kScreenColumns + index)].load (std::memory_order_relaxed);
+    return std::clamp (v, column.minimum, column.maximum);
+}
+
 bool PanelMapping::isPluginPageShowing()
 {
     return gui.isPluginEditorShowing() || (plugins != nullptr && plugins->isPluginWindowShowing());
@@ -235,6 +247,7 @@ void PanelMapping::connectionModeKeys (std::uint64_t oldMask, std::uint64_t newM
 
 void PanelMapping::navigate (std::uint64_t key)
 {
+    gui.flashKeyPadKey (key == kLeft ? 1 : key == kDown ? 2 : key == kUp ? 3 : 4);
     if (chooserOpen)
     {
         gui.moveChooserCursor (key == kRight ? 1 : key == kLeft ? -1 : 0, key == kDown ? 1 : key == kUp ? -1 : 0);
@@ -549,6 +562,8 @@ void PanelMapping::applyEncoderChanges()
     for (int list = 0; list < 2; ++list)
         if (networkValueChanged[(size_t) list + 2].exchange (false, std::memory_order_acquire))
             gui.selectRoutingListRow (list, rowOf (getRoutingListPosition (list), kRoutingListRows));
+    if (depthListChanged.exchange (false, std::memory_order_acquire))
+        gui.selectRoutingListRow (2, rowOf (depthListPosition.load (std::memory_order_relaxed), kRoutingListRows));
 }
 
 void PanelMapping::applyPendingWrites()
@@ -564,7 +579,14 @@ void PanelMapping::applyPendingWrites()
             || index >= (int) moduleColumns[(size_t) type].size())
             continue;
         const auto& column = moduleColumns[(size_t) type][(size_t) index];
-        engine.setParameter (slot, column.parameter, column.parameterIndex, pending.value.load (std::memory_order_relaxed));
+        const float value = pending.value.load (std::memory_order_relaxed);
+        if (column.parameter.empty())
+        {
+            if (index < kScreenColumns)
+                (*screenValues)[(size_t) (slot * kScreenColumns + index)].store (value, std::memory_order_relaxed);
+        }
+        else
+            engine.setParameter (slot, column.parameter, column.parameterIndex, value);
         corvel.markParameterChanged (index);
     }
 }

@@ -13,6 +13,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <memory>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -73,6 +74,11 @@ public:
     float getNameCharacterValue() const noexcept { return nameCharacter.load (std::memory_order_relaxed); }
     // Plug-in encoder events dropped because the tick did not keep up.
     int getDroppedPluginEvents() const noexcept { return droppedPluginEvents.load (std::memory_order_relaxed); }
+
+    // A module page column that no stored parameter backs ("Sel", "Zoom") keeps its value
+    // here, per slot, within the column's range; the screen shows it and the editors'
+    // lists follow it. Message thread (the encoders' steps reach it through the tick).
+    float getScreenValue (int slot, int index) const noexcept;
 
     // The row a list position selects: the integer part of rows x position, limited to the
     // last row; -1 for an empty list.
@@ -167,9 +173,13 @@ private:
     std::atomic<float> nameCharacter { 0.0f };
     std::atomic<float> depthListPosition { 0.0f };
     std::array<std::atomic<float>, 4> networkValues {};   // cursor column, cursor row, the two list positions
-    std::atomic<bool> presetListChanged { false }, nameCharacterChanged { false };
+    std::atomic<bool> presetListChanged { false }, nameCharacterChanged { false }, depthListChanged { false };
     std::array<std::atomic<bool>, 4> networkValueChanged {};
     std::array<PendingWrite, kNumEncoders> pendingWrites;
+    // Values of the columns without a stored parameter, slot-major; written by the tick.
+    static constexpr int kScreenColumns = 64;
+    std::unique_ptr<std::array<std::atomic<float>, kNumSlots * kScreenColumns>> screenValues =
+        std::make_unique<std::array<std::atomic<float>, kNumSlots * kScreenColumns>>();
 
     juce::AbstractFifo pluginFifo { kPluginEventCapacity };
     std::array<PluginEncoderEvent, kPluginEventCapacity> pluginEvents {};

@@ -74,6 +74,7 @@ CorvelDesktop::CorvelDesktop (int variant) : hardwareVariant (variant == 0 ? 0 :
 
     auto& network = sonavorEditor.getNetworkEditor();
     network.showLists (false);
+    connectModuleLists();
 
     setSize (kWidth, kHeight);
     menuZuna.selectPage ((int) SubEditorType::Network);
@@ -178,8 +179,10 @@ float CorvelDesktop::valueOf (int index, const ParamInfo& entry)
     {
         case SubEditorType::Proc:
         {
-            if (! isSlot (legendSlot) || entry.source.isEmpty())
+            if (! isSlot (legendSlot))
                 return 0.0f;
+            if (entry.source.isEmpty())
+                return entry.step > 0.0f ? listener->getModuleScreenValue (legendSlot, index) : 0.0f;
             const auto id = entry.source.toStdString();
             int sourceIndex = entry.sourceIndex;
             if (entry.stepOfPattern)
@@ -242,6 +245,9 @@ void CorvelDesktop::fillLegend (int type)
     legend.fill (sonavorEditor.getCurrentPage(), type, legendSources());
     keyPad.setCaptions (LegendTables::keyPadCaptions (sonavorEditor.getCurrentPage()));
     showLegendPage();
+    feedModuleEditor();
+    if (sonavorEditor.getCurrentPage() == SubEditorType::Depth)
+        feedDepthPage();
 }
 
 void CorvelDesktop::showColumnValue (int column)
@@ -297,6 +303,8 @@ const ParamInfo* CorvelDesktop::entryOf (SubEditorType page, int index) const
 
 void CorvelDesktop::refreshParameter (int index, SubEditorType page)
 {
+    if (page == SubEditorType::Depth && legend.getEditor() == SubEditorType::Depth)
+        feedDepthPage();
     if (page != legend.getEditor() || index < 0 || index >= LegendModel::kSlots)
         return;
     const auto* entry = entryOf (page, index);
@@ -304,6 +312,8 @@ void CorvelDesktop::refreshParameter (int index, SubEditorType page)
         return;
     const float value = valueOf (index, *entry);
     legend.param (index).value = value;
+    if (page == SubEditorType::Proc)
+        sonavorEditor.getProcEditor().parameterChanged (index, value, legend.valueTextOf (index));
     const int column = index - legend.getPage() * LegendModel::kColumns;
     if (column < 0 || column >= LegendModel::kColumns)
         return;
@@ -601,7 +611,7 @@ void CorvelDesktop::showConnectionHalf (int half) { sonavorEditor.getNetworkEdit
 void CorvelDesktop::selectRoutingListRow (int list, int row)
 {
     auto& network = sonavorEditor.getNetworkEditor();
-    auto& box = list == 0 ? network.getParamList() : network.getTargetList();
+    auto& box = list == 2 ? sonavorEditor.getDepthEditor().getTargetList() : list == 0 ? network.getParamList() : network.getTargetList();
     if (row >= 0 && row < kNumTargets)
         box.selectRow (row);
 }

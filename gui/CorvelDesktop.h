@@ -100,12 +100,12 @@ public:
     // The network page's list of what the current module receives shows how many routes
     // reach each of its targets.
     void showRouteCounters (std::span<const int> counters) override;
-    void showStepPosition (int, int) override {}
-    // The step sequencer's editor view is not built yet; its legend values come through
-    // refreshParameter.
-    void refreshStep (int) override {}
-    void refreshPattern() override {}
-    void showStepKeys (int, int) override {}
+    // The step view of the step sequencer page: its play marker, steps and pattern, and the
+    // steps the push keys address.
+    void showStepPosition (int slot, int step) override;
+    void refreshStep (int step) override;
+    void refreshPattern() override;
+    void showStepKeys (int firstStep, int endStep) override;
     void showModified (bool nowModified) override { modified = nowModified; }
     // The preset page's line of undo and redo steps.
     void showEditHistory (int undoSteps, int redoSteps) override;
@@ -131,7 +131,8 @@ public:
     // Each occupied grid cell carries its slot's meter; the info overlay, while it shows,
     // leads with the heaviest slots.
     void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) override;
-    void showScope (const ScopeData&) override {}
+    // The network page's two scopes and the scopes of the module page shown.
+    void showScope (const ScopeData&) override;
     void showRecorderPage (const RecorderPageView& view) override;
     void confirmFactoryReset() override;
     void confirmEraseGrid() override;
@@ -151,6 +152,7 @@ public:
     void closePluginWindow() override;
     juce::Component* getPluginWindow() const noexcept { return pluginWindow.getComponent(); }
     void pressSoftButton (int button) override;
+    void flashKeyPadKey (int key) override { keyPad.flash (key); }
     void setGridWindow (int window) override;
     int getGridWindow() override;
     void showConnectionHalf (int half) override;
@@ -193,6 +195,19 @@ private:
     void timerCallback() override;
 
     void showLegendPage();
+    // The module page's editor and the depth page take the values of the legend's module.
+    void feedModuleEditor();
+    void feedDepthPage();
+    // The module pages' lists report their chosen rows to the controller.
+    void connectModuleLists();
+
+    struct ListRowReporter final : SamplesListBoxModelListener
+    {
+        CorvelDesktop* desktop = nullptr;
+        int moduleType = 0;
+        void samplesListRowChosen (int row, bool open) override;
+    };
+    std::array<ListRowReporter, kNumModuleTypes> listReporters {};
     void showColumnValue (int column);
     float valueOf (int index, const ParamInfo& entry);
     bool stateOf (int index, const ButtonInfo& entry);

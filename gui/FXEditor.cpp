@@ -1,6 +1,7 @@
 // The preset and global page's layout and the preset name view.
 #include "gui/FXEditor.h"
 
+#include "devices/MidiPorts.h"
 #include "gui/ScreenFonts.h"
 
 namespace sonavor
@@ -21,9 +22,19 @@ void PresetNameView::setCursor (int newCursor)
     repaint();
 }
 
+juce::Font PresetNameView::nameFont() const
+{
+    auto font = ScreenFonts::monospaced (getHeight() * 0.35f);
+    const float limit = (float) (maxTextWidth > 0 ? juce::jmin (maxTextWidth, getWidth()) : getWidth());
+    const float width = font.getStringWidthFloat (juce::String::repeatedString ("M", 16));
+    if (width > limit && width > 0.0f)
+        font.setHeight (font.getHeight() * limit / width);
+    return font;
+}
+
 void PresetNameView::paint (juce::Graphics& g)
 {
-    const auto font = ScreenFonts::monospaced (getHeight() * 0.35f);
+    const auto font = nameFont();
     g.setFont (font);
     const float charWidth = font.getStringWidthFloat ("M");
     const float y = (getHeight() - font.getHeight()) * 0.5f;
@@ -49,6 +60,9 @@ FXEditor::FXEditor()
     addAndMakeVisible (historyLabel);
     gm.setName ("_gm");
     addAndMakeVisible (gm);
+    // The stored "no device" name speaks of audio; on the MIDI lists it reads as MIDI.
+    for (auto* model : { &midiOutModel, &midiInModel })
+        model->setShownText (MidiPorts::kNoDeviceName, "<< no MIDI device >>");
     for (auto* list : { &globalMidiOutListBox, &globalMidiInListBox })
     {
         MarkedListBoxModel::styleListBox (*list, 35);
@@ -68,6 +82,8 @@ void FXEditor::resized()
     nameCaption.setBounds (400, 0, 300, 40);
     presetName.setBounds (400, 0, 1000, 330);
     gm.setBounds (824, 0, 600, 300);
+    // A full name stops short of the MIDI lists beside it.
+    presetName.setMaxTextWidth (gm.getX() - presetName.getX() - 8);
     historyLabel.setBounds (400, 296, 424, 40);
     globalMidiOutListBox.setBounds (8, 8, 288, 284);
     globalMidiInListBox.setBounds (304, 8, 288, 284);

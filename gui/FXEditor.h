@@ -18,11 +18,16 @@ public:
     // cursor: character index, -1 while not editing.
     void setCursor (int newCursor);
     int getCursor() const noexcept { return cursor; }
+    // The width the 16 characters of a name may take (0: the view's width); the face
+    // shrinks below 0.35 x the view's height to keep the name within it.
+    void setMaxTextWidth (int width) { maxTextWidth = width; repaint(); }
+    juce::Font nameFont() const;
     void paint (juce::Graphics&) override;
 
 private:
     juce::String text;
     int cursor = -1;
+    int maxTextWidth = 0;
 };
 
 // Message thread, like every component.

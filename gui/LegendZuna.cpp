@@ -29,6 +29,10 @@ LegendZuna::LegendZuna()
             addAndMakeVisible (*label);
             (*set)[(size_t) c] = std::move (label);
         }
+        // Value labels overlap their neighbours by a few pixels and the last one meets the
+        // buttons: a margin keeps long values ("0.0000000") apart, squeezed to fit.
+        values[(size_t) c]->setBorderSize (juce::BorderSize<int> (1, 12, 1, 12));
+        values[(size_t) c]->setMinimumHorizontalScale (0.4f);
         names[(size_t) c]->setName ("name" + juce::String (c));
         values[(size_t) c]->setName ("value" + juce::String (c));
         buttons[(size_t) c] = std::make_unique<juce::TextButton>();
@@ -119,6 +123,23 @@ void KeyPad::setCaptions (const std::array<juce::String, 6>& captions)
 juce::String KeyPad::getCaption (int key) const
 {
     return key >= 0 && key < (int) keys.size() ? keys[(size_t) key].getButtonText() : juce::String();
+}
+
+void KeyPad::flash (int key)
+{
+    if (key < 0 || key >= (int) keys.size())
+        return;
+    keys[(size_t) key].setToggleState (true, juce::dontSendNotification);
+    startTimer (kFlashMs);
+}
+
+bool KeyPad::isLit (int key) const { return key >= 0 && key < (int) keys.size() && keys[(size_t) key].getToggleState(); }
+
+void KeyPad::timerCallback()
+{
+    stopTimer();
+    for (auto& key : keys)
+        key.setToggleState (false, juce::dontSendNotification);
 }
 
 void KeyPad::setKeyWidth (int width)

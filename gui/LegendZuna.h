@@ -51,10 +51,15 @@ private:
 
 // The six key captions in the bottom-right corner: S1, up, S2 above left, down, right.
 // Message thread, like every component.
-class KeyPad : public juce::Component
+class KeyPad : public juce::Component, private juce::Timer
 {
 public:
+    static constexpr int kFlashMs = 150;
+
     KeyPad();
+    // Lights key 0..5 (S1, left, down, up, right, S2) for kFlashMs, as a press shows.
+    void flash (int key);
+    bool isLit (int key) const;
     // Captions in key order S1, left, down, up, right, S2.
     void setCaptions (const std::array<juce::String, 6>& captions);
     juce::String getCaption (int key) const;
@@ -62,6 +67,8 @@ public:
     void resized() override;
 
 private:
+    void timerCallback() override;
+
     std::array<juce::TextButton, 6> keys;
     int keyWidth = 100;
 };

@@ -40,7 +40,8 @@ void LumitraxLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
     const bool on = down || button.getToggleState();
     g.setColour (button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
     g.setFont (getTextButtonFont (button, button.getHeight()));
-    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (2), juce::Justification::centred, 1, 0.7f);
+    // A margin inside the frame, so that long captions squeeze instead of touching it.
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (8, 2), juce::Justification::centred, 1, 0.6f);
 }
 
 void LumitraxLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)

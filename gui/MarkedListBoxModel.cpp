@@ -65,7 +65,8 @@ void MarkedListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int width
     }
     g.setColour (highlighted ? juce::Colours::black : juce::Colours::white);
     g.setFont (ScreenFonts::plain (height * 0.6f));
-    g.drawText (items[row], 6, 0, textWidth, height, juce::Justification::centredLeft, true);
+    const auto& text = aliasItem.isNotEmpty() && items[row] == aliasItem ? aliasText : items[row];
+    g.drawText (text, 6, 0, textWidth, height, juce::Justification::centredLeft, true);
 }
 
 void MarkedListBoxModel::styleListBox (juce::ListBox& box, int rowHeight)

@@ -24,6 +24,10 @@ public:
     bool setCounts (std::span<const int> counts);
     int getCount (int row) const noexcept { return row >= 0 && row < (int) counts.size() ? counts[(size_t) row] : 0; }
 
+    // Rows whose item is `item` are shown with the text `shown` (the item itself is what
+    // the list holds and selects by).
+    void setShownText (const juce::String& item, const juce::String& shown) { aliasItem = item; aliasText = shown; }
+
     int getNumRows() override { return items.size(); }
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
 
@@ -33,6 +37,7 @@ public:
 private:
     juce::StringArray items;
     std::vector<bool> marked;
+    juce::String aliasItem, aliasText;
     std::vector<int> counts;
 };
 } // namespace sonavor

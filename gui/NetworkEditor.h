@@ -1,9 +1,9 @@
 // The network page: the grid view, the lists of the current module's modulated
-// parameters and modulation targets, and the places of its two scopes.
+// parameters and modulation targets, and its two scopes (the slot under the cursor).
 #pragma once
 
 #include "gui/MarkedListBoxModel.h"
-#include "gui/NotYetPanel.h"
+#include "gui/Oscilloscope.h"
 #include "gui/TogglePatcher.h"
 
 namespace sonavor
@@ -19,7 +19,7 @@ public:
     juce::ListBox& getTargetList() noexcept { return modTargetListBox; }
     MarkedListBoxModel& getParamModel() noexcept { return paramModel; }
     MarkedListBoxModel& getTargetModel() noexcept { return targetModel; }
-    NotYetPanel& getScope (int index) noexcept { return index == 0 ? scopeA : scopeB; }
+    Oscilloscope& getScope (int index) noexcept { return index == 0 ? scopeA : scopeB; }
 
     // Shows or hides both lists (hidden while no module is under the cursor).
     void showLists (bool visible);
@@ -32,6 +32,6 @@ private:
     MarkedListBoxModel paramModel, targetModel;
     juce::ListBox modParamListBox { "modParamListBox", &paramModel };
     juce::ListBox modTargetListBox { "modTargetListBox", &targetModel };
-    NotYetPanel scopeA { "Oscilloscope" }, scopeB { "Oscilloscope" };
+    Oscilloscope scopeA, scopeB;
 };
 } // namespace sonavor

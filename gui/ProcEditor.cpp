@@ -1,23 +1,10 @@
-// The module page's editors. The types whose editors show lists, scopes and curves get a
-// placeholder until those views exist; the others show only the page's black background.
+// The module page's editors: shown one at a time, all laid over the page.
 #include "gui/ProcEditor.h"
 
-#include "engine/Catalog.h"
 #include "engine/EngineConstants.h"
-#include "gui/NotYetPanel.h"
 
 namespace sonavor
 {
-namespace
-{
-    constexpr const char* kEditorNames[ProcEditor::kEditors] = {
-        "CombUGEditor", "WSEditor", "SVFEditor", "NoiseEditor", "LFOEditor", "SamplerEditor", "GranularEditor",
-        "WaveOscEditor", "DCEditor", "OutputEditor", "InputEditor", "ADSREditor", "StepSeqEditor", "MIDIModEditor",
-        "MTQEditor", "VSTEditor", "BCREditor", "EfEditor", "BusEditor", "SwiEditor", "SDEditor", "ARPEditor",
-        "PMMEditor", "DelayEditor", "ReverbEditor", "MacroEditor", "VCAEditor", "NoneEditor",
-    };
-} // namespace
-
 bool ProcEditor::hasContent (int type) noexcept
 {
     using namespace ModuleType;
@@ -37,17 +24,8 @@ ProcEditor::ProcEditor()
     setOpaque (true);
     for (int type = 0; type < kEditors; ++type)
     {
-        std::unique_ptr<juce::Component> editor;
-        if (hasContent (type))
-            editor = std::make_unique<NotYetPanel> (juce::String (catalog::moduleLongName (type)) + " editor");
-        else
-        {
-            editor = std::make_unique<juce::Component>();
-            editor->setInterceptsMouseClicks (false, false);
-        }
-        editor->setName (kEditorNames[type]);
-        addChildComponent (*editor);
-        editors[(size_t) type] = std::move (editor);
+        editors[(size_t) type] = makeModuleEditor (type);
+        addChildComponent (*editors[(size_t) type]);
     }
     setSize (1600, 353);
 }
@@ -58,7 +36,23 @@ void ProcEditor::showModuleEditor (int type)
         editor->setVisible (false);
     shownType = type >= 0 && type < kEditors ? type : -1;
     if (shownType >= 0)
+    {
+        editors[(size_t) shownType]->setPage (page);
         editors[(size_t) shownType]->setVisible (true);
+    }
+}
+
+void ProcEditor::setPage (int newPage)
+{
+    page = newPage;
+    for (auto& editor : editors)
+        editor->setPage (page);
+}
+
+void ProcEditor::parameterChanged (int index, float value, const juce::String& text)
+{
+    if (shownType >= 0)
+        editors[(size_t) shownType]->parameterChanged (index, value, text);
 }
 
 void ProcEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
@@ -66,6 +60,9 @@ void ProcEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
 void ProcEditor::resized()
 {
     for (auto& editor : editors)
+    {
+        editor->setBounds (0, 0, 1600, 353);
         editor->setBounds (getLocalBounds());
+    }
 }
 } // namespace sonavor

@@ -7,7 +7,6 @@ SonavorEditor::SonavorEditor()
 {
     setName ("SonavorEditor");
     setLookAndFeel (&look);
-    depthEditor.setName ("DepthEditor");
     recEditor.setName ("RecEditor");
     for (auto* page : std::initializer_list<juce::Component*> { &fxEditor, &depthEditor, &procEditor, &recEditor, &networkEditor })
         addChildComponent (page);

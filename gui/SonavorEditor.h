@@ -2,10 +2,10 @@
 #pragma once
 
 #include "controller/SubEditorType.h"
+#include "gui/DepthEditor.h"
 #include "gui/FXEditor.h"
 #include "gui/LumitraxLookAndFeel.h"
 #include "gui/NetworkEditor.h"
-#include "gui/NotYetPanel.h"
 #include "gui/ProcEditor.h"
 #include "gui/RecEditor.h"
 
@@ -27,7 +27,7 @@ public:
     NetworkEditor& getNetworkEditor() noexcept { return networkEditor; }
     FXEditor& getFXEditor() noexcept { return fxEditor; }
     ProcEditor& getProcEditor() noexcept { return procEditor; }
-    NotYetPanel& getDepthEditor() noexcept { return depthEditor; }
+    DepthEditor& getDepthEditor() noexcept { return depthEditor; }
     RecEditor& getRecEditor() noexcept { return recEditor; }
     // The page component shown for the type (the network page for 1, 2, 3, 8 and 9).
     juce::Component& pageFor (SubEditorType type);
@@ -38,7 +38,7 @@ public:
 private:
     LumitraxLookAndFeel3 look;
     FXEditor fxEditor;
-    NotYetPanel depthEditor { "Depth page" };
+    DepthEditor depthEditor;
     ProcEditor procEditor;
     RecEditor recEditor;
     NetworkEditor networkEditor;

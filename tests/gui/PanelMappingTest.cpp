@@ -360,3 +360,35 @@ TEST_F (PanelTestOtherBoard, KeysReadInvertedOnTheSameLayout)
     EXPECT_FALSE (desktop->getUgTypeEditor().isVisible());
 }
 } // namespace sonavor::test
+
+namespace sonavor::test
+{
+// A navigation button lights its key on the key pad for a moment; the sampler's "Sel",
+// which no stored parameter backs, is turned like any column and selects its list's row.
+TEST_F (PanelTest, NavigationFlashesItsKeyAndSelPicksAListRow)
+{
+    start();
+    const int slot = place (SAM, 0, 0);
+    desktop->setGridCursor (0, 0);
+    corvel->selectSlotUnderCursor();
+    panel->press ("F18");
+    EXPECT_TRUE (desktop->getKeyPad().isLit (4));   // right
+    panel->release ("F18");
+    test::runMessageLoopFor (KeyPad::kFlashMs + 100);
+    EXPECT_FALSE (desktop->getKeyPad().isLit (4));
+
+    panel->tap ("F2");   // back to the sampler
+    panel->tap ("F15");
+    ASSERT_EQ (page(), SubEditorType::Proc);
+    auto& sampler = dynamic_cast<SamplerEditor&> (desktop->getSonavorEditor().getProcEditor().getEditor (SAM));
+    sampler.model.setItems ({ "a.wav", "b.wav", "c.wav", "d.wav", "e.wav" });
+    sampler.listBox.updateContent();
+    panel->turn (0, 30);
+    const float sel = corvel->getModuleScreenValue (slot, 0);
+    EXPECT_GT (sel, 0.0f);
+    EXPECT_LE (sel, 1.0f);
+    EXPECT_FLOAT_EQ (desktop->getLegend().param (0).value, sel);
+    EXPECT_EQ (sampler.listBox.getSelectedRow(), juce::jmin (4, (int) (5 * sel)));
+    EXPECT_EQ (corvel->getModuleScreenValue (slot, 8), 0.0f);   // the next sample slot's "Sel" is its own
+}
+} // namespace sonavor::test

@@ -225,10 +225,10 @@ TEST_F (ScreenTest, ModulePageLegendShowsTheModulesParameters)
     EXPECT_TRUE (near (image.getPixelAt (off.x, off.y), black));
     const auto frame = onScreen (button, 0, 25);
     EXPECT_TRUE (near (image.getPixelAt (frame.x, frame.y), grey95));
-    // The module editor of the LFO is not built yet, and says so.
+    // The module editor of the LFO is the LFO's own.
     auto& editor = desktop->getSonavorEditor().getProcEditor().getEditor (LFO);
-    ASSERT_NE (dynamic_cast<NotYetPanel*> (&editor), nullptr);
-    EXPECT_EQ (dynamic_cast<NotYetPanel&> (editor).getCaption(), "low frequency oscillator editor: not yet");
+    EXPECT_EQ (editor.getName(), "LFOEditor");
+    EXPECT_TRUE (editor.isVisible());
 
     // Paging a sampler wraps at its eight pages.
     place (SAM, 7, 0);
