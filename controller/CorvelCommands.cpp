@@ -97,7 +97,7 @@ void Corvel::changeModuleType (int direction, int chosenType)
         return;
     const auto before = slotName (slot);
 
-    editUnderEngineLock ([&] {
+    engine.editPatch ([&] {
         if (created)
             placeNewModule (slot, column, row);
         PatchEditing::createModule (engine, slot, newType);
@@ -133,7 +133,7 @@ void Corvel::deleteUnderCursor()
         const auto what = "delete " + slotName (slot);
         // What the module owned is freed here, on the message thread, after the workers
         // have left it.
-        editUnderEngineLock ([&] { PatchEditing::deleteModule (engine, slot); });
+        engine.editPatch ([&] { PatchEditing::deleteModule (engine, slot); });
         slotColours[(size_t) slot] = catalog::moduleColour (kNoModule);
         parameterListRows[(size_t) slot] = -1;
         targetListRows[(size_t) slot] = -1;
@@ -189,7 +189,7 @@ void Corvel::pasteAtCursor()
         gui.showMessage ("All 64 module slots are in use", kMessageMs);
         return;
     }
-    editUnderEngineLock ([&] {
+    engine.editPatch ([&] {
         placeNewModule (slot, column, row);
         PatchEditing::clearRouting (engine.patch(), slot);
         PatchEditing::pasteModuleState (engine, slot, *copiedModule);
@@ -237,7 +237,7 @@ void Corvel::eraseGrid()
         armConfirmation (7);
         return;
     }
-    editUnderEngineLock ([&] { PatchEditing::eraseAll (engine); });
+    engine.editPatch ([&] { PatchEditing::eraseAll (engine); });
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         slotColours[(size_t) slot] = catalog::moduleColour (kNoModule);

@@ -172,17 +172,14 @@ bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::S
     }
     const auto bodyStart = stream.getPosition();
 
-    {
-        // The block function skips its blocks while the patch is being replaced, and no
-        // worker may still be inside a slot of the cycle handed out before the lock.
-        const juce::ScopedLock engineHeld (engine.getEngineLock());
-        engine.finishCycleInFlight();
+    const bool bodyRead = engine.editPatch ([&] {
         resetPatchForLoad (engine);
         owner.resetPresetState();
         screen.clearGridView();
-        if (! reader->readBody (engine, stream, bodyStart))
-            return false;
-    }
+        return reader->readBody (engine, stream, bodyStart);
+    });
+    if (! bodyRead)
+        return false;
     if (version5)
         juce::Logger::writeToLog ("loadPreset: read v5 preset succesfully [" + source + "]");
 

@@ -73,10 +73,10 @@ JsonReadResult readJsonPatchFile (Sonavor& engine, const juce::File& file, Prese
         result.description = checked.description;
         result.warnings = checked.warnings;
 
-        const juce::ScopedLock engineHeld (engine.getEngineLock());
-        engine.finishCycleInFlight();
-        resetPatchForLoad (engine);
-        presettool::patchFromJson (engine, text, loader);
+        engine.editPatch ([&] {
+            resetPatchForLoad (engine);
+            presettool::patchFromJson (engine, text, loader);
+        });
     }
     catch (const presettool::JsonPatchError& e)
     {
