@@ -15,6 +15,8 @@ packages=(
     # a virtual display and the screen's fonts.
     jackd2 libjack-jackd2-dev libasound2-plugins alsa-utils
     xvfb xauth x11-utils fonts-dejavu-core
+    # Key presses into the instrument's window on the desk, as a person's keyboard sends them.
+    xdotool
     # Real LV2 plug-ins for the plug-in module's tests: a DC-blocking filter among Steve
     # Harris's, and mda's effects and synthesizers with presets.
     swh-lv2 mda-lv2

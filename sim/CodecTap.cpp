@@ -66,6 +66,8 @@ CodecTap::CodecTap (const DeskAudio& d, const juce::String& codecName, int varia
         p.store (0.0f);
     jack_set_process_callback (client, &CodecTap::process, this);
     jack_set_xrun_callback (client, &CodecTap::xrunHappened, this);
+    jack_set_port_connect_callback (client, &CodecTap::connectionChanged, this);
+    jack_on_shutdown (client, &CodecTap::shutDown, this);
 }
 
 CodecTap::~CodecTap()
@@ -169,7 +171,7 @@ bool CodecTap::setRecordingFile (const juce::File& wav, juce::String& error)
 
 bool CodecTap::activate() { return client != nullptr && jack_activate (client) == 0; }
 
-bool CodecTap::connectPeers (const juce::String& serverPort, jack_port_t* own, bool ownIsSource)
+bool CodecTap::connectPeers (const juce::String& serverPort, jack_port_t* own, bool ownIsSource, int& joined)
 {
     auto* port = jack_port_by_name (client, serverPort.toRawUTF8());
     if (port == nullptr)
@@ -178,16 +180,40 @@ bool CodecTap::connectPeers (const juce::String& serverPort, jack_port_t* own, b
     if (const char** peers = jack_port_get_all_connections (client, port))
     {
         connected = true;
+        const auto* ownName = jack_port_name (own);
         for (auto** p = peers; *p != nullptr; ++p)
         {
-            const auto* ownName = jack_port_name (own);
-            if (jack_port_connected_to (own, *p))
+            // The server port's peers include this client's own port once it is joined.
+            if (juce::String (*p) == ownName || jack_port_connected_to (own, *p))
                 continue;
-            connected = (ownIsSource ? jack_connect (client, ownName, *p) : jack_connect (client, *p, ownName)) == 0 && connected;
+            const bool ok = (ownIsSource ? jack_connect (client, ownName, *p) : jack_connect (client, *p, ownName)) == 0;
+            joined += ok ? 1 : 0;
+            connected = ok && connected;
         }
         jack_free (peers);
     }
     return connected;
+}
+
+bool CodecTap::connectAll (int& joined)
+{
+    bool all = true;
+    for (size_t j = 0; j < sources.size(); ++j)
+        all = connectPeers (desk.capturePortOf (codec, inputChannelOfSource[j]), sources[j], true, joined) && all;
+    for (size_t j = 0; j < sinks.size(); ++j)
+        all = connectPeers (desk.playbackPortOf (codec, outputChannelOfSink[j]), sinks[j], false, joined) && all;
+    return all;
+}
+
+bool CodecTap::anyConnected() const
+{
+    for (auto* port : sinks)
+        if (jack_port_connected (port) > 0)
+            return true;
+    for (auto* port : sources)
+        if (jack_port_connected (port) > 0)
+            return true;
+    return false;
 }
 
 bool CodecTap::connectToCodec (int timeoutMs)
@@ -197,17 +223,33 @@ bool CodecTap::connectToCodec (int timeoutMs)
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     for (;;)
     {
-        bool all = true;
-        for (size_t j = 0; j < sources.size(); ++j)
-            all = connectPeers (desk.capturePortOf (codec, inputChannelOfSource[j]), sources[j], true) && all;
-        for (size_t j = 0; j < sinks.size(); ++j)
-            all = connectPeers (desk.playbackPortOf (codec, outputChannelOfSink[j]), sinks[j], false) && all;
-        if (all)
+        connectionsChanged.store (false);
+        int joined = 0;
+        if (connectAll (joined))
+        {
+            codecWasClosed = false;
             return true;
+        }
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
+}
+
+bool CodecTap::reconnectIfReopened()
+{
+    if (client == nullptr || serverGone.load() || ! connectionsChanged.exchange (false))
+        return false;
+    // The application's codec ports went away: the codec is closed until new ones appear.
+    if (! anyConnected())
+        codecWasClosed = true;
+    int joined = 0;
+    connectAll (joined);
+    if (joined == 0 || ! codecWasClosed)
+        return false;
+    codecWasClosed = false;
+    reopenTimes.push_back ((double) recordedSamples.load() / sampleRate);
+    return true;
 }
 
 void CodecTap::startRecording() noexcept
@@ -216,6 +258,7 @@ void CodecTap::startRecording() noexcept
     xruns.store (0);
     recordedSamples.store (0);
     droppedSamples.store (0);
+    reopenTimes.clear();
     for (auto& p : peaks)
         p.store (0.0f);
     inputPosition = 0;
@@ -259,6 +302,14 @@ std::vector<float> CodecTap::getPeaks() const
         values.push_back (peaks[j].load());
     return values;
 }
+
+void CodecTap::connectionChanged (jack_port_id_t, jack_port_id_t, int, void* arg)
+{
+    // jackd's notification thread: only a flag here, the joins happen on the caller's thread.
+    static_cast<CodecTap*> (arg)->connectionsChanged.store (true);
+}
+
+void CodecTap::shutDown (void* arg) { static_cast<CodecTap*> (arg)->serverGone.store (true); }
 
 int CodecTap::xrunHappened (void* arg)
 {

@@ -12,11 +12,13 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
+typedef uint32_t jack_port_id_t;
 
 namespace sonavor::sim
 {
@@ -49,6 +51,16 @@ public:
     // then); waits up to timeoutMs. False when they did not appear.
     bool connectToCodec (int timeoutMs);
 
+    // The codec's ports are new each time the application opens the codec (at start-up, at
+    // every sample-rate switch, at every reopen): call this often (the thread that called
+    // connectToCodec). When the server's connections changed since the last call, it joins
+    // whatever codec ports are there now. Returns true when it joined a newly opened codec
+    // after it had been closed, which counts as a reopen (from the first connectToCodec on).
+    bool reconnectIfReopened();
+    // Reopens counted by reconnectIfReopened since startRecording, and when each came, in
+    // seconds of recording.
+    const std::vector<double>& getReopenTimes() const noexcept { return reopenTimes; }
+
     // Starts playing the input file and recording: peaks, xruns and the recorded length
     // count from here. Any thread.
     void startRecording() noexcept;
@@ -56,6 +68,8 @@ public:
     bool stopRecording (juce::String& error);
 
     int getXruns() const noexcept { return xruns.load(); }
+    // True once the server has shut this client down (it was stopped or killed).
+    bool serverWentAway() const noexcept { return serverGone.load(); }
     std::int64_t getRecordedSamples() const noexcept { return recordedSamples.load(); }
     std::vector<float> getPeaks() const;
     // Samples the recording file could not take because its writer fell behind.
@@ -64,7 +78,13 @@ public:
 private:
     static int process (unsigned int frames, void* self);
     static int xrunHappened (void* self);
-    bool connectPeers (const juce::String& serverPort, jack_port_t* own, bool ownIsSource);
+    static void shutDown (void* self);
+    static void connectionChanged (jack_port_id_t, jack_port_id_t, int, void* self);
+    // Joins own to every port connected to the server port; counts the joins it made in
+    // joined. False when the server port has no peer (the codec is closed) or a join failed.
+    bool connectPeers (const juce::String& serverPort, jack_port_t* own, bool ownIsSource, int& joined);
+    bool connectAll (int& joined);
+    bool anyConnected() const;
 
     const DeskAudio& desk;
     juce::String codec;
@@ -82,6 +102,9 @@ private:
     std::vector<const float*> sinkBuffers;
 
     std::atomic<bool> recording { false };
+    std::atomic<bool> connectionsChanged { false }, serverGone { false };
+    bool codecWasClosed = false;
+    std::vector<double> reopenTimes;
     std::atomic<int> xruns { 0 };
     std::atomic<std::int64_t> recordedSamples { 0 }, droppedSamples { 0 };
     std::array<std::atomic<float>, kMaxChannels> peaks {};

@@ -76,9 +76,14 @@ int DeskAudio::gadgetChannels (double sampleRateHz) noexcept
     return sampleRateHz > 150000.0 ? 8 : sampleRateHz > 72000.0 ? 16 : 24;
 }
 
-DeskAudio::DeskAudio (double sampleRateHz, int period, std::vector<DeskDevice> deviceList)
-    : devices (std::move (deviceList)), sampleRate (sampleRateHz), periodSamples (period)
+DeskAudio::DeskAudio (double sampleRateHz, int period, std::vector<DeskDevice> deviceList, RateConversion rateConversion,
+                      juce::String card)
+    : devices (std::move (deviceList)), sampleRate (sampleRateHz), periodSamples (period), conversion (rateConversion),
+      alsaDevice (std::move (card))
 {
+    // libjack's complaints while the server comes up are not news.
+    jack_set_error_function ([] (const char*) {});
+    jack_set_info_function ([] (const char*) {});
     serverName = "sonavor-desk-" + juce::String (::getpid()) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (serverName, "", false);
     if (! folder.createDirectory())
@@ -127,9 +132,13 @@ bool DeskAudio::start()
     // the instrument runs can hold up on the board: real-time priority 95 puts the server
     // above every thread of the instrument (devices 79, workers 69), and jackd gives its
     // clients, the ALSA jack plug-in's threads inside the instrument among them, 90.
-    juce::StringArray args { "jackd", "-R", "-P", "95", "-n", serverName,
-                             "-d", "dummy", "-r", juce::String ((int) sampleRate), "-p", juce::String (periodSamples),
-                             "-C", juce::String (totalInputs (devices)), "-P", juce::String (totalOutputs (devices)) };
+    juce::StringArray args { "jackd", "-R", "-P", "95", "-n", serverName };
+    if (alsaDevice.isEmpty())
+        args.addArray (juce::StringArray { "-d", "dummy", "-r", juce::String ((int) sampleRate), "-p", juce::String (periodSamples),
+                                           "-C", juce::String (totalInputs (devices)), "-P", juce::String (totalOutputs (devices)) });
+    else
+        args.addArray (juce::StringArray { "-d", "alsa", "-d", alsaDevice, "-r", juce::String ((int) sampleRate), "-p",
+                                           juce::String (periodSamples), "-n", "2" });
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (const_cast<char*> (a.toRawUTF8()));
@@ -217,18 +226,47 @@ bool DeskAudio::waitUntilReady()
     return false;
 }
 
+juce::String DeskAudio::convertingCardText (const juce::String& name, const juce::String& description,
+                                            const juce::StringArray& playbackPorts, const juce::StringArray& capturePorts,
+                                            int serverRate)
+{
+    juce::String text;
+    text << "pcm." << name << "_jack {\n    type jack\n    playback_ports {\n";
+    for (int c = 0; c < playbackPorts.size(); ++c)
+        text << "        " << c << " \"" << playbackPorts[c] << "\"\n";
+    text << "    }\n    capture_ports {\n";
+    for (int c = 0; c < capturePorts.size(); ++c)
+        text << "        " << c << " \"" << capturePorts[c] << "\"\n";
+    text << "    }\n    hint { show off }\n}\n";
+    text << "pcm." << name << "_float {\n    type lfloat\n    slave { pcm \"" << name << "_jack\" format FLOAT_LE }\n"
+         << "    hint { show off }\n}\n";
+    text << "pcm." << name << " {\n    type rate\n    slave { pcm \"" << name << "_float\" rate " << serverRate
+         << " format S32_LE }\n    converter \"speexrate\"\n    hint { show on description \"" << description << "\" }\n}\n";
+    return text;
+}
+
 bool DeskAudio::writeAlsaConfiguration()
 {
     juce::String text;
     int capture = 1, playback = 1;
     for (auto& d : devices)
     {
-        text << "pcm." << pcmNameOf (d.description) << " {\n    type jack\n    playback_ports {\n";
+        juce::StringArray playbackPorts, capturePorts;
         for (int c = 0; c < d.numOutputs; ++c)
-            text << "        " << c << " system:playback_" << playback++ << "\n";
-        text << "    }\n    capture_ports {\n";
+            playbackPorts.add ("system:playback_" + juce::String (playback++));
         for (int c = 0; c < d.numInputs; ++c)
-            text << "        " << c << " system:capture_" << capture++ << "\n";
+            capturePorts.add ("system:capture_" + juce::String (capture++));
+        if (conversion == RateConversion::on)
+        {
+            text << convertingCardText (pcmNameOf (d.description), d.description, playbackPorts, capturePorts, (int) sampleRate);
+            continue;
+        }
+        text << "pcm." << pcmNameOf (d.description) << " {\n    type jack\n    playback_ports {\n";
+        for (int c = 0; c < playbackPorts.size(); ++c)
+            text << "        " << c << " " << playbackPorts[c] << "\n";
+        text << "    }\n    capture_ports {\n";
+        for (int c = 0; c < capturePorts.size(); ++c)
+            text << "        " << c << " " << capturePorts[c] << "\n";
         text << "    }\n    hint { show on description \"" << d.description << "\" }\n}\n";
     }
     // A new file renamed into place: ALSA rereads its configuration when the file changes.

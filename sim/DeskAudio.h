@@ -22,8 +22,17 @@ struct DeskDevice
 // A jackd server and the asoundrc that names its ports as the board's devices. Construct it
 // on the test's thread before any ALSA device is created; it sets JACK_DEFAULT_SERVER and
 // ALSA_CONFIG_PATH for the whole process, and its destructor stops jackd and removes the
-// files. Rates: jackd runs at one rate, and a jack PCM offers only the server's rate, so a
-// change of rate restarts jackd (restart); devices created before then must be recreated.
+// files. Rates: jackd runs at one rate, and a jack PCM offers only the server's rate. Either
+// a change of rate restarts jackd (restart; devices created before then must be recreated),
+// or, with RateConversion::on, each board device is an ALSA rate converter in front of its
+// jack PCM: it offers every rate and its own channel count, runs at the rate it is opened
+// with on the server's clock, and the server never restarts.
+enum class RateConversion
+{
+    off,
+    on
+};
+
 class DeskAudio
 {
 public:
@@ -35,8 +44,11 @@ public:
 
     // Starts jackd at the rate and period (samples) and waits until it accepts clients
     // (at most 10 s). isRunning() tells whether it came up; getError() says why not.
+    // With alsaDevice (an ALSA device name such as "hw:0") the server runs on that sound card
+    // instead of the dummy backend, and its clock is the card's.
     explicit DeskAudio (double sampleRateHz = 48000.0, int periodSamples = 128,
-                        std::vector<DeskDevice> devices = boardDevices());
+                        std::vector<DeskDevice> devices = boardDevices(), RateConversion conversion = RateConversion::off,
+                        juce::String alsaDevice = {});
     ~DeskAudio();
     DeskAudio (const DeskAudio&) = delete;
     DeskAudio& operator= (const DeskAudio&) = delete;
@@ -50,6 +62,15 @@ public:
     // Stops jackd and starts it again at the new rate and period, with the gadget's card
     // resized to the rate's channel count. Devices open on the old server stop working.
     bool restart (double sampleRateHz, int periodSamples);
+    // The ALSA configuration of one board card with the rate converter: a jack PCM named
+    // NAME_jack with one port per channel (32-bit float at the server's rate alone), a float
+    // converter NAME_float (the rate converter takes integer samples) and the rate converter
+    // NAME, the only one listed, under the card's description. All three keep the jack PCM's
+    // exact channel count, unlike a plug PCM, which would offer any.
+    static juce::String convertingCardText (const juce::String& name, const juce::String& description,
+                                            const juce::StringArray& playbackPorts, const juce::StringArray& capturePorts,
+                                            int serverRate);
+
     // Stops jackd (SIGTERM, then SIGKILL after 5 s): every device on it disappears.
     void stop();
 
@@ -68,6 +89,8 @@ private:
     std::vector<DeskDevice> devices;
     double sampleRate;
     int periodSamples;
+    RateConversion conversion;
+    juce::String alsaDevice;
     juce::String serverName;
     juce::File folder;
     juce::String error;

@@ -26,6 +26,7 @@ bool ScratchInstall::create (const juce::File& installFolder, const InstallOptio
     // A hard link where the file system allows it (the executable is large); the
     // program takes its folders from the path it was started by.
     executable = folder.getChildFile (options.application.getFileName());
+    executable.deleteFile();   // a folder installed into before holds an older one
     if (::link (options.application.getFullPathName().toRawUTF8(), executable.getFullPathName().toRawUTF8()) != 0
         && ! options.application.copyFileTo (executable))
     {

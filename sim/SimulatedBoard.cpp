@@ -4,6 +4,7 @@
 #include "app/MainLogger.h"
 #include "devices/MidiDeskBackend.h"
 #include "devices/SystemRoot.h"
+#include "devices/UsbGadget.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/RegularFile.h"
 #include "tools/virtual-panel/PanelScript.h"
@@ -63,6 +64,7 @@ SimulatedBoard::~SimulatedBoard()
         stop();
     probe.reset();
     desk.reset();
+    deskSound.reset();
     display.reset();
     if (! options.keepSandbox && sandbox != juce::File())
         sandbox.deleteRecursively();
@@ -99,7 +101,8 @@ bool SimulatedBoard::prepare (juce::String& error)
 
     if (! root.create (sandbox.getChildFile ("root"), options.root, error))
         return false;
-    if (! install.create (sandbox.getChildFile ("install"), { options.application, options.media, options.preset }, error))
+    const auto installFolder = options.desk ? options.deskFolder : sandbox.getChildFile ("install");
+    if (! install.create (installFolder, { options.application, options.media, options.preset }, error))
         return false;
     if (options.settings != juce::File()
         && ! copyRegularFile (options.settings, install.getSettingsFile(), kMaxSettingsBytes, error))
@@ -107,6 +110,9 @@ bool SimulatedBoard::prepare (juce::String& error)
     if (options.midiFile != juce::File()
         && ! copyRegularFile (options.midiFile, sandbox.getChildFile ("midi-in.mid"), MidiDeskBackend::kMaxMidiFileBytes, error))
         return false;
+
+    if (options.desk)
+        return prepareDesk (error);
 
     display = std::make_unique<VirtualDisplay>();
     if (! display->isRunning())
@@ -129,7 +135,10 @@ bool SimulatedBoard::prepare (juce::String& error)
         if (wanted)
             devices.push_back (device);
     }
-    desk = std::make_unique<DeskAudio> (48000.0, 128, devices);
+    // The board's cards offer 48, 96 and 192 kHz: rate converters in front of a server that
+    // keeps running at 48 kHz, so the codec's other side and its recording go on across a
+    // switch of rate and every rate runs on the server's clock.
+    desk = std::make_unique<DeskAudio> (48000.0, 128, devices, options.fixedRate ? RateConversion::off : RateConversion::on);
     if (! desk->isRunning())
     {
         error = desk->getError();
@@ -138,9 +147,30 @@ bool SimulatedBoard::prepare (juce::String& error)
     return true;
 }
 
+bool SimulatedBoard::prepareDesk (juce::String& error)
+{
+    if (options.deskDisplay.isEmpty())
+    {
+        error = "no X display to show the instrument on (DISPLAY is not set)";
+        return false;
+    }
+    if (! getDisplayProbe().isOpen())
+    {
+        error = "cannot open the X display " + options.deskDisplay;
+        return false;
+    }
+    if (options.codec != CodecChoice::variant1 && options.codec != CodecChoice::variant0)
+    {
+        error = "the desk plays one codec: ak4458 or ak4456";
+        return false;
+    }
+    deskSound = std::make_unique<DeskSound>();
+    return deskSound->open (options.alsaDevice, getCodecVariant(), error);
+}
+
 bool SimulatedBoard::launch (juce::String& error)
 {
-    if (desk == nullptr || pid > 0)
+    if ((desk == nullptr && deskSound == nullptr) || pid > 0)
     {
         error = "the board is not prepared";
         return false;
@@ -152,7 +182,7 @@ bool SimulatedBoard::launch (juce::String& error)
         { SystemRoot::environmentVariable, root.getFolder().getFullPathName().toStdString() },
         { "HOME", sandbox.getChildFile ("home").getFullPathName().toStdString() },
         { MainLogger::environmentVariable, logFile.getFullPathName().toStdString() },
-        { "DISPLAY", display->getName().toStdString() },
+        { "DISPLAY", getDisplayName().toStdString() },
     };
     for (char** e = environ; *e != nullptr; ++e)
     {
@@ -277,6 +307,12 @@ int SimulatedBoard::stop (int timeoutMs)
     return exitStatus.value_or (-1);
 }
 
+int SimulatedBoard::gadgetSampleRate() const
+{
+    const auto file = root.getSystemRoot().map (juce::String (UsbGadget::configfsPath) + "/usb_gadget/g1/functions/uac2.aud0/c_srate");
+    return file.existsAsFile() ? file.loadFileAsString().trim().getIntValue() : 0;
+}
+
 std::int64_t SimulatedBoard::residentBytes() const
 {
     if (pid <= 0)
@@ -309,7 +345,7 @@ bool SimulatedBoard::playPanelScript (const juce::String& script, juce::String& 
 DisplayProbe& SimulatedBoard::getDisplayProbe()
 {
     if (probe == nullptr)
-        probe = std::make_unique<DisplayProbe> (display->getName());
+        probe = std::make_unique<DisplayProbe> (getDisplayName());
     return *probe;
 }
 } // namespace sonavor::sim

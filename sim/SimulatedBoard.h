@@ -10,6 +10,7 @@
 #include "sim/BoardRoot.h"
 #include "sim/CodecTap.h"
 #include "sim/DeskAudio.h"
+#include "sim/DeskSound.h"
 #include "sim/DisplayProbe.h"
 #include "sim/ScratchInstall.h"
 #include "sim/VirtualDisplay.h"
@@ -43,6 +44,19 @@ struct BoardOptions
     juce::File applicationOutput;    // its standard output and error; default in the sandbox
     BoardRootOptions root;
     bool keepSandbox = false;
+    // The cards as bare jack PCMs at the server's 48 kHz alone, without the rate converters
+    // that give them 96 and 192 kHz: the converters take the instrument down with them when
+    // the server dies under it, which the bare PCMs do not.
+    bool fixedRate = false;
+
+    // The desk: the instrument on the user's own display (deskDisplay, an X display name) and
+    // sound (the running JACK server, or a private one on the ALSA device alsaDevice; see
+    // DeskSound), installed in the user's folder deskFolder, where its presets, samples,
+    // scales and settings stay from one run to the next. No Xvfb and no dummy server then.
+    bool desk = false;
+    juce::String deskDisplay;
+    juce::String alsaDevice;
+    juce::File deskFolder;
 };
 
 class SimulatedBoard
@@ -79,6 +93,9 @@ public:
     // timeoutMs, then kills it. The exit status.
     int stop (int timeoutMs = 20000);
     pid_t getPid() const noexcept { return pid; }
+    // The rate the application last wrote into the gadget tree (its sample-rate switch
+    // writes it before it reopens the devices), 0 before it configured the gadget.
+    int gadgetSampleRate() const;
     // Resident memory of the application in bytes, 0 when it is not running.
     std::int64_t residentBytes() const;
 
@@ -95,8 +112,10 @@ public:
     const BoardRoot& getRoot() const noexcept { return root; }
     BoardRoot& getRoot() noexcept { return root; }
     const ScratchInstall& getInstall() const noexcept { return install; }
+    // The simulated board's sound server (not on the desk, whose sound is getDeskSound's).
     DeskAudio& getDesk() noexcept { return *desk; }
-    const juce::String& getDisplayName() const noexcept { return display->getName(); }
+    DeskSound& getDeskSound() noexcept { return *deskSound; }
+    juce::String getDisplayName() const { return options.desk ? options.deskDisplay : display->getName(); }
     DisplayProbe& getDisplayProbe();
     const juce::File& getSandbox() const noexcept { return sandbox; }
     juce::File getLogFile() const { return logFile; }
@@ -110,12 +129,15 @@ public:
     static juce::String codecName (int variant) { return variant == 1 ? "ak4458,ak5558,hardware" : "ak4456,ak5552,hardware"; }
 
 private:
+    bool prepareDesk (juce::String& error);
+
     BoardOptions options;
     juce::File sandbox, logFile, outputFile;
     BoardRoot root;
     ScratchInstall install;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<DeskAudio> desk;
+    std::unique_ptr<DeskSound> deskSound;
     std::unique_ptr<DisplayProbe> probe;
     pid_t pid = -1;
     std::optional<int> exitStatus;

@@ -1,9 +1,9 @@
-// The virtual panel's first-patch script against the program: from an empty preset to an
-// LFO sounding through the output, written back and read again by the preset reader.
+// The virtual panel's first-patch script against the program on a fresh store: from the
+// empty preset loaded at start-up to an LFO sounding through the output, written to the
+// first free slot and read again by the preset reader.
 #include "PanelFixture.h"
 
 #include "presets/PresetReaderV5.h"
-#include "presets/PresetWriter.h"
 #include "tools/virtual-panel/PanelScript.h"
 
 #include <cmath>
@@ -16,19 +16,6 @@ namespace
 {
     constexpr int kOutIn1Target = 37;   // "OUT: In1"
 
-    // An empty patch named "empty" in preset slot 5 of the store below the folder.
-    void writeEmptyPreset (const juce::File& base)
-    {
-        const auto presets = base.getChildFile ("presets");
-        ASSERT_TRUE (presets.createDirectory());
-        Sonavor empty;
-        juce::MemoryOutputStream image;
-        PresetWriterV5 writer;
-        writer.writeHeader (image, juce::String ("empty").paddedRight (' ', 16));
-        writer.writeBody (empty, image);
-        ASSERT_TRUE (presets.getChildFile ("005.lcp").replaceWithData (image.getData(), image.getDataSize()));
-    }
-
     float peakOf (AudioBlock& block, int channel)
     {
         float peak = 0.0f;
@@ -40,9 +27,11 @@ namespace
 
 TEST_F (PanelTest, FirstPatchScriptBuildsASoundFromAnEmptyPresetAndWritesItBack)
 {
-    writeEmptyPreset (folder);
     start();
-    ASSERT_EQ (corvel->getPresetStore().getPresetNames()[5].trimEnd(), "empty");
+    ASSERT_EQ (corvel->getCurrentPreset(), 0);
+    ASSERT_TRUE (corvel->getPresetStore().getPresetNames()[1].isEmpty()) << "slot 1 is free on a fresh store";
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (folder.getChildFile ("presets/000.lcp").loadFileAsData (before));
 
     const auto text = juce::File (SONAVOR_FIRST_PATCH_SCRIPT).loadFileAsString();
     const auto script = virtualpanel::parsePanelScript (text);
@@ -51,14 +40,16 @@ TEST_F (PanelTest, FirstPatchScriptBuildsASoundFromAnEmptyPresetAndWritesItBack)
     panel->play (script.actions);
     panel->advance (500);
 
-    // The program: preset 5 loaded, built on and written, nothing left unsaved.
-    EXPECT_EQ (corvel->getCurrentPreset(), 5);
-    EXPECT_EQ (desktop->getPresetNumberLabel().getText(), "05");
+    // The program: the patch written to slot 1, now the current preset, nothing left
+    // unsaved; preset 0 as it was.
+    EXPECT_EQ (corvel->getCurrentPreset(), 1);
+    EXPECT_EQ (desktop->getPresetNumberLabel().getText(), "01");
+    EXPECT_TRUE (folder.getChildFile ("presets/000.lcp").loadFileAsData (after) && after == before);
     EXPECT_FALSE (corvel->isModified());
-    EXPECT_EQ (page(), SubEditorType::FX);
+    EXPECT_EQ (page(), SubEditorType::Network) << "it ends on the grid";
 
-    // Preset 5 read back by the preset reader.
-    const auto file = folder.getChildFile ("presets/005.lcp");
+    // Preset 1 read back by the preset reader.
+    const auto file = folder.getChildFile ("presets/001.lcp");
     juce::FileInputStream stream (file);
     ASSERT_TRUE (stream.openedOk());
     Sonavor readBack;
@@ -66,7 +57,7 @@ TEST_F (PanelTest, FirstPatchScriptBuildsASoundFromAnEmptyPresetAndWritesItBack)
     juce::String name;
     ASSERT_TRUE (reader.readHeader (stream, name));
     ASSERT_TRUE (reader.readBody (readBack, stream, stream.getPosition()));
-    EXPECT_EQ (name.trimEnd(), "empty");
+    EXPECT_EQ (name.trimEnd(), "new1");
 
     const auto& patch = readBack.patch();
     const int lfo = patch.cell (0, 0), out = patch.cell (1, 0);

@@ -1,7 +1,15 @@
 // The virtual panel's script format, and the tool itself driving the reader through its FIFOs.
 #include "PanelTestSupport.h"
 
+#include "tools/virtual-panel/KeyboardPanel.h"
 #include "tools/virtual-panel/PanelScript.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
 
 namespace sonavor::test
 {
@@ -122,6 +130,87 @@ TEST (VirtualPanelTool, DrivesTheReaderThroughItsFifos)
     EXPECT_TRUE (badErrors.contains ("line 2: bad encoder")) << badErrors;
     panel.readKeys();
     EXPECT_FALSE (panel.getKeyMatrix().hasChanged());
+}
+
+// --help answers with the usage, the script syntax and what each key does on each page.
+TEST (VirtualPanelTool, HelpGivesTheScriptSyntaxAndTheKeyMapOfEveryPage)
+{
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { SONAVOR_VIRTUAL_PANEL_BINARY, "--help" }, juce::ChildProcess::wantStdOut));
+    const auto text = tool.readAllProcessOutput();
+    ASSERT_TRUE (tool.waitForProcessToFinish (20000));
+    EXPECT_EQ (tool.getExitCode(), 0u);
+    for (const char* part : { "usage: sonavor-virtual-panel", "turn E N [MS]", "tap K [MS]", "Network page (x):", "Module page (c):",
+                              "Global page (z):", "Recorder page (v):", "KEY_3: the module type chooser", ":help" })
+        EXPECT_TRUE (text.contains (part)) << part << "\n" << text;
+}
+
+// The interactive mode on a pseudo-terminal: each key sent is echoed, and ":help" shows
+// the key map again. Each keystroke is typed only once the panel has answered the last,
+// so the terminal is in the mode that keystroke expects.
+TEST (VirtualPanelTool, InteractiveModeEchoesEachKeyAndShowsTheMapOnHelp)
+{
+    PanelRoot panelRoot;
+    const int master = ::posix_openpt (O_RDWR | O_NOCTTY);
+    ASSERT_GE (master, 0);
+    ASSERT_EQ (::grantpt (master), 0);
+    ASSERT_EQ (::unlockpt (master), 0);
+    const int terminal = ::open (::ptsname (master), O_RDWR | O_NOCTTY);
+    ASSERT_GE (terminal, 0);
+    std::FILE* screen = ::fdopen (::dup (terminal), "w");
+    ASSERT_NE (screen, nullptr);
+
+    int status = -1;
+    std::thread panel ([&] { status = virtualpanel::runKeyboardPanel (panelRoot.nodes, terminal, screen); });
+    std::string seen;
+    // Reads what the panel printed until the text has appeared `times` times in all.
+    const auto waitFor = [&] (const std::string& text, int times = 1) {
+        const auto count = [&] {
+            int n = 0;
+            for (size_t at = seen.find (text); at != std::string::npos; at = seen.find (text, at + 1))
+                ++n;
+            return n;
+        };
+        while (count() < times)
+        {
+            pollfd ready { master, POLLIN, 0 };
+            if (::poll (&ready, 1, 20000) <= 0)
+                return false;
+            char buffer[4096];
+            const auto n = ::read (master, buffer, sizeof (buffer));
+            if (n <= 0)
+                return false;
+            seen.append (buffer, (size_t) n);
+        }
+        return true;
+    };
+    const auto occurrences = [&] (const std::string& text) {
+        int n = 0;
+        for (size_t at = seen.find (text); at != std::string::npos; at = seen.find (text, at + 1))
+            ++n;
+        return n;
+    };
+    // Types the keys, then waits for one more answer than there was.
+    const auto typeAndWaitFor = [&] (const char* keys, const std::string& answer, int more = 1) {
+        const int before = occurrences (answer);
+        return ::write (master, keys, std::strlen (keys)) == (ssize_t) std::strlen (keys) && waitFor (answer, before + more);
+    };
+    const std::string mapEnd = "the page's controls";
+
+    EXPECT_TRUE (waitFor (mapEnd));
+    EXPECT_TRUE (typeAndWaitFor ("x", "tap F14"));
+    EXPECT_TRUE (typeAndWaitFor ("q", "turn 0 +1"));
+    EXPECT_TRUE (typeAndWaitFor (":", ": "));
+    EXPECT_TRUE (typeAndWaitFor ("help\n", mapEnd));
+    EXPECT_TRUE (typeAndWaitFor (":", ": "));
+    // The line is echoed by the terminal as it is typed, then by the panel as it is played.
+    EXPECT_TRUE (typeAndWaitFor ("tap F13\n", "tap F13\r\n", 2));
+    EXPECT_EQ (::write (master, "\x04", 1), 1);
+    panel.join();
+    EXPECT_EQ (status, 0);
+    std::fclose (screen);
+    ::close (terminal);
+    ::close (master);
 }
 
 TEST (VirtualPanelTool, LeavesAnythingButAFifoAlone)

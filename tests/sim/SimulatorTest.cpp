@@ -1,6 +1,8 @@
 // sonavor-sim as a command: a WAV file played into the panel's inputs comes back on its
 // outputs through a patch, the recording and the screen's picture are written, the
-// figures are printed; and a MIDI file plugged in plays the patch's MIDI module.
+// figures are printed; a switch of sample rate from the panel keeps the gadget at the new
+// rate and the recording going; a sound server killed under it is reported with the true
+// run time; and a MIDI file plugged in plays the patch's MIDI module.
 #include "app/BoardFixture.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -44,6 +46,41 @@ const char* const throughPatch = R"({ "format": "sonavor-patch", "name": "Throug
 const char* const gatePatch = R"({ "format": "sonavor-patch", "name": "Gate", "modules": [
     { "slot": 0, "type": "MIDI", "connections": [1], "sends": [ { "output": "Gate", "target": "OUT: In1" } ] },
     { "slot": 1, "type": "OUT", "receives": [ { "target": "OUT: In1" } ] } ] })";
+
+// A 440 Hz saw on output 1.
+const char* const tonePatch = R"({ "format": "sonavor-patch", "name": "Tone", "modules": [
+    { "slot": 0, "type": "LFO", "parameters": { "freq": 440 }, "connections": [1],
+      "sends": [ { "output": "Sw", "target": "OUT: In1", "scaling": 0.5 } ] },
+    { "slot": 1, "type": "OUT", "receives": [ { "target": "OUT: In1" } ] } ] })";
+
+// Sign changes a second of channel 0 over [from, to) seconds of the recording.
+double signChangesPerSecond (juce::AudioFormatReader& reader, double from, double to)
+{
+    const auto rate = reader.sampleRate;
+    const auto start = (juce::int64) (from * rate);
+    const int length = (int) ((to - from) * rate);
+    juce::AudioBuffer<float> part (1, length);
+    reader.read (&part, 0, length, start, true, false);
+    int changes = 0;
+    for (int i = 1; i < length; ++i)
+        changes += (part.getSample (0, i - 1) < 0.0f) != (part.getSample (0, i) < 0.0f);
+    return changes / (to - from);
+}
+
+// Runs sonavor-sim with the arguments; its report (standard output and error).
+juce::String runSim (juce::StringArray arguments, int timeoutMs = 120000)
+{
+    arguments.insert (0, SONAVOR_SIM_BINARY);
+    juce::ChildProcess sim;
+    if (! sim.start (arguments))
+        return "cannot start sonavor-sim";
+    auto report = sim.readAllProcessOutput();
+    if (! sim.waitForProcessToFinish (timeoutMs))
+        report << "\n(no exit)";
+    else
+        report << "\nexit code " << (int) sim.getExitCode();
+    return report;
+}
 
 void writeSine (const juce::File& file, double frequencyHz, float amplitude, double seconds)
 {
@@ -113,6 +150,70 @@ TEST (Simulator, PlaysAFileThroughTheInstrumentAndRecordsItsOutputsAndScreen)
     EXPECT_EQ (screen.getWidth(), 1600);
     EXPECT_EQ (screen.getHeight(), 480);
     EXPECT_FALSE (scratch.file (".out.wav.recording").exists());
+}
+
+TEST (Simulator, ARateSwitchFromThePanelKeepsTheGadgetAtTheNewRateAndTheOutputsSoundingAndRecorded)
+{
+    Scratch scratch;
+    const auto preset = compilePatch (scratch, "tone", tonePatch);
+    struct Case
+    {
+        const char* rate;
+        const char* key;   // the rate's soft button on the global page's third legend page
+    };
+    for (const Case c : { Case { "96000", "F4" }, Case { "192000", "F3" } })
+    {
+        // Two seconds at 48 kHz, the switch, then four seconds at the new rate.
+        const auto script = scratch.file ("switch.panel");
+        ASSERT_TRUE (script.replaceWithText (juce::String ("wait 2000\ntap F13\nwait 300\ntap F18\nwait 300\ntap F18\nwait 300\ntap ")
+                                             + c.key + "\nwait 4000\n"));
+        const auto recording = scratch.file (juce::String ("out-") + c.rate + ".wav");
+        const auto report = runSim ({ "--preset", preset.getFullPathName(), "--script", script.getFullPathName(), "--record",
+                                      recording.getFullPathName() });
+        EXPECT_TRUE (report.contains ("\nexit code 0")) << report;
+        EXPECT_TRUE (report.contains (juce::String ("sample rate in the gadget tree at the end: ") + c.rate + " Hz")) << report;
+        EXPECT_TRUE (report.contains ("codec reopened: 1 time (at ")) << report;
+
+        // The recording holds the tone before and after the switch, at 48 kHz throughout.
+        auto reader = openWav (recording);
+        ASSERT_NE (reader, nullptr) << report;
+        const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
+        ASSERT_GT (seconds, 5.0) << report;
+        EXPECT_NEAR (signChangesPerSecond (*reader, 0.5, 1.5), 880.0, 20.0) << c.rate << " before";
+        EXPECT_NEAR (signChangesPerSecond (*reader, seconds - 2.0, seconds - 0.5), 880.0, 20.0) << c.rate << " after";
+    }
+}
+
+TEST (Simulator, ASoundServerKilledUnderTheInstrumentIsReportedWithTheWholeRunTime)
+{
+    Scratch scratch;
+    const auto preset = compilePatch (scratch, "tone", tonePatch);
+    const auto log = scratch.file ("app.log");
+    const auto out = scratch.file ("report.txt");
+    // The shell starts the simulator for 12 s (bare jack PCMs, which outlive their server),
+    // waits for the window, lets it play 4 s and stops the sound server under it, the
+    // simulator's jackd child (SIGTERM: a killed jackd would keep its entry in JACK's table
+    // of servers, which has room for eight on a machine).
+    const auto command = juce::String ("\"") + SONAVOR_SIM_BINARY + "\" --fixed-rate --seconds 12 --preset '"
+                         + preset.getFullPathName() + "' --record '" + scratch.file ("out.wav").getFullPathName() + "' --log '"
+                         + log.getFullPathName() + "' > '" + out.getFullPathName() + "' 2>&1 & sim=$!; "
+                         + "for i in $(seq 600); do grep -q 'done setting CorvelWindow visible' '" + log.getFullPathName()
+                         + "' 2> /dev/null && break; sleep 0.1; done; sleep 4; kill -TERM $(pgrep -P $sim -x jackd); wait $sim";
+    juce::ChildProcess shell;
+    ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", command }));
+    shell.readAllProcessOutput();
+    ASSERT_TRUE (shell.waitForProcessToFinish (120000));
+    const auto report = out.loadFileAsString();
+
+    // It recorded until the kill, ran the whole 12 s, and the instrument, which lost its
+    // devices, stopped cleanly at the end.
+    const auto figure = [&] (const juce::String& before) { return report.fromFirstOccurrenceOf (before, false, false).getDoubleValue(); };
+    EXPECT_NEAR (figure ("ran "), 12.0, 1.0) << report;
+    EXPECT_GT (figure ("recorded "), 2.0) << report;
+    EXPECT_LT (figure ("recorded "), 8.0) << report;
+    EXPECT_TRUE (report.contains ("(the sound server went away before the end)")) << report;
+    EXPECT_TRUE (report.contains ("application stopped, exit status 0")) << report;
+    EXPECT_TRUE (report.contains (" MiB at the start")) << report;
 }
 
 TEST (Simulator, AMidiFilePluggedInBecomesTheGlobalInputAndPlaysTheMidiModule)

@@ -257,7 +257,9 @@ TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
         { patchWith (module.replace ("\"typeCode\": 8", "\"typeCode\": 27")), "type code 27 outside" },
         { patchWith (module.replace ("\"type\": \"DCG\"", "\"type\": \"OUT\"")), "does not match type code" },
         { patchWith (module + "," + module), "modules[1].slot: slot 2 described twice" },
-        { patchWith (module.replace ("[-1, -1]", "[128, 0]")), "outside the grid" },
+        { patchWith (module.replace ("[-1, -1]", "[128, 0]")), "modules[0].grid: cell 128,0 of slot 2 (DCG) is outside the grid" },
+        { patchWith (module.replace ("[-1, -1]", "[3, 1]") + "," + module.replace ("[-1, -1]", "[3, 1]").replace ("\"slot\": 2", "\"slot\": 7")),
+          "modules[1].grid: cell 3,1 of slot 7 (DCG) is already taken by slot 2 (DCG, modules[0])" },
         { patchWith (module.replace ("\"receives\": []", "\"receives\": [{\"target\": \"No Such\", \"scaling\": \"1\"}]")),
           "unknown target \"No Such\"" },
         { patchWith (module.replace ("\"sends\": []", "\"sends\": [{\"output\": 24, \"target\": \"" + juce::String (catalog::targetName (37))
@@ -411,7 +413,19 @@ TEST_F (PresetTool, WarnsOfClampedValuesAndPartsThatCannotBeHeard)
         { patch (dcg.replace ("\"connections\": [1],", "") + "," + out),
           { "modules[0].sends[0]: nothing receives \"OUT: In1\"", "modules[1]: nothing reaches this OUT" } },
         { patch (dcg + "," + out.replace ("In1", "In2")), { "modules[0].sends[0]: nothing receives", "modules[1]: nothing reaches this OUT" } },
-        { patch (dcg), { "modules[0].sends[0]: nothing receives", "modules: no OUT module" } },
+        { patch (dcg), { "modules[0].connections[0]: slot 1 holds no module", "modules[0].sends[0]: nothing receives", "modules: no OUT module" } },
+        // A number in quotes is read, but said; the full form (with "typeCode") writes reals so.
+        { patch (dcg.replace ("0.5", "\"0.5\"") + "," + out),
+          { "modules[0].parameters.dcLevel: \"0.5\" is a string; it is read as the number 0.5" } },
+        { patch (dcg.replace ("\"OUT: In1\"}", "\"OUT: In1\", \"scaling\": \"0.4\"}") + "," + out),
+          { "modules[0].sends[0].scaling: \"0.4\" is a string" } },
+        { patch (dcg.replace ("\"DCG\",", "\"DCG\", \"typeCode\": 8,").replace ("0.5", "\"0.5\"") + "," + out), {} },
+        { patch (dcg.replace ("[1]", "[1, 5]") + "," + out),
+          { "modules[0].connections[1]: slot 5 holds no module, so this connection carries nothing" } },
+        { patch (dcg + "," + out.replace ("\"OUT\",", "\"OUT\", \"grid\": [64, 1],")),
+          { "modules[1].grid: cell 64,1 of slot 1 (OUT) is beyond what the panel shows" } },
+        { patch (dcg + "," + out.replace ("\"OUT\",", "\"OUT\", \"grid\": [-1, -1],")),
+          { "modules[1].grid: slot 1 (OUT) is on no grid cell" } },
     };
     for (const auto& c : cases)
     {
@@ -554,12 +568,15 @@ TEST_F (PresetTool, ReferenceCoversTheWholeCatalog)
         SCOPED_TRACE (name);
         EXPECT_NE (std::string::npos, types.out.find ("\t" + name + "\t"));
         EXPECT_NE (std::string::npos, markdown.find ("\n## " + name + "\n"));
+        // Two lines of what the type does and an example, the header, one line each.
         const auto targets = run ({ "targets", name }).out;
-        EXPECT_EQ (1 + (long) catalog::targetsOfType (type).size(), lines (targets));
+        EXPECT_EQ (3 + (long) catalog::targetsOfType (type).size(), lines (targets));
+        EXPECT_EQ (0u, targets.rfind ("# " + name + ": ", 0)) << targets;
+        EXPECT_EQ (3 + (long) catalog::outputCount (type), lines (run ({ "types", name }).out));
         for (const int t : catalog::targetsOfType (type))
             EXPECT_NE (std::string::npos, markdown.find (catalog::targetName (t)));
         const auto params = run ({ "params", juce::String (name).toLowerCase().toStdString() }).out;
-        EXPECT_EQ (1 + (long) catalog::storedParameters (type).size(), lines (params));
+        EXPECT_EQ (3 + (long) catalog::storedParameters (type).size(), lines (params));
         for (const auto& p : catalog::storedParameters (type))
             EXPECT_NE (std::string::npos, markdown.find (std::string ("`") + p.id + "`"));
     }
@@ -607,5 +624,53 @@ TEST (PresetJsonDamage, CutOrChangedPatchesAreReadOrRefusedCleanly)
         }
     }
     EXPECT_GT (refused, (int) damaged.size() / 2);
+}
+} // namespace sonavor::presettool
+
+namespace sonavor::presettool
+{
+// Modules without "grid" take the free cells in slot order, row 0 then row 1 of each page
+// of 8 columns, around the cells given by hand; the 17th goes to the second page.
+TEST (JsonGrid, ModulesWithoutGridTakeTheFreeCellsPageByPage)
+{
+    juce::String modules;
+    for (int slot = 0; slot < 18; ++slot)
+        modules << (slot > 0 ? ", " : "") << "{\"slot\": " << slot << ", \"type\": \"DCG\"" << (slot == 3 ? ", \"grid\": [1, 0]" : "") << "}";
+    auto engine = test::makeEngine();
+    patchFromJson (*engine, "{\"format\": \"sonavor-patch\", \"name\": \"g\", \"modules\": [" + modules + "]}");
+    const auto& patch = engine->patch();
+    const std::pair<int, int> expected[] = { { 0, 0 }, { 2, 0 }, { 3, 0 }, { 1, 0 }, { 4, 0 }, { 5, 0 }, { 6, 0 }, { 7, 0 }, { 0, 1 },
+                                             { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 1 }, { 6, 1 }, { 7, 1 }, { 8, 0 }, { 9, 0 } };
+    for (int slot = 0; slot < 18; ++slot)
+    {
+        EXPECT_EQ (patch.gridColumn (slot), expected[slot].first) << slot;
+        EXPECT_EQ (patch.gridRow (slot), expected[slot].second) << slot;
+    }
+}
+
+// A JSON patch given where a preset is expected is named as one and checked; "-" reads
+// standard input and writes the preset's bytes to standard output, the same bytes as a file.
+TEST_F (PresetTool, JsonPatchGivenToCheckAndStandardStreams)
+{
+    const juce::String good = R"({"format": "sonavor-patch", "name": "s", "modules": [{"slot": 0, "type": "DCG", "connections": [1],
+        "sends": [{"output": "Out", "target": "OUT: In1"}]}, {"slot": 1, "type": "OUT", "receives": [{"target": "OUT: In1"}]}]})";
+    const auto json = writeText ("first.json", good);
+    const auto checked = run ({ "check", json });
+    EXPECT_EQ (ExitCode::ok, checked.code) << checked.err;
+    EXPECT_NE (std::string::npos, checked.out.find (json + ": a JSON patch, not a preset file: ok")) << checked.out;
+    const auto bad = run ({ "check", writeText ("typo.json", good.replace ("\"sends\"", "\"sendz\"")) });
+    EXPECT_EQ (ExitCode::badInput, bad.code);
+    EXPECT_NE (std::string::npos, bad.err.find ("a JSON patch, not a preset file, and not a valid one: modules[0].sendz: unknown key")) << bad.err;
+
+    ASSERT_EQ (ExitCode::ok, run ({ "from-json", json, path ("file.lcp") }).code);
+    const auto piped = path ("piped.lcp");
+    juce::ChildProcess shell;
+    ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c",
+                                                  juce::String ("'") + SONAVOR_PRESET_BINARY + "' from-json - - < '" + json + "' > '" + piped + "'" }, 0));
+    ASSERT_TRUE (shell.waitForProcessToFinish (60000));
+    EXPECT_EQ (0u, shell.getExitCode());
+    EXPECT_TRUE (readFile ("piped.lcp") == readFile ("file.lcp"));
+    EXPECT_FALSE (juce::File (path ("piped.lcp.about.json")).exists());
+    EXPECT_EQ (run ({ "to-json", path ("file.lcp") }).out.size() > 0, true);
 }
 } // namespace sonavor::presettool

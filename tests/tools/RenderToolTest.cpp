@@ -208,7 +208,8 @@ namespace
             const auto run = runTool ({ "--quiet", "--rate", juce::String (rate), "--seconds", "1.3", "--channels", "1",
                                         preset.getFullPathName(), wav.getFullPathName() });
             ASSERT_EQ (run.exitCode, 0) << run.output;
-            EXPECT_EQ (run.output, "");  // --quiet: no summary
+            // --quiet: no summary; the peaks of a full-scale sine still count as clipped.
+            EXPECT_EQ (run.output.find ("rendered"), std::string::npos) << run.output;
             const auto contents = readWav (wav);
             ASSERT_EQ (contents.audio.getNumChannels(), 1);
             // Skip the silent blocks before the sine arrives.
@@ -308,7 +309,8 @@ namespace
     }
 
     // A sample the preset names but nobody can read is not fatal: the render goes on with
-    // that layer empty, and says which file it missed unless asked to be quiet.
+    // that layer empty, and says which file it missed, quiet or not: the missing layer
+    // changes what is heard (here the output is silent, which --quiet says too).
     TEST_F (RenderToolTest, UnreadableSampleIsAWarningNotAFailure)
     {
         const auto preset = writePreset ("sampler.lcp", [] (Sonavor& engine) {
@@ -325,7 +327,9 @@ namespace
 
         const auto quiet = runTool ({ "--quiet", "--seconds", "0.1", preset.getFullPathName(), wav.getFullPathName() });
         EXPECT_EQ (quiet.exitCode, 0);
-        EXPECT_EQ (quiet.output, "");
+        EXPECT_NE (quiet.output.find ("not-there.wav"), std::string::npos) << quiet.output;
+        EXPECT_NE (quiet.output.find ("output silent"), std::string::npos) << quiet.output;
+        EXPECT_EQ (quiet.output.find ("rendered"), std::string::npos) << quiet.output;
         EXPECT_EQ (readWav (wav).audio.getMagnitude (0, 4800), 0.0f);
     }
 
@@ -605,6 +609,33 @@ namespace
         EXPECT_EQ (readWav (wav).audio.getNumChannels(), 2);
     }
 
+    // "-" is standard input as the patch and standard output as the WAV, as sox has it: the
+    // piped render has the same samples as the one written to a file, and no message of the
+    // renderer (here "output silent" and the description) gets into the WAV stream.
+    TEST_F (RenderToolTest, DashReadsThePatchFromStandardInputAndWritesTheWavToStandardOutput)
+    {
+        const auto json = file ("level.json");
+        ASSERT_TRUE (json.replaceWithText (dcPatchJson ("0.5")));
+        const auto wav = file ("out.wav");
+        ASSERT_EQ (runTool ({ "--seconds", "0.1", json.getFullPathName(), wav.getFullPathName() }).exitCode, 0);
+
+        const auto piped = file ("piped.wav");
+        const auto messages = file ("messages.txt");
+        const auto command = "cd '" + directory.getFullPathName() + "' && cat '" + json.getFullPathName() + "' | '" + SONAVOR_RENDER_BINARY
+                             + "' --seconds 0.1 - - > '" + piped.getFullPathName() + "' 2> '" + messages.getFullPathName() + "'";
+        juce::ChildProcess shell;
+        ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", command }, 0));
+        ASSERT_TRUE (shell.waitForProcessToFinish (60000));
+        EXPECT_EQ (shell.getExitCode(), 0u) << messages.loadFileAsString();
+        EXPECT_TRUE (messages.loadFileAsString().contains ("A steady level on the left.")) << messages.loadFileAsString();
+        EXPECT_TRUE (messages.loadFileAsString().contains ("rendered 0.100 s"));
+        juce::MemoryBlock a, b;
+        ASSERT_TRUE (wav.loadFileAsData (a));
+        ASSERT_TRUE (piped.loadFileAsData (b));
+        EXPECT_TRUE (a == b) << a.getSize() << " bytes written to the file, " << b.getSize() << " piped";
+        EXPECT_FALSE (file ("-").exists());
+    }
+
     // The patch the README teaches with renders as it says: sound, no warning, no clipping.
     TEST_F (RenderToolTest, ReadmeFirstPatchIsHeard)
     {
@@ -673,6 +704,20 @@ namespace
             for (int k : { 1, 10, 100, 1000 })
                 EXPECT_NEAR (y[step + k], y[step] * std::pow (0.999, k), 1.0e-5) << k;
         }
+
+        // The same patch written as JSON plays the plug-in too.
+        const auto json = file ("plugin.json");
+        ASSERT_TRUE (json.replaceWithText (R"({"format": "sonavor-patch", "name": "p", "modules": [
+            {"slot": 0, "type": "DCG", "parameters": {"dcLevel": 0.5}, "connections": [1], "sends": [{"output": "Out", "target": "VST: In1"}]},
+            {"slot": 1, "type": "VST", "parameters": {"vstFileOrId": ")" + juce::String (uri) + R"("}, "connections": [2],
+             "receives": [{"target": "VST: In1"}], "sends": [{"output": "Out1", "target": "OUT: In1"}]},
+            {"slot": 2, "type": "OUT", "receives": [{"target": "OUT: In1"}]}]})"));
+        const auto fromJson = file ("json.wav");
+        run = runTool ({ "--seconds", "0.1", "--channels", "1", "--plugins", plugins.getFullPathName(), json.getFullPathName(),
+                         fromJson.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (run.output.find ("sonavor-render: warning"), std::string::npos) << run.output;
+        EXPECT_GT (readWav (fromJson).audio.getMagnitude (0, 0, 4800), 0.4f);
 
         // The default folder beside the renderer has no such plug-in.
         run = runTool ({ "--seconds", "0.1", "--channels", "1", preset.getFullPathName(), wav.getFullPathName() });

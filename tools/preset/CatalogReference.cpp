@@ -2,6 +2,7 @@
 #include "tools/preset/CatalogReference.h"
 
 #include "engine/Catalog.h"
+#include "engine/ModuleDocs.h"
 #include "engine/Sonavor.h"
 #include "tools/preset/ParameterRules.h"
 
@@ -69,7 +70,7 @@ namespace
 
     struct ParameterRow
     {
-        std::string id, kind, count, range, defaultValue, meaning;
+        std::string id, kind, count, range, defaultValue, unit, meaning;
     };
 
     std::vector<ParameterRow> parameterRows (int type)
@@ -104,11 +105,13 @@ namespace
                     same = engine->getParameter (0, p.id, i) == first;
                 row.defaultValue = !first ? "-" : same ? number (*first) : "varies by index";
             }
-            const char* meaning = valueMeaning (type, p.id);
-            row.meaning =
-                meaning != nullptr
-                    ? meaning
-                    : (p.editorLabel != nullptr ? std::string ("editor \"") + p.editorLabel + "\"" : "");
+            if (const auto* doc = catalog::parameterDoc (type, p.id))
+            {
+                row.unit = doc->unit;
+                row.meaning = doc->text;
+            }
+            if (p.editorLabel != nullptr)
+                row.meaning += std::string (" (panel \"") + p.editorLabel + "\")";
             rows.push_back (row);
         }
         return rows;
@@ -119,6 +122,33 @@ namespace
         const auto& info = catalog::target (t);
         return number (info.min) + ".." + number (info.max);
     }
+
+    // What the target does, and the value x a route of 1 (every scaling 1) hands it.
+    std::string targetEffect (int t)
+    {
+        const auto* doc = catalog::targetDoc (t);
+        std::string text = doc != nullptr ? doc->effect : "";
+        const double perUnit = (double) catalog::targetHalfRange (t) * (double) catalog::targetScale (t);
+        text += "; a route of 1 gives x = " + number (perUnit);
+        if (catalog::targetRule (t) == TargetRule::pitch)
+            text += std::string (" (pitch rule: ") + catalog::kPitchRuleText + ")";
+        return text;
+    }
+
+    // The lines a type's listings start with: what it does and an example.
+    std::string typeHeading (int type)
+    {
+        const auto& doc = catalog::moduleDoc (type);
+        return std::string ("# ") + catalog::moduleShortName (type) + ": " + doc.summary + "\n# Example: " + doc.example + "\n";
+    }
+
+    constexpr const char* kRouteValues =
+        "A route adds output x receive scaling x send scaling x the target's scale into the target, every sample; the "
+        "sum m is held to -1..1 and the module is handed x = (max - min) / 2 x m of the target's range. So a route of "
+        "an output at 1 with every scaling 1 hands a target the x its table shows. Targets with the rule \"offset\" add "
+        "x to the stored parameter the target acts on; \"signal\" targets take x as it is (audio and control), \"level\" "
+        "targets too but return to 1 when the last route goes; \"event\" targets react to rises (through 0.25 for "
+        "clocks and triggers, 0.5 for the envelope's gate). With the pitch rule, ";
 
     std::string cell (std::string text)
     {
@@ -141,28 +171,40 @@ int typeFromName (const std::string& text)
 
 std::string typesText()
 {
-    std::string text = "code\ttype\tname\toutputs\n";
+    std::string text = "code\ttype\tname\toutputs\twhat it does\n";
     for (int type = 0; type < kNumModuleTypes; ++type)
         text += std::to_string (type) + "\t" + catalog::moduleShortName (type) + "\t" +
-                catalog::moduleLongName (type) + "\t" + outputsOf (type) + "\n";
+                catalog::moduleLongName (type) + "\t" + outputsOf (type) + "\t" + catalog::moduleDoc (type).summary + "\n";
+    return text;
+}
+
+std::string typeText (int type)
+{
+    std::string text = typeHeading (type) + "output\tmeaning\trange\n";
+    for (int m = 0; m < catalog::outputCount (type); ++m)
+    {
+        const auto* doc = catalog::outputDoc (type, m);
+        text += std::string (catalog::outputName (type, m)) + "\t" + (doc != nullptr ? doc->meaning : "") + "\t" +
+                (doc != nullptr ? doc->range : "") + "\n";
+    }
     return text;
 }
 
 std::string targetsText (int type)
 {
-    std::string text = "target\trange\tscale\trule\n";
+    std::string text = typeHeading (type) + "target\trange\tscale\trule\twhat it does\n";
     for (const int t : catalog::targetsOfType (type))
         text += std::string (catalog::targetName (t)) + "\t" + targetRange (t) + "\t" +
-                number (catalog::targetScale (t)) + "\t" + ruleText (catalog::targetRule (t)) + "\n";
+                number (catalog::targetScale (t)) + "\t" + ruleText (catalog::targetRule (t)) + "\t" + targetEffect (t) + "\n";
     return text;
 }
 
 std::string paramsText (int type)
 {
-    std::string text = "parameter\tkind\tcount\trange\tdefault\tmeaning\n";
+    std::string text = typeHeading (type) + "parameter\tkind\tcount\trange\tdefault\tunit\tmeaning\n";
     for (const auto& row : parameterRows (type))
-        text += row.id + "\t" + row.kind + "\t" + row.count + "\t" + row.range + "\t" + row.defaultValue +
-                "\t" + row.meaning + "\n";
+        text += row.id + "\t" + row.kind + "\t" + row.count + "\t" + row.range + "\t" + row.defaultValue + "\t" +
+                row.unit + "\t" + row.meaning + "\n";
     return text;
 }
 
@@ -171,27 +213,44 @@ std::string referenceMarkdown()
     std::string md =
         "# Module reference\n\n"
         "Generated from the module catalog by `sonavor-preset reference`; the same lists come from "
-        "`sonavor-preset types`, `sonavor-preset targets TYPE` and `sonavor-preset params TYPE`.\n\n"
+        "`sonavor-preset types [TYPE]`, `sonavor-preset targets TYPE` and `sonavor-preset params TYPE`.\n\n"
         "A module's `sends` name an output of the module and a target; a module `receives` a target of "
-        "its own type. A route carries sound or modulation when both modules are connected.\n\n"
-        "## Types\n\n| Code | Type | Name | Outputs |\n|---|---|---|---|\n";
+        "its own type. A route carries sound or modulation when both modules are connected.\n\n" +
+        std::string (kRouteValues) + catalog::kPitchRuleText + ".\n\n"
+        "## Types\n\n| Code | Type | Name | Outputs | What it does |\n|---|---|---|---|---|\n";
     for (int type = 0; type < kNumModuleTypes; ++type)
         md += "| " + std::to_string (type) + " | [" + catalog::moduleShortName (type) + "](#" +
               juce::String (catalog::moduleShortName (type)).toLowerCase().toStdString() + ") | " +
-              cell (catalog::moduleLongName (type)) + " | " + cell (outputsOf (type)) + " |\n";
+              cell (catalog::moduleLongName (type)) + " | " + cell (outputsOf (type)) + " | " +
+              cell (catalog::moduleDoc (type).summary) + " |\n";
     for (int type = 0; type < kNumModuleTypes; ++type)
     {
-        md += std::string ("\n## ") + catalog::moduleShortName (type) + "\n\n" +
-              cell (catalog::moduleLongName (type)) + ". Outputs: " + cell (outputsOf (type)) + ".\n\n";
+        const auto& doc = catalog::moduleDoc (type);
+        md += std::string ("\n## ") + catalog::moduleShortName (type) + "\n\n" + cell (catalog::moduleLongName (type)) + ". " +
+              cell (doc.summary) + "\n\nExample: " + cell (doc.example) + "\n\n";
+        if (catalog::outputCount (type) == 0)
+            md += "Sends nothing to other modules.\n\n";
+        else
+        {
+            md += "| Output | Meaning | Range |\n|---|---|---|\n";
+            for (int m = 0; m < catalog::outputCount (type); ++m)
+            {
+                const auto* output = catalog::outputDoc (type, m);
+                md += "| " + cell (catalog::outputName (type, m)) + " | " + cell (output != nullptr ? output->meaning : "") +
+                      " | " + cell (output != nullptr ? output->range : "") + " |\n";
+            }
+            md += "\n";
+        }
         const auto targets = catalog::targetsOfType (type);
         if (targets.empty())
             md += "Receives no targets.\n\n";
         else
         {
-            md += "| Target | Range | Scale | Rule |\n|---|---|---|---|\n";
+            md += "| Target | Range | Scale | Rule | What it does |\n|---|---|---|---|---|\n";
             for (const int t : targets)
                 md += "| " + cell (catalog::targetName (t)) + " | " + targetRange (t) + " | " +
-                      number (catalog::targetScale (t)) + " | " + ruleText (catalog::targetRule (t)) + " |\n";
+                      number (catalog::targetScale (t)) + " | " + ruleText (catalog::targetRule (t)) + " | " +
+                      cell (targetEffect (t)) + " |\n";
             md += "\n";
         }
         const auto rows = parameterRows (type);
@@ -199,10 +258,10 @@ std::string referenceMarkdown()
             md += "Stores no parameters.\n";
         else
         {
-            md += "| Parameter | Kind | Count | Range | Default | Meaning |\n|---|---|---|---|---|---|\n";
+            md += "| Parameter | Kind | Count | Range | Default | Unit | Meaning |\n|---|---|---|---|---|---|---|\n";
             for (const auto& row : rows)
                 md += "| `" + row.id + "` | " + row.kind + " | " + row.count + " | " + row.range + " | " +
-                      row.defaultValue + " | " + cell (row.meaning) + " |\n";
+                      row.defaultValue + " | " + cell (row.unit) + " | " + cell (row.meaning) + " |\n";
         }
     }
     return md;

@@ -1,4 +1,4 @@
-// The table of clamped parameters and enumerated values, by type and identifier.
+// The table of clamped parameters, by type and identifier.
 #include "tools/preset/ParameterRules.h"
 
 #include "engine/EngineConstants.h"
@@ -67,35 +67,6 @@ namespace
         {ModuleType::PMM, "pmmTension", 0.01, 0.4},
     };
 
-    struct Meaning
-    {
-        int type;
-        const char* id;
-        const char* text;
-    };
-
-    constexpr Meaning kMeanings[] = {
-        {ModuleType::NOI, "noiseWaveform",
-         "below 0.5: toggle (sample and hold at the rate); from 0.5: white noise"},
-        {ModuleType::LFO, "lfoWaveform",
-         "kept for older patches: every waveform has its own output (Sn, Sw, Sq, Tr and inverted)"},
-        {ModuleType::SVF, "svfMode",
-         "kept for older patches: every response has its own output (High, Band, Low, Peak, Notch)"},
-        {ModuleType::WS, "wsMode", "one shaping mode: any value in 0..1 selects it"},
-        {ModuleType::SAM, "samplerMultiChMode",
-         "0: each layer plays one channel; 1: each layer plays every channel of its file on outputs Out1, "
-         "Out2 and on"},
-        {ModuleType::GRA, "grLive",
-         "0: grains from grSample; 1: grains from a ten-second recording of In1 and In2 (opened by RGate)"},
-        {ModuleType::INP, "inRouteTo",
-         "per input channel, routes A and B: 0 nowhere; 1..24 the output number"},
-        {ModuleType::BUS, "buDest", "bus number 1..64 this module writes"},
-        {ModuleType::BUS, "buSrc", "bus number 1..64 this module reads"},
-        {ModuleType::OUT, "outCh8",
-         "24 x 24 flags: input row (In1..In24) to device output channel; 1 connects"},
-        {ModuleType::MIDI, "mmCH", "16 flags: 1 listens to MIDI channel 1..16"},
-    };
-
     bool idIs (const char* a, std::string_view b) noexcept
     {
         return std::string_view (a) == b;
@@ -110,11 +81,4 @@ std::optional<ValueRange> clampRange (int type, std::string_view id) noexcept
     return std::nullopt;
 }
 
-const char* valueMeaning (int type, std::string_view id) noexcept
-{
-    for (const auto& meaning : kMeanings)
-        if (meaning.type == type && idIs (meaning.id, id))
-            return meaning.text;
-    return nullptr;
-}
 } // namespace sonavor::presettool

@@ -1,5 +1,4 @@
-// What the engine does with a stored value: the range it holds the value to, and what
-// the values of an enumerated parameter mean.
+// What the engine does with a stored value: the range it holds the value to.
 #pragma once
 
 #include <optional>
@@ -16,8 +15,4 @@ struct ValueRange
 // The range the engine clamps a stored value of the type's parameter to, on load or
 // where it uses the value; nullopt for a parameter it takes as given. Any thread.
 std::optional<ValueRange> clampRange (int type, std::string_view id) noexcept;
-
-// What the values of an enumerated or stored-only parameter mean, as one line of text;
-// nullptr for an ordinary parameter. Any thread.
-const char* valueMeaning (int type, std::string_view id) noexcept;
 } // namespace sonavor::presettool

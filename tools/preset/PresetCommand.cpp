@@ -11,8 +11,10 @@
 #include "presets/RegularFile.h"
 #include "tools/preset/CatalogReference.h"
 #include "tools/preset/ChunkWalker.h"
+#include "tools/preset/PatchCompiler.h"
 #include "tools/preset/PresetJson.h"
 #include "tools/render/CommandLine.h"
+#include "tools/render/JsonPatchFile.h"
 #include "tools/render/PatchNotes.h"
 #include "tools/render/PresetFileReader.h"
 
@@ -27,6 +29,9 @@ namespace sonavor::presettool
 {
 namespace
 {
+    // A patch read from standard input is held to the renderer's limit for JSON files.
+    constexpr juce::int64 kMaxJsonPatchBytes = juce::int64 { 16 } << 20;
+
     ExitCode error (std::FILE* err, const std::string& file, const std::string& reason)
     {
         std::fprintf (err, "sonavor-preset: %s: %s\n", file.c_str(), reason.c_str());
@@ -94,8 +99,13 @@ namespace
         return reportProblems (err, path, walk);
     }
 
+    ExitCode checkJsonPatch (const std::string& path, const juce::File& file, std::FILE* out, std::FILE* err);
+
     ExitCode check (const std::string& path, std::FILE* out, std::FILE* err)
     {
+        // A JSON patch where a preset is expected is said to be one, and checked as a patch.
+        if (const auto file = fileOf (path); render::isJsonPatchFile (file))
+            return checkJsonPatch (path, file, out, err);
         std::vector<std::uint8_t> image;
         std::string reason;
         if (! readImage (path, image, reason))
@@ -136,7 +146,11 @@ namespace
 
     ExitCode toJson (const std::string& path, const std::string* outPath, JsonForm form, std::FILE* out, std::FILE* err)
     {
-        const auto file = fileOf (path);
+        // "-": the preset from standard input.
+        juce::TemporaryFile standardInput (".lcp");
+        if (std::string reason; path == "-" && ! tools::copyStandardInput (standardInput, kMaxPresetFileBytes, reason))
+            return error (err, "standard input", reason);
+        const auto file = path == "-" ? standardInput.getFile() : fileOf (path);
         if (outPath != nullptr && *outPath != "-" && fileOf (*outPath) == file)
             return error (err, *outPath, "is the preset itself; give another output file");
         auto engine = std::make_unique<Sonavor>();
@@ -159,41 +173,97 @@ namespace
         return writeOutput (err, *outPath, utf8.data(), utf8.size());
     }
 
-    ExitCode fromJson (const std::string& jsonPath, const std::string& outPath, std::FILE* err)
+    // A JSON patch named by the argument, or standard input for "-"; the text, or false
+    // with the failure reported.
+    bool readJsonArgument (const std::string& path, juce::String& text, std::FILE* err)
     {
-        const auto jsonFile = fileOf (jsonPath);
-        if (! jsonFile.existsAsFile())
-            return error (err, jsonPath, jsonFile.isDirectory() ? "is a directory, not a JSON file" : "no such file");
-        if (fileOf (outPath) == jsonFile)
+        if (path == "-")
+        {
+            juce::TemporaryFile copy (".json");
+            std::string reason;
+            if (! tools::copyStandardInput (copy, kMaxJsonPatchBytes, reason))
+            {
+                error (err, "standard input", reason);
+                return false;
+            }
+            text = copy.getFile().loadFileAsString();
+            return true;
+        }
+        const auto file = fileOf (path);
+        if (! file.existsAsFile())
+        {
+            error (err, path, file.isDirectory() ? "is a directory, not a JSON file" : "no such file");
+            return false;
+        }
+        text = file.loadFileAsString();
+        return true;
+    }
+
+    ExitCode fromJson (const std::string& jsonPath, const std::string& outPath, std::FILE* out, std::FILE* err)
+    {
+        const auto label = jsonPath == "-" ? std::string ("standard input") : jsonPath;
+        if (jsonPath != "-" && outPath != "-" && fileOf (outPath) == fileOf (jsonPath))
             return error (err, outPath, "is the JSON file itself; give another output file");
-        auto engine = std::make_unique<Sonavor>();
-        juce::MemoryOutputStream stream (4096);
+        juce::String text;
+        if (! readJsonArgument (jsonPath, text, err))
+            return ExitCode::badInput;
+        juce::MemoryBlock preset;
         render::PatchNotes notes;
         try
         {
-            const auto patch = patchFromJson (*engine, jsonFile.loadFileAsString());
+            auto compiled = compileJsonPatch (text);
+            const auto& patch = compiled.patch;
             notes = { patch.name, patch.description, patch.purpose };
             for (const auto& warning : patch.warnings)
-                std::fprintf (err, "sonavor-preset: %s: warning: %s\n", jsonPath.c_str(), warning.c_str());
-            PresetWriterV5 writer;
-            writer.writeHeader (stream, patch.name);
-            writer.writeBody (*engine, stream);
+                std::fprintf (err, "sonavor-preset: %s: warning: %s\n", label.c_str(), warning.c_str());
+            preset = std::move (compiled.preset);
         }
         catch (const JsonPatchError& e)
         {
-            return error (err, jsonPath, e.what());
+            return error (err, label, e.what());
         }
         catch (const PresetException&)
         {
             return error (err, outPath, "the preset could not be written");
         }
-        if (const auto written = writeOutput (err, outPath, stream.getData(), stream.getDataSize()); written != ExitCode::ok)
+        // "-": the preset's bytes on standard output, without the notes file.
+        if (outPath == "-")
+        {
+            const bool written = std::fwrite (preset.getData(), 1, preset.getSize(), out) == preset.getSize() && std::fflush (out) == 0;
+            return written ? ExitCode::ok : error (err, "standard output", "cannot be written");
+        }
+        if (const auto written = writeOutput (err, outPath, preset.getData(), preset.getSize()); written != ExitCode::ok)
             return written;
         // The description and purpose stay beside the preset, for the renderer to show.
-        if (! render::writePatchNotes (fileOf (outPath), stream.getData(), stream.getDataSize(), notes))
+        if (! render::writePatchNotes (fileOf (outPath), preset.getData(), preset.getSize(), notes))
             std::fprintf (err, "sonavor-preset: %s: warning: cannot be written\n",
                           render::notesFileFor (fileOf (outPath)).getFullPathName().toRawUTF8());
         return ExitCode::ok;
+    }
+
+    ExitCode checkJsonPatch (const std::string& path, const juce::File& file, std::FILE* out, std::FILE* err)
+    {
+        juce::String text;
+        if (! readJsonArgument (path, text, err))
+            return ExitCode::badInput;
+        try
+        {
+            const auto compiled = compileJsonPatch (text);
+            for (const auto& warning : compiled.patch.warnings)
+                std::fprintf (err, "sonavor-preset: %s: warning: %s\n", path.c_str(), warning.c_str());
+            std::fprintf (out, "%s: a JSON patch, not a preset file: ok, compiles into a preset of %zu bytes "
+                               "(sonavor-preset from-json %s OUT.lcp)\n",
+                          path.c_str(), compiled.preset.getSize(), path.c_str());
+            return ExitCode::ok;
+        }
+        catch (const JsonPatchError& e)
+        {
+            return error (err, path, "a JSON patch, not a preset file, and not a valid one: " + std::string (e.what()));
+        }
+        catch (const PresetException&)
+        {
+            return error (err, path, "a JSON patch, not a preset file, that cannot be compiled into a preset");
+        }
     }
 
     ExitCode printText (std::FILE* out, const std::string& text)
@@ -237,10 +307,11 @@ namespace
               "One line per chunk: id, name, slot, index fields and value. Problems go to standard error; the exit status is 1 when there are any.",
               1, 1, {}, [] (const Invocation& in) { return dump (in.line.files()[0].toStdString(), in.out, in.err); } },
             { "check", "PRESET", "checks that a preset file is well formed",
-              "Prints \"PRESET: ok, N chunks\" or one line per problem on standard error (exit status 1).",
+              "Prints \"PRESET: ok, N chunks\" or one line per problem on standard error (exit status 1). "
+              "A JSON patch given instead is named as one and checked as from-json would.",
               1, 1, {}, [] (const Invocation& in) { return check (in.line.files()[0].toStdString(), in.out, in.err); } },
             { "to-json", "PRESET [OUT.json|-] [--short]", "writes a preset (version 5, 4 or XML) as a JSON patch",
-              "Without OUT.json, or with -, the JSON goes to standard output. The full form keeps every stored value exactly; "
+              "PRESET - reads standard input. Without OUT.json, or with -, the JSON goes to standard output. The full form keeps every stored value exactly; "
               "--short writes the form a patch is written in by hand: defaults left out, numbers as numbers.",
               1, 2, { "--short" }, [] (const Invocation& in) {
                   const auto out = in.line.files().size() > 1 ? in.line.files()[1].toStdString() : std::string();
@@ -249,16 +320,21 @@ namespace
               } },
             { "from-json", "FILE.json OUT.lcp", "compiles a JSON patch into a preset file",
               "Unknown keys, unknown names and targets a module does not own are errors, named by their JSON path. "
-              "Values the engine will clamp and parts of the patch that cannot be heard are warnings.",
+              "Values the engine will clamp and parts of the patch that cannot be heard are warnings. "
+              "FILE.json - reads standard input; OUT.lcp - writes the preset's bytes to standard output.",
               2, 2, {}, [] (const Invocation& in) {
-                  return fromJson (in.line.files()[0].toStdString(), in.line.files()[1].toStdString(), in.err);
+                  return fromJson (in.line.files()[0].toStdString(), in.line.files()[1].toStdString(), in.out, in.err);
               } },
-            { "types", "", "lists the module types: code, name and outputs", "", 0, 0, {},
-              [] (const Invocation& in) { return printText (in.out, typesText()); } },
-            { "targets", "TYPE", "lists the targets a module type receives, with range and rule",
+            { "types", "[TYPE]", "lists the module types: code, name, outputs and what each does",
+              "With TYPE (a short name such as SVF or a type code): what that type does, an example, and each output's "
+              "meaning and range.",
+              0, 1, {}, [] (const Invocation& in) {
+                  return in.line.files().isEmpty() ? printText (in.out, typesText()) : typeCommand (in, typeText);
+              } },
+            { "targets", "TYPE", "lists the targets a module type receives: range, rule and what each does",
               "TYPE is a short name such as SVF or a type code.", 1, 1, {},
               [] (const Invocation& in) { return typeCommand (in, targetsText); } },
-            { "params", "TYPE", "lists the parameters a module type stores: range, default, meaning",
+            { "params", "TYPE", "lists the parameters a module type stores: range, default, unit, meaning",
               "TYPE is a short name such as SVF or a type code.", 1, 1, {},
               [] (const Invocation& in) { return typeCommand (in, paramsText); } },
             { "reference", "[OUT.md|-]", "writes the whole reference as one Markdown page", "", 0, 1, {},

@@ -330,6 +330,9 @@ namespace
         }
     }
 
+    // The part of the grid the panel reaches, and the columns one network page shows.
+    constexpr int kPanelColumns = 64, kPanelRows = 2, kPageColumns = 8;
+
     constexpr const char* kGlobalNames[] = { "flashEn", "globalDelayEn", "globalReverbEn", "rotMinMax", "loadEn", "rateEn" };
 
     PatchModel::Flag* globalFlag (PatchModel& p, int index)
@@ -369,6 +372,13 @@ namespace
         juce::String path;
     };
 
+    // A connection as read, for the check that its other slot holds a module.
+    struct ConnectionRead
+    {
+        int peer;
+        juce::String path;
+    };
+
     // Reads one patch; collects warnings and the sends for the audibility check.
     class PatchReader
     {
@@ -382,14 +392,17 @@ namespace
             if (seen[(size_t) slot])
                 fail (child (path, "slot") + ": slot " + juce::String (slot) + " described twice");
             seen[(size_t) slot] = true;
+            slotPaths[(size_t) slot] = path;
 
             const int type = typeFrom (object, path);
+            // The full form writes "typeCode" and every real as a string; a module written
+            // without it takes numbers as numbers.
+            quotedRealsExpected = ! optionalMember (object, "typeCode").isVoid();
             engine.setType (slot, type);
-            gridFromJson (engine.patch(), slot, object, path);
+            gridFromJson (engine.patch(), slot, type, object, path);
             parametersFromJson (slot, type, object, path);
             routesFromJson (engine.patch(), slot, type, object, path);
             legacyFromJson (engine.patch(), slot, object, path);
-            slotPaths[(size_t) slot] = path;
         }
 
         // Warnings for what cannot be heard: no OUT, an OUT nothing reaches, a send that no
@@ -397,6 +410,10 @@ namespace
         void checkAudible()
         {
             const auto& patch = engine.patch();
+            for (const auto& connection : connectionsRead)
+                if (patch.ugType[connection.peer] == kNoModule)
+                    warn (connection.path + ": slot " + juce::String (connection.peer)
+                          + " holds no module, so this connection carries nothing");
             const auto reaches = [&patch] (int source, int target) {
                 const int owner = catalog::targetOwner (target);
                 for (int i = 0; i < kNumSlots; ++i)
@@ -432,6 +449,15 @@ namespace
     private:
         void warn (const juce::String& text) { warnings.push_back (text.toStdString()); }
 
+        // A number in quotes is read as the number, but a module written by hand (without
+        // "typeCode") gets a warning: the quotes are most likely a slip.
+        void warnOfQuotedNumber (const juce::var& v, const juce::String& where)
+        {
+            if (v.isString() && ! quotedRealsExpected && ! plainNumber (v).isString())
+                warn (where + ": \"" + v.toString() + "\" is a string; it is read as the number " + v.toString()
+                      + ", which is written without quotes");
+        }
+
         void setParameterFromJson (int slot, int type, const StoredParameter& p, int index, const juce::var& v,
                                    const juce::String& where)
         {
@@ -448,6 +474,7 @@ namespace
                     loader.loadFile (engine, slot, p.id, index, path);
                 return;
             }
+            warnOfQuotedNumber (v, where);
             const double value = (p.kind == ValueKind::intValue || p.kind == ValueKind::flag) ? (double) intFrom (v, where)
                                  : p.kind == ValueKind::doubleValue                           ? realFrom (v, where, Width::float64)
                                                                                               : realFrom (v, where);
@@ -481,22 +508,68 @@ namespace
             return type;
         }
 
-        void gridFromJson (PatchModel& patch, int slot, const juce::var& object, const juce::String& path)
+        void gridFromJson (PatchModel& patch, int slot, int type, const juce::var& object, const juce::String& path)
         {
             const auto value = optionalMember (object, "grid");
             if (value.isVoid())
+            {
+                wantsPlace[(size_t) slot] = true;
                 return;
+            }
             const auto at = child (path, "grid");
             const auto& grid = arrayFrom (value, at);
             if (grid.size() != 2)
                 fail (at + ": expected [column, row]");
             const int column = intFrom (grid[0], item (at, 0)), row = intFrom (grid[1], item (at, 1));
+            const auto module = "slot " + juce::String (slot) + " (" + catalog::moduleShortName (type) + ")";
+            const auto cellText = juce::String (column) + "," + juce::String (row);
             if (column == -1 && row == -1)
+            {
+                // How the full form writes a module a stored preset keeps off the grid.
+                warn (at + ": " + module + " is on no grid cell, so the network page neither shows nor edits it "
+                      + "(leave \"grid\" out to have it placed)");
                 return;
+            }
             if (column < 0 || column >= kGridColumns || row < 0 || row >= kGridRows)
-                fail (at + ": cell " + juce::String (column) + "," + juce::String (row) + " outside the grid");
+                fail (at + ": cell " + cellText + " of " + module + " is outside the grid (columns 0.."
+                      + juce::String (kGridColumns - 1) + ", rows 0.." + juce::String (kGridRows - 1) + ")");
+            if (const int other = patch.cell (column, row); isSlot (other))
+                fail (at + ": cell " + cellText + " of " + module + " is already taken by slot " + juce::String (other) + " ("
+                      + catalog::moduleShortName (engine.getType (other)) + ", " + slotPaths[(size_t) other] + ")");
+            if (column >= kPanelColumns || row >= kPanelRows)
+                warn (at + ": cell " + cellText + " of " + module + " is beyond what the panel shows (columns 0.."
+                      + juce::String (kPanelColumns - 1) + ", rows 0.." + juce::String (kPanelRows - 1)
+                      + "), so the network page never shows it");
             patch.place (slot, column, row);
         }
+
+    public:
+        // Modules written without "grid" take the first free cell in slot order, reading
+        // the panel's grid as its pages show it: row 0 then row 1 of columns 0-7, then of
+        // columns 8-15, and so on. A chain written in slot order then reads left to right,
+        // and up to 16 modules share the first page.
+        void placeModulesWithoutGrid()
+        {
+            auto& patch = engine.patch();
+            int next = 0;
+            for (int slot = 0; slot < kNumSlots; ++slot)
+            {
+                if (! wantsPlace[(size_t) slot])
+                    continue;
+                for (; next < kPanelColumns * kPanelRows; ++next)
+                {
+                    const int page = next / (kPanelRows * kPageColumns), within = next % (kPanelRows * kPageColumns);
+                    const int column = page * kPageColumns + within % kPageColumns, row = within / kPageColumns;
+                    if (! isSlot (patch.cell (column, row)))
+                    {
+                        patch.place (slot, column, row);
+                        break;
+                    }
+                }
+            }
+        }
+
+    private:
 
         void parametersFromJson (int slot, int type, const juce::var& object, const juce::String& path)
         {
@@ -532,10 +605,13 @@ namespace
         }
 
         // A route's scaling; 1 when a hand-written route leaves it out.
-        static float scalingFrom (const juce::var& route, const juce::String& path)
+        float scalingFrom (const juce::var& route, const juce::String& path)
         {
             const auto v = optionalMember (route, "scaling");
-            return v.isVoid() ? 1.0f : (float) realFrom (v, child (path, "scaling"));
+            if (v.isVoid())
+                return 1.0f;
+            warnOfQuotedNumber (v, child (path, "scaling"));
+            return (float) realFrom (v, child (path, "scaling"));
         }
 
         void routesFromJson (PatchModel& patch, int slot, int type, const juce::var& object, const juce::String& path)
@@ -545,7 +621,9 @@ namespace
             int index = 0;
             for (const auto& other : listMember (object, "connections", connections))
             {
-                const auto peer = (size_t) slotIndexFrom (other, item (connections, index++));
+                const auto at = item (connections, index++);
+                const auto peer = (size_t) slotIndexFrom (other, at);
+                connectionsRead.push_back ({ (int) peer, at });
                 patch.ovrr[slot][peer] = 1;
                 patch.ovrr[peer][(size_t) slot] = 1;
             }
@@ -623,6 +701,9 @@ namespace
         PresetFileLoader& loader;
         std::array<bool, kNumSlots> seen {};
         std::array<juce::String, kNumSlots> slotPaths;
+        std::array<bool, kNumSlots> wantsPlace {};
+        bool quotedRealsExpected = false;
+        std::vector<ConnectionRead> connectionsRead;
         std::vector<SendRead> sends;
     };
 
@@ -739,6 +820,7 @@ JsonPatch patchFromJson (Sonavor& engine, const juce::String& jsonText, PresetFi
         reader.slotFromJson (module, item ("modules", index));
         ++index;
     }
+    reader.placeModulesWithoutGrid();
     engine.patch().recomputeActive();
     reader.checkAudible();
     result.warnings = std::move (reader.warnings);

@@ -2,6 +2,7 @@
 #include "tools/render/CommandLine.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace sonavor::tools
 {
@@ -89,5 +90,40 @@ juce::ArgumentList argumentList (const char* programName, const std::vector<std:
     for (const auto& a : arguments)
         list.add (juce::String::fromUTF8 (a.c_str()));
     return {programName, list};
+}
+bool copyStandardInput (juce::TemporaryFile& copy, juce::int64 maxBytes, std::string& reason)
+{
+    juce::FileOutputStream stream (copy.getFile());
+    if (! stream.openedOk())
+    {
+        reason = "cannot be copied (" + stream.getStatus().getErrorMessage().toStdString() + ")";
+        return false;
+    }
+    char buffer[65536];
+    juce::int64 total = 0;
+    for (;;)
+    {
+        const size_t n = std::fread (buffer, 1, sizeof (buffer), stdin);
+        total += (juce::int64) n;
+        if (total > maxBytes)
+        {
+            reason = "longer than " + std::to_string (maxBytes / (1024 * 1024)) + " MiB";
+            return false;
+        }
+        if (n > 0 && ! stream.write (buffer, n))
+        {
+            reason = "cannot be copied (the temporary file cannot be written)";
+            return false;
+        }
+        if (n < sizeof (buffer))
+            break;
+    }
+    if (std::ferror (stdin) != 0)
+    {
+        reason = "cannot be read";
+        return false;
+    }
+    stream.flush();
+    return true;
 }
 } // namespace sonavor::tools

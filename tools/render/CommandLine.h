@@ -38,6 +38,11 @@ private:
     juce::StringArray fileArguments;
 };
 
+// Copies standard input, as "-" in a file argument names it, into the temporary file:
+// at most maxBytes, read to its end. False with reason set when it is longer or cannot be
+// read. Message thread (blocks until standard input ends).
+bool copyStandardInput (juce::TemporaryFile& copy, juce::int64 maxBytes, std::string& reason);
+
 // An argument list of a tool from the arguments after the program name.
 juce::ArgumentList argumentList (const char* programName, const std::vector<std::string>& arguments);
 } // namespace sonavor::tools

@@ -1,13 +1,12 @@
-// JSON patch loading for the renderer: validate on a scratch engine, then build under the lock.
+// JSON patch loading for the renderer: compiled into preset bytes, then read as a preset.
 #include "tools/render/JsonPatchFile.h"
 
-#include "engine/Sonavor.h"
-#include "presets/PatchReset.h"
-#include "tools/preset/PresetJson.h"
+#include "plugins/PluginModule.h"
+#include "presets/PresetException.h"
+#include "tools/preset/PatchCompiler.h"
 
 #include <sys/stat.h>
 
-#include <memory>
 
 namespace sonavor::render
 {
@@ -65,24 +64,29 @@ JsonReadResult readJsonPatchFile (Sonavor& engine, const juce::File& file, Prese
         juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int)bytes.getSize());
 
     JsonReadResult result;
+    presettool::CompiledPatch compiled;
     try
     {
-        auto scratch = std::make_unique<Sonavor>();
-        const auto checked = presettool::patchFromJson (*scratch, text);
-        result.name = checked.name;
-        result.description = checked.description;
-        result.warnings = checked.warnings;
-
-        engine.editPatch ([&] {
-            resetPatchForLoad (engine);
-            presettool::patchFromJson (engine, text, loader);
-        });
+        // Built with the plug-in module, as the renderer's engine is, so a VST slot keeps
+        // the plug-in it names.
+        compiled = presettool::compileJsonPatch (text, createModuleProcessorsWithPlugins);
     }
     catch (const presettool::JsonPatchError& e)
     {
         return refused (e.what());
     }
-    result.ok = true;
+    catch (const PresetException&)
+    {
+        return refused ("cannot be compiled into a preset");
+    }
+    result.name = compiled.patch.name;
+    result.description = compiled.patch.description;
+    result.warnings = compiled.patch.warnings;
+    // Played from the compiled preset's bytes, so it sounds exactly as the preset that
+    // `from-json` writes from the same file.
+    const auto read = readPresetImage (engine, compiled.preset, loader);
+    result.ok = read.ok;
+    result.reason = read.reason;
     return result;
 }
 } // namespace sonavor::render

@@ -18,9 +18,10 @@ struct JsonReadResult : PresetReadResult
 // True for a file named *.json, or whose first non-blank byte is '{'. Message thread.
 bool isJsonPatchFile (const juce::File& file);
 
-// Checks the whole patch on a scratch engine first, so a refused patch never touches
-// the running one; then, under the engine lock with the cycle in flight finished, resets
-// the patch and builds it, handing media paths to the loader. Only regular files of at
-// most 16 MiB are read. Message thread.
+// Compiles the patch into a version 5 preset in memory first, so a refused patch never
+// touches the running one; then reads those bytes as readPresetFile does (under the engine
+// lock with the cycle in flight finished, media paths handed to the loader). The engine
+// ends up exactly as from the preset `from-json` writes. Only regular files of at most
+// 16 MiB are read. Message thread.
 JsonReadResult readJsonPatchFile (Sonavor& engine, const juce::File& file, PresetFileLoader& loader);
 } // namespace sonavor::render

@@ -56,6 +56,11 @@ PresetReadResult readPresetFile (Sonavor& engine, const juce::File& file, Preset
     juce::String refusal;
     if (! readRegularFile (file, kMaxPresetFileBytes, image, refusal))
         return refused (refusal.toStdString());
+    return readPresetImage (engine, image, loader);
+}
+
+PresetReadResult readPresetImage (Sonavor& engine, const juce::MemoryBlock& image, PresetFileLoader& loader)
+{
     if (image.getSize() == 0)
         return refused ("empty file, not a preset");
 

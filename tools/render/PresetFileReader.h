@@ -25,4 +25,7 @@ struct PresetReadResult
 // engine lock with the cycle in flight finished, the patch reset and the body read.
 // Message thread.
 PresetReadResult readPresetFile (Sonavor& engine, const juce::File& file, PresetFileLoader& loader);
+
+// The same for a preset already in memory (a whole file's bytes). Message thread.
+PresetReadResult readPresetImage (Sonavor& engine, const juce::MemoryBlock& image, PresetFileLoader& loader);
 } // namespace sonavor::render

@@ -6,6 +6,7 @@
 #include "plugins/PluginHost.h"
 #include "plugins/PluginModule.h"
 #include "plugins/PluginScanner.h"
+#include "presets/RegularFile.h"
 #include "tools/render/BlockRenderer.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/InputFeed.h"
@@ -143,10 +144,9 @@ namespace
     }
 
     // Loads the patch, JSON or preset file; prints its description and the load's warnings.
-    bool loadPatch (Sonavor& engine, const RenderOptions& options, PresetFileLoader& loader, RenderLogger& logger,
-                    std::FILE* out, std::FILE* err)
+    bool loadPatch (Sonavor& engine, const juce::File& file, const RenderOptions& options, PresetFileLoader& loader,
+                    RenderLogger& logger, std::FILE* out, std::FILE* err)
     {
-        const auto file = fileFromArgument (options.presetPath);
         juce::String name, description;
         std::vector<std::string> warnings;
         logger.startCollecting();
@@ -185,9 +185,9 @@ namespace
                     description = notes->description;
                 }
         }
-        if (options.quiet)
-            return true;
-        if (description.isNotEmpty())
+        // --quiet leaves out the description, but never a warning: each says the patch sounds
+        // otherwise than written.
+        if (description.isNotEmpty() && ! options.quiet)
             std::fprintf (out, "%s: %s\n", name.isNotEmpty() ? name.toRawUTF8() : options.presetPath.c_str(), description.toRawUTF8());
         for (const auto& warning : warnings)
             std::fprintf (err, "sonavor-render: warning: %s\n", warning.c_str());
@@ -215,11 +215,20 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
     RenderLogger logger;
     InterruptCatcher catcher;
 
+    // "-" as the output writes the WAV stream to standard output, so every other line goes
+    // to standard error; "-" as the patch reads it from standard input.
+    const bool toStandardOutput = options.outputPath == "-";
+    if (toStandardOutput)
+        out = err;
     const auto outputFile = fileFromArgument (options.outputPath);
-    if (sameFile (outputFile, fileFromArgument (options.presetPath)))
+    if (! toStandardOutput && options.presetPath != "-" && sameFile (outputFile, fileFromArgument (options.presetPath)))
         return fail (err, options.outputPath, "is the patch itself; give another output file");
-    if (! options.inputPath.empty() && sameFile (outputFile, fileFromArgument (options.inputPath)))
+    if (! toStandardOutput && ! options.inputPath.empty() && sameFile (outputFile, fileFromArgument (options.inputPath)))
         return fail (err, options.outputPath, "is the input file itself; give another output file");
+    juce::TemporaryFile standardInput;
+    if (std::string reason; options.presetPath == "-" && ! tools::copyStandardInput (standardInput, kMaxPresetFileBytes, reason))
+        return fail (err, "standard input", reason);
+    const auto patchFile = options.presetPath == "-" ? standardInput.getFile() : fileFromArgument (options.presetPath);
 
     InputFeed input (options.blockSize);
     if (! options.inputPath.empty())
@@ -268,10 +277,10 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
     while (! engine.workersReady())
         std::this_thread::yield();
 
-    if (catcher.interrupted() || ! loadPatch (engine, options, loader, logger, out, err))
+    if (catcher.interrupted() || ! loadPatch (engine, patchFile, options, loader, logger, out, err))
         return catcher.interrupted() ? interruptedExit (err, options) : RenderExit::failure;
 
-    WavFileOutput output (outputFile, options.sampleRateHz, options.channels);
+    WavFileOutput output (outputFile, options.sampleRateHz, options.channels, toStandardOutput ? stdout : nullptr);
     std::string reason;
     if (! output.open (reason))
         return fail (err, options.outputPath, reason);
@@ -308,16 +317,15 @@ RenderExit runRender (const RenderOptions& options, std::FILE* out, std::FILE* e
     if (! output.commit (reason))
         return fail (err, options.outputPath, reason);
     if (! options.quiet)
-    {
         printSummary (out, options, totalSamples, cpuSeconds, renderer);
-        if (renderer.clippedSamples() > 0)
-            std::fprintf (err, "sonavor-render: %s: %lld samples clipped\n", options.outputPath.c_str(), renderer.clippedSamples());
-        bool silent = true;
-        for (int c = 0; c < options.channels; ++c)
-            silent = silent && renderer.peak (c) < kSilenceLevel;
-        if (silent)
-            std::fprintf (err, "sonavor-render: %s: output silent (every channel below -90 dBFS)\n", options.outputPath.c_str());
-    }
+    // Clipping and silence say the file is not what was meant: said even with --quiet.
+    if (renderer.clippedSamples() > 0)
+        std::fprintf (err, "sonavor-render: %s: %lld samples clipped\n", options.outputPath.c_str(), renderer.clippedSamples());
+    bool silent = true;
+    for (int c = 0; c < options.channels; ++c)
+        silent = silent && renderer.peak (c) < kSilenceLevel;
+    if (silent)
+        std::fprintf (err, "sonavor-render: %s: output silent (every channel below -90 dBFS)\n", options.outputPath.c_str());
     return RenderExit::success;
 }
 

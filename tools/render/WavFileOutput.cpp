@@ -3,8 +3,8 @@
 
 namespace sonavor::render
 {
-WavFileOutput::WavFileOutput (const juce::File& target, double sampleRateHz, int numChannels)
-    : target (target), sampleRateHz (sampleRateHz), numChannels (numChannels)
+WavFileOutput::WavFileOutput (const juce::File& target, double sampleRateHz, int numChannels, std::FILE* stream)
+    : target (target), stream (stream), sampleRateHz (sampleRateHz), numChannels (numChannels)
 {
 }
 
@@ -17,6 +17,8 @@ WavFileOutput::~WavFileOutput()
 
 bool WavFileOutput::open (std::string& reason)
 {
+    if (stream != nullptr)
+        return openFile (std::make_unique<juce::TemporaryFile> (".wav"), reason);
     if (target.isDirectory())
     {
         reason = "is a directory";
@@ -27,23 +29,28 @@ bool WavFileOutput::open (std::string& reason)
         reason = "its directory does not exist";
         return false;
     }
-    temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary->getFile());
-    if (! stream->openedOk())
+    return openFile (std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile), reason);
+}
+
+bool WavFileOutput::openFile (std::unique_ptr<juce::TemporaryFile> file, std::string& reason)
+{
+    temporary = std::move (file);
+    auto fileStream = std::make_unique<juce::FileOutputStream> (temporary->getFile());
+    if (! fileStream->openedOk())
     {
-        reason = "cannot be written (" + stream->getStatus().getErrorMessage().toStdString() + ")";
+        reason = "cannot be written (" + fileStream->getStatus().getErrorMessage().toStdString() + ")";
         return false;
     }
     juce::WavAudioFormat wav;
     // 32 bits per sample makes the WAV writer store IEEE floats; no metadata keeps the
     // bytes a function of the audio alone.
-    writer.reset (wav.createWriterFor (stream.get(), sampleRateHz, (unsigned int) numChannels, 32, {}, 0));
+    writer.reset (wav.createWriterFor (fileStream.get(), sampleRateHz, (unsigned int) numChannels, 32, {}, 0));
     if (writer == nullptr)
     {
         reason = "cannot be written (no WAV writer for this format)";
         return false;
     }
-    stream.release();  // the writer owns it now
+    fileStream.release();  // the writer owns it now
     return true;
 }
 
@@ -68,9 +75,34 @@ bool WavFileOutput::commit (std::string& reason)
         reason = "write failed";
         return false;
     }
+    if (stream != nullptr)
+        return copyToStream (reason);
     if (! temporary->overwriteTargetFileWithTemporary())
     {
         reason = "cannot be replaced";
+        return false;
+    }
+    return true;
+}
+
+bool WavFileOutput::copyToStream (std::string& reason)
+{
+    juce::FileInputStream input (temporary->getFile());
+    if (! input.openedOk())
+    {
+        reason = "cannot be read back from its temporary file";
+        return false;
+    }
+    char buffer[65536];
+    for (int n; (n = input.read (buffer, (int) sizeof (buffer))) > 0;)
+        if (std::fwrite (buffer, 1, (size_t) n, stream) != (size_t) n)
+        {
+            reason = "write failed";
+            return false;
+        }
+    if (std::fflush (stream) != 0)
+    {
+        reason = "write failed";
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The virtual panel played from a terminal's keyboard.
 #include "tools/virtual-panel/KeyboardPanel.h"
 
+#include "tools/virtual-panel/PanelHelp.h"
 #include "tools/virtual-panel/PanelScript.h"
 #include "tools/virtual-panel/ScriptPlayer.h"
 
@@ -13,19 +14,6 @@ namespace sonavor::virtualpanel
 {
 namespace
 {
-constexpr const char* kKeyMap =
-    "Virtual panel keys:\n"
-    "  q/a w/s e/d r/f   encoders 0-3 one detent + / -  (upper case: five fast detents)\n"
-    "  1 2 3 4           push keys KEY_1-KEY_4\n"
-    "  u i o p           soft buttons of the upper row (F12 F11 F10 F9)\n"
-    "  j k l ;           soft buttons of the lower row (F6 F5 F4 F3)\n"
-    "  arrow keys        left F2, right F18, up F7, down F1\n"
-    "  g h               shift keys S1 (F8) and S2 (F17)\n"
-    "  z x c v           editor keys F13 F14 F15 F16\n"
-    "  space             hold mode on/off: a keystroke presses or releases instead of tapping\n"
-    "  :                 type one script line, Enter runs it\n"
-    "  Ctrl-C, Ctrl-D    quit\n";
-
 struct CharKey
 {
     char character;
@@ -82,7 +70,7 @@ int runKeyboardPanel (VirtualPanelNodes& nodes, int terminalFd, std::FILE* out)
     RawTerminal terminal (terminalFd);
     if (! terminal.isOk())
         return 1;
-    std::fputs (kKeyMap, out);
+    std::fputs (panelKeyMap(), out);
     std::fflush (out);
 
     bool holdMode = false;
@@ -98,6 +86,8 @@ int runKeyboardPanel (VirtualPanelNodes& nodes, int terminalFd, std::FILE* out)
             tap.code = key.code;
             tap.durationMs = 100;
             playPanelAction (tap, nodes);
+            std::fprintf (out, "tap %s\n", key.name);
+            std::fflush (out);
             return;
         }
         const bool press = held.count (id) == 0;
@@ -116,6 +106,8 @@ int runKeyboardPanel (VirtualPanelNodes& nodes, int terminalFd, std::FILE* out)
         action.detents = detents;
         action.spacingMs = spacingMs;
         playPanelAction (action, nodes);
+        std::fprintf (out, "turn %d %+d\n", encoder, detents);
+        std::fflush (out);
     };
 
     for (;;)
@@ -160,8 +152,14 @@ int runKeyboardPanel (VirtualPanelNodes& nodes, int terminalFd, std::FILE* out)
             terminal.makeRaw();
             PanelAction action;
             juce::String error;
-            if (parsePanelLine (juce::String (line), action, error))
+            const auto command = juce::String (line).trim();
+            if (command.equalsIgnoreCase ("help") || command == "?")
+                std::fputs (panelKeyMap(), out);
+            else if (parsePanelLine (command, action, error))
+            {
                 playPanelAction (action, nodes);
+                std::fprintf (out, "%s\n", command.toRawUTF8());
+            }
             else if (error.isNotEmpty())
                 std::fprintf (out, "%s\n", error.toRawUTF8());
             std::fflush (out);

@@ -1,5 +1,6 @@
 // sonavor-virtual-panel: FIFOs in place of the panel's evdev nodes, fed from a script or a terminal.
 #include "tools/virtual-panel/KeyboardPanel.h"
+#include "tools/virtual-panel/PanelHelp.h"
 #include "tools/virtual-panel/PanelScript.h"
 #include "tools/virtual-panel/ScriptPlayer.h"
 
@@ -14,7 +15,10 @@ constexpr const char* kUsage =
     "  --root DIR      system root to create the input nodes below (default: $SONAVOR_SYSTEM_ROOT)\n"
     "  --create-only   create the FIFOs and exit\n"
     "  --script FILE   play a panel script (\"-\": standard input)\n"
-    "  --interactive   play the panel from this terminal's keyboard (the default on a terminal)\n";
+    "  --interactive   play the panel from this terminal's keyboard (the default on a terminal)\n"
+    "  --help, -h      this text, the script syntax and the key map\n"
+    "Without --script or --interactive it reads a script from standard input when that is not a\n"
+    "terminal. Run by the simulated board as sonavor-sim --script FILE.\n";
 
 std::atomic<bool> stopRequested { false };
 
@@ -43,7 +47,7 @@ int main (int argc, char** argv)
     juce::ArgumentList arguments (argc, argv);
     if (arguments.containsOption ("--help|-h"))
     {
-        std::fputs (kUsage, stdout);
+        std::printf ("%s\n%s\n%s", kUsage, panelScriptSyntax(), panelKeyMap());
         return 0;
     }
 
