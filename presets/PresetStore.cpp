@@ -8,6 +8,7 @@
 #include "presets/RegularFile.h"
 
 #include <cmath>
+#include <memory>
 
 namespace sonavor
 {
@@ -18,6 +19,24 @@ namespace
     bool isPresetSlot (int slot) noexcept { return slot >= 0 && slot < PresetStore::kNumPresets; }
 
     juce::String slotFileName (int slot) { return juce::String::formatted ("%03d", slot) + kExtension; }
+
+    // Reads the whole body into a scratch engine, recording the paths of the files it
+    // names without loading them, so that a file that fails part-way is refused before
+    // the running patch is touched.
+    bool bodyReadsWhole (const juce::MemoryBlock& image, bool version5)
+    {
+        juce::MemoryInputStream stream (image, false);
+        PresetReaderV4 v4;
+        PresetReaderV5 v5;
+        PresetReaderInt& reader = version5 ? static_cast<PresetReaderInt&> (v5) : v4;
+        juce::String name;
+        if (! reader.readHeader (stream, name))
+            return false;
+        const auto bodyStart = stream.getPosition();
+        const auto scratch = std::make_unique<Sonavor>();
+        resetPatchForLoad (*scratch);
+        return reader.readBody (*scratch, stream, bodyStart);
+    }
 } // namespace
 
 PresetStore::PresetStore (Sonavor& engineToUse, PresetStoreScreen& screenToUse, PresetStoreOwner& ownerToUse,
@@ -171,6 +190,11 @@ bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::S
         juce::Logger::writeToLog ("loadPreset: preset name is [" + name + "]");
     }
     const auto bodyStart = stream.getPosition();
+    if (! bodyReadsWhole (image, version5))
+    {
+        juce::Logger::writeToLog ("loadPreset: malformed body, the running patch is kept [" + source + "]");
+        return false;
+    }
 
     const bool bodyRead = engine.editPatch ([&] {
         resetPatchForLoad (engine);

@@ -228,10 +228,15 @@ TEST_F (StoreTest, FailedLoadLeavesTheScreenAlone)
     auto bytes = readBytes (slotFile (4));
     bytes.resize (bytes.size() - 3);  // ends inside the last global chunk
     writeBytes (slotFile (4), bytes);
+    engine->setType (9, ModuleType::LFO);   // the running patch
+    engine->patch().place (9, 3, 1);
     CapturingLogger logger;
 
     EXPECT_FALSE (store.loadPresetSlot (4));
-    EXPECT_EQ (ModuleType::DCG, engine->getType (0)) << "the chunks before the fault stay applied";
+    EXPECT_EQ (kNoModule, engine->getType (0)) << "a body that fails part-way changes nothing";
+    EXPECT_EQ (ModuleType::LFO, engine->getType (9));
+    EXPECT_EQ (9, engine->patch().cell (3, 1));
+    EXPECT_TRUE (screen.tiles.empty() && screen.gridClears == 0) << "the grid view is not cleared";
     EXPECT_TRUE (screen.shownNames.isEmpty());
     EXPECT_EQ (0, screen.modifiedClears);
     EXPECT_FALSE (store.takePresetLoaded());
