@@ -5,6 +5,7 @@
 #include "engine/modules/MicrotonalQuantizer.h"
 #include "media/ScaleFileLoader.h"
 #include "media/SlotMediaLoads.h"
+#include "media/WavFileReader.h"
 
 namespace sonavor
 {
@@ -62,21 +63,47 @@ void MediaFileLoader::loadFile (Sonavor& engine, int slot, std::string_view para
         return;
 
     const auto file = resolve (parameter, path);
+    auto* ready = findPrepared (slot, parameter, index, path);
     bool loaded = false;
     if (parameter == "sample")
-        loaded = loadSamplerLayer (engine, slot, index, file);
+        loaded = loadSamplerLayer (engine, slot, index, file, ready);
     else if (parameter == "grSample")
-        loaded = loadGrainSource (engine, slot, file);
+        loaded = loadGrainSource (engine, slot, file, ready);
     else if (parameter == "grWin")
-        loaded = loadGrainWindow (engine, slot, file);
+        loaded = loadGrainWindow (engine, slot, file, ready);
     else if (parameter == "waveTable")
-        loaded = loadWavetable (engine, slot, file);
+        loaded = loadWavetable (engine, slot, file, ready);
     else
         loaded = loadScale (static_cast<MicrotonalQuantizer&> (engine.processor (type)), slot, file);
 
     // The loads have logged why; the reference stays for the next save.
     if (! loaded)
         engine.processor (type).setTextParameter (slot, parameter, index, path);
+}
+
+void MediaFileLoader::prepareFiles (const std::vector<FileRequest>& requests)
+{
+    prepared.clear();
+    for (const auto& r : requests)
+    {
+        const int owner = owningType (r.parameter);
+        if (owner == kNoModule || owner == ModuleType::MTQ)
+            continue;
+        const auto channels = r.parameter == "waveTable" ? WavChannels::leftOnly : WavChannels::all;
+        prepared.push_back ({ r, readWavFile (resolve (r.parameter, r.path), channels) });
+    }
+}
+
+WavFileContents* MediaFileLoader::findPrepared (int slot, std::string_view parameter, int index, const std::string& path)
+{
+    for (auto& p : prepared)
+        if (p.request.slot == slot && p.request.parameter == parameter && p.request.index == index && p.request.path == path)
+        {
+            // Taken once: a second request for the same holder reads the file again.
+            p.request.slot = -1;
+            return &p.contents;
+        }
+    return nullptr;
 }
 
 MediaFileLoader& deviceMediaLoader()

@@ -2,9 +2,12 @@
 // grain sources and windows, wavetables and scales.
 #pragma once
 
+#include "media/WavFileReader.h"
 #include "presets/PresetFileLoader.h"
 
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 namespace sonavor
 {
@@ -31,11 +34,27 @@ public:
     void loadFile (Sonavor& engine, int slot, std::string_view parameter, int index,
                    const std::string& path) override;
 
+    // Reads the WAV files of the requests (samples, grain sources and windows,
+    // wavetables) with no lock held; loadFile then takes each one for the same slot,
+    // parameter, layer and path instead of reading it. Scales are small and read by
+    // loadFile itself. Replaces what an earlier call prepared.
+    void prepareFiles (const std::vector<FileRequest>& requests) override;
+    void forgetPreparedFiles() override { prepared.clear(); }
+
     // The file a preset's path stands for, for that parameter. Any thread.
     juce::File resolve (std::string_view parameter, const std::string& path) const;
 
 private:
+    struct PreparedFile
+    {
+        FileRequest request;
+        WavFileContents contents;
+    };
+    // The prepared read for the request, or nullptr.
+    WavFileContents* findPrepared (int slot, std::string_view parameter, int index, const std::string& path);
+
     juce::File samplesDirectory, scalesDirectory;
+    std::vector<PreparedFile> prepared;
 };
 
 // A loader over the default directories beside the executable, shared by every caller

@@ -43,10 +43,10 @@ namespace
     // accepted), and record the path on success.
     template <typename Clear, typename Install>
     bool loadHolder (ModuleProcessor& processor, int slot, const char* parameter, int index, const juce::File& file,
-                     WavChannels channels, Clear clear, Install install)
+                     WavChannels channels, WavFileContents* prepared, Clear clear, Install install)
     {
         clear();
-        auto contents = readWavFile (file, channels);
+        auto contents = prepared != nullptr ? std::move (*prepared) : readWavFile (file, channels);
         if (! contents.ok())
         {
             logRefusal (slot, parameter, file, contents.refusal);
@@ -66,7 +66,7 @@ namespace
     juce::String acceptedOr (bool accepted, const char* refusal) { return accepted ? juce::String() : juce::String (refusal); }
 } // namespace
 
-bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& file)
+bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& file, WavFileContents* prepared)
 {
     auto* sampler = processorOfSlot<Sampler> (engine, slot, ModuleType::SAM);
     if (sampler == nullptr || layer < 0 || layer >= Sampler::kNumLayers)
@@ -75,7 +75,7 @@ bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& f
         return false;
     }
     return loadHolder (
-        *sampler, slot, "sample", layer, file, WavChannels::all, [&] { sampler->clearLayer (slot, layer); },
+        *sampler, slot, "sample", layer, file, WavChannels::all, prepared, [&] { sampler->clearLayer (slot, layer); },
         [&] (SampleData data) {
             bool accepted = false;
             sampler->exchangeLayer (slot, layer, std::move (data), &accepted);
@@ -83,7 +83,7 @@ bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& f
         });
 }
 
-bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file)
+bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file, WavFileContents* prepared)
 {
     auto* granular = processorOfSlot<Granular> (engine, slot, ModuleType::GRA);
     if (granular == nullptr)
@@ -92,7 +92,7 @@ bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file)
         return false;
     }
     return loadHolder (
-        *granular, slot, "grSample", 0, file, WavChannels::all, [&] { granular->clearSource (slot); },
+        *granular, slot, "grSample", 0, file, WavChannels::all, prepared, [&] { granular->clearSource (slot); },
         [&] (SampleData data) {
             bool accepted = false;
             granular->exchangeSource (slot, std::move (data), &accepted);
@@ -100,7 +100,7 @@ bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file)
         });
 }
 
-bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file)
+bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file, WavFileContents* prepared)
 {
     auto* granular = processorOfSlot<Granular> (engine, slot, ModuleType::GRA);
     if (granular == nullptr)
@@ -109,7 +109,7 @@ bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file)
         return false;
     }
     return loadHolder (
-        *granular, slot, "grWin", 0, file, WavChannels::all, [&] { granular->clearWindow (slot); },
+        *granular, slot, "grWin", 0, file, WavChannels::all, prepared, [&] { granular->clearWindow (slot); },
         [&] (SampleData data) {
             bool accepted = false;
             granular->exchangeWindow (slot, std::move (data), &accepted);
@@ -117,7 +117,7 @@ bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file)
         });
 }
 
-bool loadWavetable (Sonavor& engine, int slot, const juce::File& file)
+bool loadWavetable (Sonavor& engine, int slot, const juce::File& file, WavFileContents* prepared)
 {
     auto* oscillator = processorOfSlot<WavetableOscillator> (engine, slot, ModuleType::WTO);
     if (oscillator == nullptr)
@@ -126,7 +126,7 @@ bool loadWavetable (Sonavor& engine, int slot, const juce::File& file)
         return false;
     }
     return loadHolder (
-        *oscillator, slot, "waveTable", 0, file, WavChannels::leftOnly, [&] { unloadWavetable (engine, slot); },
+        *oscillator, slot, "waveTable", 0, file, WavChannels::leftOnly, prepared, [&] { unloadWavetable (engine, slot); },
         [&] (SampleData data) {
             const int length = data.lengthFrames;
             oscillator->loadWavetable (slot, std::move (data.audio), (float) data.sampleRateHz, length);

@@ -20,14 +20,25 @@ namespace
 
     juce::String slotFileName (int slot) { return juce::String::formatted ("%03d", slot) + kExtension; }
 
-    // Reads the whole body into a scratch engine, recording the paths of the files it
-    // names without loading them, so that a file that fails part-way is refused before
-    // the running patch is touched.
-    bool bodyReadsWhole (const juce::MemoryBlock& image, bool version5)
+    // Collects the files a body names instead of loading them.
+    class FileRequestCollector final : public PresetFileLoader
+    {
+    public:
+        void loadFile (Sonavor&, int slot, std::string_view parameter, int index, const std::string& path) override
+        {
+            requests.push_back ({ slot, std::string (parameter), index, path });
+        }
+        std::vector<FileRequest> requests;
+    };
+
+    // Reads the whole body into a scratch engine, collecting the files it names without
+    // loading them, so that a file that fails part-way is refused before the running
+    // patch is touched, and the files can be read before the engine is held.
+    bool bodyReadsWhole (const juce::MemoryBlock& image, bool version5, FileRequestCollector& files)
     {
         juce::MemoryInputStream stream (image, false);
-        PresetReaderV4 v4;
-        PresetReaderV5 v5;
+        PresetReaderV4 v4 (files);
+        PresetReaderV5 v5 (files);
         PresetReaderInt& reader = version5 ? static_cast<PresetReaderInt&> (v5) : v4;
         juce::String name;
         if (! reader.readHeader (stream, name))
@@ -44,6 +55,7 @@ PresetStore::PresetStore (Sonavor& engineToUse, PresetStoreScreen& screenToUse, 
     : engine (engineToUse),
       screen (screenToUse),
       owner (ownerToUse),
+      presetFileLoader (fileLoader),
       presetDirectory (baseDirectory.getChildFile ("presets")),
       factoryDirectory (baseDirectory.getChildFile ("factory")),
       readerV4 (fileLoader),
@@ -190,18 +202,23 @@ bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::S
         juce::Logger::writeToLog ("loadPreset: preset name is [" + name + "]");
     }
     const auto bodyStart = stream.getPosition();
-    if (! bodyReadsWhole (image, version5))
+    FileRequestCollector files;
+    if (! bodyReadsWhole (image, version5, files))
     {
         juce::Logger::writeToLog ("loadPreset: malformed body, the running patch is kept [" + source + "]");
         return false;
     }
 
+    // Samples and wavetables are decoded here, while the old patch plays on; the edit
+    // below only puts them in place.
+    presetFileLoader.prepareFiles (files.requests);
     const bool bodyRead = engine.editPatch ([&] {
         resetPatchForLoad (engine);
         owner.resetPresetState();
         screen.clearGridView();
         return reader->readBody (engine, stream, bodyStart);
     });
+    presetFileLoader.forgetPreparedFiles();
     if (! bodyRead)
         return false;
     if (version5)

@@ -118,6 +118,7 @@ private:
     Sonavor& engine;
     PresetStoreScreen& screen;
     PresetStoreOwner& owner;
+    PresetFileLoader& presetFileLoader;
     juce::File presetDirectory, factoryDirectory;
     PresetReaderV4 readerV4;
     PresetReaderV5 readerV5;
