@@ -4,6 +4,8 @@
 #include "app/DeviceListing.h"
 #include "app/DeskMidiInputs.h"
 
+#include <cstdio>
+
 namespace sonavor
 {
 void JUCECorvelApplication::initialise (const juce::String& commandLine)
@@ -19,6 +21,19 @@ void JUCECorvelApplication::initialise (const juce::String& commandLine)
     logger = std::make_unique<MainLogger>();
     juce::Logger::setCurrentLogger (logger.get());
 
+    // One instrument per system root and home: a second start says why and fails.
+    instanceLock = std::make_unique<InstanceLock> (SystemRoot::fromEnvironment().getRoot(),
+                                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    if (! instanceLock->isHeld())
+    {
+        const auto reason = "another instrument is running with " + instanceLock->scope() + "; this one does not start";
+        juce::Logger::writeToLog ("JUCECorvelApplication: " + reason);
+        std::fprintf (stderr, "sonavor: %s\n", reason.toRawUTF8());
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     const auto title = getApplicationName() + " " + getApplicationVersion();
     window = std::make_unique<CorvelWindow> (title, commandLine);
 }
@@ -26,6 +41,7 @@ void JUCECorvelApplication::initialise (const juce::String& commandLine)
 void JUCECorvelApplication::shutdown()
 {
     window.reset();
+    instanceLock.reset();
     juce::Logger::setCurrentLogger (nullptr);
     logger.reset();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/CorvelWindow.h"
+#include "app/InstanceLock.h"
 #include "app/MainLogger.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +21,10 @@ public:
     const juce::String getApplicationName() override { return "SONAVOR"; }
     // The version placeholder is shown as it is, unexpanded, in the window title.
     const juce::String getApplicationVersion() override { return "$(SONAVORVER)"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // The framework's own single-instance lock is one per machine, in the temporary
+    // folder, and ends a second start silently with status 0; the instrument keeps its
+    // own, scoped to its system root and home (InstanceLock).
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -32,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<MainLogger> logger;
+    std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<CorvelWindow> window;
 };
 } // namespace sonavor

@@ -1,6 +1,7 @@
 // The controller: construction and teardown, the 30 ms tick, the confirmation gate and
 // the events of the main screen.
 #include "controller/Corvel.h"
+#include "controller/RecordPage.h"
 
 #include "controller/SonavorUgException.h"
 #include "devices/UsbGadget.h"
@@ -55,6 +56,8 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
       midiManager (midiBackend)
 {
     juce::Logger::writeToLog ("Corvel ctr begin");
+    // The recorders exist before any device can call back.
+    recordPage = std::make_unique<RecordPage> (*this, gui, environment.baseDirectory.getChildFile ("samples"));
     juce::Logger::writeToLog ("calling setListener");
     gui.setListener (this);
     juce::Logger::writeToLog ("called setListener");
@@ -266,6 +269,7 @@ void Corvel::timerCallback()
     }
     if (keyHandler != nullptr)
         keyHandler->tick();
+    recordPage->tick();
 
     // Step 7: values the audio thread changed. A run of encoder turns becomes one undo
     // step once a tick passes without a change.
@@ -389,6 +393,7 @@ void Corvel::cancelPendingConfirmation()
     pushConfirmationMask = 0;
     eraseArmed = false;
     store.cancelFactoryReset();
+    recordPage->cancelPending();
     if (editingPresetName)
     {
         editingPresetName = false;
@@ -435,9 +440,14 @@ void Corvel::masterDeviceStarted (juce::AudioIODevice&)
 {
     // The codec found at start-up is on the screen by now; the first blocks use its maps.
     hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1, std::memory_order_relaxed);
+    recordPage->setSampleRate (audioMaster.getSampleRate());
 }
 
 void Corvel::slaveDeviceStarted (juce::AudioIODevice&) {}
+
+AudioRecorder* Corvel::getActiveRecorder() noexcept { return recordPage->getActiveRecorder(); }
+AudioRecorder* Corvel::getInputRecorder() noexcept { return &recordPage->getInputRecorder(); }
+AudioRecorder* Corvel::getOutputRecorder() noexcept { return &recordPage->getOutputRecorder(); }
 
 void Corvel::markParameterChanged (int index) noexcept
 {

@@ -9,6 +9,7 @@
 #include "controller/PanelKeys.h"
 #include "controller/PanelMapping.h"
 #include "controller/PatchEditing.h"
+#include "controller/PageCommands.h"
 #include "controller/PluginPanelEvents.h"
 #include "devices/AudioMaster.h"
 #include "devices/AudioMasterHost.h"
@@ -37,6 +38,8 @@
 
 namespace sonavor
 {
+class RecordPage;
+
 // Where the controller finds its files. The defaults are the device's: the executable's
 // directory for presets and settings, the system root for "/proc/stat" and the USB gadget,
 // the media folders beside the executable for the files presets name.
@@ -100,10 +103,13 @@ public:
     void encoderMoved (int encoder, float increment, bool isFinal) override;
     // The current slot as the audio thread sees it, -1 for none.
     int getSelectedSlot() const noexcept override;
-    // The recorders: none in this build, so the callback feeds and plays none.
-    AudioRecorder* getActiveRecorder() noexcept override { return nullptr; }
-    AudioRecorder* getInputRecorder() noexcept override { return nullptr; }
-    AudioRecorder* getOutputRecorder() noexcept override { return nullptr; }
+    // The recorders the callback feeds and plays (the active one is the input recorder at
+    // start).
+    AudioRecorder* getActiveRecorder() noexcept override;
+    AudioRecorder* getInputRecorder() noexcept override;
+    AudioRecorder* getOutputRecorder() noexcept override;
+    // The record page's state and commands (message thread, unless it says otherwise).
+    RecordPage& getRecordPage() noexcept { return *recordPage; }
     // The screen's hardware variant as the tick last read it (the screen is not read from
     // the audio thread).
     int getHardwareVariant() const noexcept override { return hardwareVariant.load (std::memory_order_relaxed); }
@@ -179,6 +185,9 @@ public:
     void networkPageAction (int action) override;
     void modulePageAction (int action) override;
     void modulePageToggle (int action, bool state) override;
+    void pageCommand (SubEditorType page, int action, bool state) override;
+    bool pageCommandLight (SubEditorType page, int action) override;
+    float recordPageValue (int index) override;
     void stepPatternEdited (std::span<const float> values) override;
     void selectSlot (int slot) override;
     void selectSlotUnderCursor() override;
@@ -214,7 +223,21 @@ public:
     void midiInputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
     void midiOutputsChanged (const juce::StringArray& oldNames, const juce::StringArray& newNames) override;
 
+    // Every page command (the table panel keys and touches resolve to). Any thread.
+    static std::span<const PageCommand> commandTable();
+
 private:
+    // Runs the command of the page's button; false when the button has none.
+    bool runPageCommand (SubEditorType page, int action, bool state);
+    void presetNameEditing (bool on);
+    // A global flag switched; name is what the undo step calls it.
+    template <typename FlagField>
+    void patchFlagToggled (FlagField& flag, bool on, const char* name)
+    {
+        flag = on ? 1 : 0;
+        commitHistory (juce::String ("switch ") + name);
+    }
+
     // PresetStoreOwner
     void resetPresetState() override;
     void slotLoaded (int slot) override;
@@ -292,6 +315,7 @@ private:
     int numUpdateFlags = 0;
     EditHistory history;
     std::unique_ptr<PanelMapping> panelMapping;
+    std::unique_ptr<RecordPage> recordPage;
 
     // Device parts wired in later.
     PanelKeySource* keySource = nullptr;

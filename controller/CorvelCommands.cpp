@@ -1,7 +1,9 @@
 // The controller's editing commands: the soft buttons of the network, depth and global
 // pages, module type changes, routing edits and parameter changes.
+#include "controller/RecordPage.h"
 #include "controller/Corvel.h"
 
+#include "controller/PageCommands.h"
 #include "controller/SonavorUgException.h"
 #include "panel/PanelButtons.h"
 
@@ -14,20 +16,6 @@ namespace
     constexpr int kSampleRatesKhz[] = { 48, 96, 192 };
     constexpr std::size_t kMaxPresetNameLength = 16;
 
-    // What a global page toggle switches, as the undo message names it.
-    juce::String globalToggleName (int action)
-    {
-        switch (action)
-        {
-            case 16: return "value wrapping";
-            case 17: return "LdEn";
-            case 18: return "RtEn";
-            case 24: return "modulation brightness";
-            case 25: return "flash connections";
-            default: return "a global setting";
-        }
-    }
-
     bool hasFactoryPresets (const juce::File& factory)
     {
         return factory.isDirectory() && ! factory.findChildFiles (juce::File::findFiles, false, "*.lcp").isEmpty();
@@ -39,36 +27,11 @@ namespace
 
 void Corvel::networkPageAction (int action)
 {
-    switch (action)
-    {
-        case 0: gui.toggleInOutDisplay(); break;
-        case 1: changeModuleType (-1, -1); break;
-        case 2: changeModuleType (1, -1); break;
-        case 3: deleteUnderCursor(); break;
-        case 4: copyUnderCursor(); break;
-        case 5: pasteAtCursor(); break;
-        case 6: clearCurrentRouting(); break;
-        case 7: eraseGrid(); break;
-        case 8: showInfo(); break;
-        case 9: defaultCurrentRouting(); break;
-        case 10: gui.toggleInputList(); break;
-        case 11: gui.toggleOutputList(); break;
-        default: return;
-    }
-    gui.showButtonPress (action);
+    if (runPageCommand (SubEditorType::Network, action, false))
+        gui.showButtonPress (action);
 }
 
-void Corvel::depthPageAction (int action)
-{
-    switch (action)
-    {
-        case 0: gui.toggleInputList(); break;
-        case 1: gui.toggleOutputList(); break;
-        case 2: clearCurrentRouting(); break;
-        case 3: defaultCurrentRouting(); break;
-        default: break;
-    }
-}
+void Corvel::depthPageAction (int action) { runPageCommand (SubEditorType::Depth, action, false); }
 
 void Corvel::placeNewModule (int slot, int column, int row)
 {
@@ -384,21 +347,10 @@ void Corvel::selectNextPreset()
 
 void Corvel::globalPageAction (int action)
 {
-    switch (action)
-    {
-        case 0: selectPreviousPreset(); break;
-        case 1: selectNextPreset(); break;
-        case 2: writeCurrentPreset(); break;
-        case 3:
-            if (store.writePresetToNewSlot())
-                showCurrentPreset();
-            break;
-        case 5: factoryResetPressed(); break;
-        case 21: switchSampleRate (0); break;
-        case 22: switchSampleRate (1); break;
-        case 23: switchSampleRate (2); break;
-        default: return;
-    }
+    const auto* command = PageCommands::find (SubEditorType::FX, action);
+    if (command == nullptr || command->toggle)
+        return;
+    runPageCommand (SubEditorType::FX, action, false);
     gui.showButtonPress (action);
 }
 
@@ -472,39 +424,28 @@ void Corvel::switchSampleRate (int index)
 void Corvel::globalPageToggle (int action, bool state)
 {
     setModified (true);
-    auto& patch = engine.patch();
-    switch (action)
+    const auto* command = PageCommands::find (SubEditorType::FX, action);
+    if (command != nullptr && command->toggle)
+        runPageCommand (SubEditorType::FX, action, state);
+}
+
+void Corvel::presetNameEditing (bool state)
+{
+    editingPresetName = state;
+    nameCursor = 0;
+    if (state)
     {
-        case 4:
-            editingPresetName = state;
-            nameCursor = 0;
-            if (state)
-            {
-                exclusiveEncoder = 1;
-                confirmationMask = softButtonKey (4, gui.getHardwareVariant()) | kLeftKey | kRightKey;
-                // Push key 1 switches the case of the character under the cursor.
-                pushConfirmationMask = PanelButtons::kPushKeys[1];
-            }
-            else
-            {
-                exclusiveEncoder = -1;
-                confirmationMask = 0;
-                pushConfirmationMask = 0;
-            }
-            gui.showPresetNameEditor (state, 0);
-            return;
-        case 16: patch.rotMinMax = state ? 1 : 0; break;
-        case 17: patch.loadEn = state ? 1 : 0; break;
-        case 18: patch.rateEn = state ? 1 : 0; break;
-        case 24:
-            if (! isSlot (currentSlot))
-                return;
-            patch.modBrightness[currentSlot] = state ? 1 : 0;
-            break;
-        case 25: setFlashConnections (state); break;
-        case 26: blinkSelected = state; return;
-        default: return;
+        exclusiveEncoder = 1;
+        confirmationMask = softButtonKey (4, gui.getHardwareVariant()) | kLeftKey | kRightKey;
+        // Push key 1 switches the case of the character under the cursor.
+        pushConfirmationMask = PanelButtons::kPushKeys[1];
     }
-    commitHistory ("switch " + globalToggleName (action));
+    else
+    {
+        exclusiveEncoder = -1;
+        confirmationMask = 0;
+        pushConfirmationMask = 0;
+    }
+    gui.showPresetNameEditor (state, 0);
 }
 } // namespace sonavor

@@ -15,6 +15,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -35,6 +37,26 @@ struct EncoderTarget
     std::string parameter;          // empty: the column drives no stored parameter
     int parameterIndex = 0;
     bool stepOfPattern = false;     // parameterIndex is a step of the module's current pattern
+};
+
+// What the recorder page shows: the active recorder, its status, the trace of its selected
+// channel (peak history, oldest first) with the selection and crop marks as fractions of
+// the loaded file, the sample list, and the name being edited.
+struct RecorderPageView
+{
+    juce::String recorderName;   // "input recorder" or "output recorder"
+    juce::String status;
+    juce::String fileName;
+    int channel = 0;             // 0..15
+    bool armed = false;
+    std::vector<std::pair<float, float>> peaks;
+    float selectionStart = 0.0f, selectionEnd = 0.0f, cropStart = 0.0f, cropEnd = 1.0f;
+    bool hasFile = false;
+    double fileSampleRate = 0.0;   // of the loaded file, 0 with none
+    juce::StringArray rows;
+    std::vector<bool> rowIsDirectory;
+    int selectedRow = 0;
+    int nameCursor = -1;         // the rename cursor in fileName, -1 outside rename mode
 };
 
 // Implemented by the main screen. Every call comes from the message thread: the
@@ -168,5 +190,8 @@ public:
     // shows it; nothing for an index without a column. The answer depends only on the type
     // and the index, so it may be kept.
     virtual std::optional<EncoderTarget> getModuleEncoderTarget (int moduleType, int index) { return {}; }
+
+    // The recorder page: its list, trace, status and name editor.
+    virtual void showRecorderPage (const RecorderPageView& view) {}
 };
 } // namespace sonavor

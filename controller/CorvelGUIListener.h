@@ -1,6 +1,7 @@
 // The events the main screen reports to the controller, and the queries it answers.
 #pragma once
 
+#include "controller/SubEditorType.h"
 #include "engine/EngineConstants.h"
 
 #include <juce_core/juce_core.h>
@@ -25,6 +26,12 @@ public:
     virtual void networkPageAction (int action) = 0;
     virtual void modulePageAction (int action) = 0;
     virtual void modulePageToggle (int action, bool state) = 0;
+    // Any page's soft button through the table of page commands (a toggle's new state in
+    // state), and the light the controller keeps for it.
+    virtual void pageCommand (SubEditorType page, int action, bool state) {}
+    virtual bool pageCommandLight (SubEditorType page, int action) { return false; }
+    // The value of the record page's parameter index (page x 8 + column).
+    virtual float recordPageValue (int index) { return 0.0f; }
 
     // Selection and module types ------------------------------------------------------
     // Slot 0..63, -1 for none.

@@ -1,5 +1,6 @@
 // The encoder dispatch: one encoder step of an audio block, by the value rule, into the
 // value of the page's column that the encoder addresses.
+#include "controller/RecordPage.h"
 #include "controller/Corvel.h"
 #include "controller/PanelMapping.h"
 #include "panel/ValueRule.h"
@@ -105,8 +106,15 @@ void PanelMapping::encoderMoved (int encoder, float increment, bool isFinal)
             break;
         }
 
+        case SubEditorType::Rec:
+            // The sample views' four columns on pages 0, 3 and 4; the record page applies
+            // the steps on its next tick.
+            if (index % 8 < 4 && (index / 8 == 0 || index / 8 == 3 || index / 8 == 4))
+                corvel.getRecordPage().encoderStep (index % 8, increment);
+            return;
+
         default:
-            // The recorder page's controls belong to the recorder; a page in transition has none.
+            // A page in transition has no controls.
             return;
     }
     corvel.markParameterChanged (index);

@@ -1,5 +1,6 @@
 // The panel's keys on the tick: page keys, the plug-in's keys, the shift keys and their
 // connection mode, the cursor keys on every page, the soft buttons and the push keys.
+#include "controller/RecordPage.h"
 #include "controller/PanelMapping.h"
 
 #include "controller/Corvel.h"
@@ -266,9 +267,19 @@ void PanelMapping::navigate (std::uint64_t key)
                 toggleSecondBank();   // a step sequencer's step pages have no second bank
             break;
         case SubEditorType::Rec:
-            if (sideways)
+        {
+            auto& recordPage = corvel.getRecordPage();
+            if (sideways && recordPage.isRenaming())
+                recordPage.moveNameCursor (direction);
+            else if (sideways)
+            {
                 changePage (direction);
+                recordPage.selectListEntry();
+            }
+            else
+                recordPage.stepChannel (key == kUp ? -1 : 1);
             break;
+        }
         case SubEditorType::Depth:
         case SubEditorType::None:
             break;
@@ -383,6 +394,10 @@ void PanelMapping::pushKey (int position)
         const int slot = currentSlot();
         if (isSlot (slot) && engine.getType (slot) == ModuleType::STE && legendPage >= 1)
             corvel.modulePageAction (legendPage * gui.getNumEncodersPerPage() + position);
+    }
+    else if (page == SubEditorType::Rec)
+    {
+        corvel.getRecordPage().pushKey (position, legendPage);
     }
     else if (isNetworkPage (page))
     {

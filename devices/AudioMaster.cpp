@@ -3,6 +3,7 @@
 
 #include "devices/RealtimePriority.h"
 #include "engine/ProcessExit.h"
+#include "media/AudioRecorder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -147,6 +148,11 @@ void AudioMaster::audioDeviceIOCallbackWithContext (const float* const* deviceIn
         endpoint->mixHostAudioInto (internalInputs.data(), kNumIoChannels, n);
 
     const int selectedSlot = host->getSelectedSlot();
+    auto* activeRecorder = host->getActiveRecorder();
+    auto* inputRecorder = host->getInputRecorder();
+    auto* outputRecorder = host->getOutputRecorder();
+    if (inputRecorder != nullptr)
+        inputRecorder->pushBlock (internalInputs.data(), kNumIoChannels, n);
     host->processEncoders();
 
     if (testSignal.get() == 0)
@@ -158,8 +164,22 @@ void AudioMaster::audioDeviceIOCallbackWithContext (const float* const* deviceIn
     if (monitorEnabled.get() != 0)
         applyMonitor (n);
 
+    if (activeRecorder != nullptr && activeRecorder->isPlaying())
+    {
+        std::array<std::uint16_t, kMonitorOutputs> routes {};
+        for (int o = 0; o < kMonitorOutputs; ++o)
+            for (int c = 0; c < kMonitorInputs; ++c)
+                if (playbackRoutes[(size_t) c][(size_t) o].get() != 0)
+                    routes[(size_t) o] |= (std::uint16_t) (1u << c);
+        activeRecorder->renderPlayback (internalOutputs.data(), kNumIoChannels, routes, n);
+    }
+
     if (endpoint != nullptr)
         endpoint->sendToHost (internalOutputs.data(), kNumIoChannels, n);
+
+    // The output recorder takes every block: its retro buffer keeps the last seconds.
+    if (outputRecorder != nullptr)
+        outputRecorder->pushBlock (internalOutputs.data(), kNumIoChannels, n);
 
     const auto copyOut = [&] (const auto& map) {
         const int count = std::min ((int) map.size(), numDeviceOutputs);

@@ -172,6 +172,8 @@ float CorvelDesktop::valueOf (int index, const ParamInfo& entry)
     if (listener == nullptr)
         return 0.0f;
     auto& engine = listener->getEngine();
+    if (legend.getEditor() == SubEditorType::Rec)
+        return listener->recordPageValue (index);
     switch (legend.getEditor())
     {
         case SubEditorType::Proc:
@@ -202,6 +204,8 @@ bool CorvelDesktop::stateOf (int index, const ButtonInfo& entry)
         return false;
     auto& engine = listener->getEngine();
     const auto& patch = engine.patch();
+    if (legend.getEditor() == SubEditorType::Rec)
+        return listener->pageCommandLight (SubEditorType::Rec, index);
     switch (legend.getEditor())
     {
         case SubEditorType::Proc:
@@ -443,6 +447,7 @@ void CorvelDesktop::buttonClicked (juce::Button* button)
                     else
                         listener->globalPageAction (action);
                     break;
+                case SubEditorType::Rec: listener->pageCommand (SubEditorType::Rec, action, button->getToggleState()); break;
                 default: break;
             }
             return;
@@ -966,4 +971,13 @@ void CorvelDesktop::selectChooserType (int type) { ugTypeEditor.getTable().selec
 bool CorvelDesktop::saveScreenshotTo (const juce::File& file) { return ScreenSnapshot::writePng (*this, file); }
 
 void CorvelDesktop::saveScreenshot() { saveScreenshotTo (juce::File (kScreenshotPath)); }
+//==============================================================================
+// Recorder page
+
+void CorvelDesktop::showRecorderPage (const RecorderPageView& view)
+{
+    auto& rec = sonavorEditor.getRecEditor();
+    rec.show (view);
+    legend.setRecorderFileRate (view.hasFile ? view.fileSampleRate : 0.0);
+}
 } // namespace sonavor

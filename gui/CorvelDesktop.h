@@ -132,6 +132,7 @@ public:
     // leads with the heaviest slots.
     void showSlotCpuLoads (const std::array<float, kNumSlots>& shares) override;
     void showScope (const ScopeData&) override {}
+    void showRecorderPage (const RecorderPageView& view) override;
     void confirmFactoryReset() override;
     void confirmEraseGrid() override;
     void hideConfirmation() override;

@@ -1,6 +1,8 @@
 // The legend's tables, built once on first use.
 #include "gui/LegendTables.h"
 
+#include "controller/PageCommands.h"
+
 #include "engine/EngineConstants.h"
 
 #include <limits>
@@ -299,48 +301,15 @@ namespace
         return p;
     }
 
-    Buttons captions (std::initializer_list<const char*> texts, std::initializer_list<int> toggles)
-    {
-        Buttons b;
-        for (auto* text : texts)
-            b.push_back (button (text));
-        for (int t : toggles)
-            b[(size_t) t].toggle = true;
-        return b;
-    }
-
+    // Captions and kinds come from the table of page commands; buttons without a
+    // command are empty.
     Buttons buildPageButtons (SubEditorType page)
     {
-        switch (page)
-        {
-            case SubEditorType::Network:
-                return captions ({ "In/Out", "<", ">", "del", "Copy", "Paste", "Clear", "Erase", "info", "Def Rst",
-                                   "Togg I", "Togg O" },
-                                 {});
-            case SubEditorType::FX:
-                return captions ({ "Prv Pr", "Nxt Pr", "Wri", "WriN", "Ren Pr", "Fac Rst", "", "",
-                                   "", "", "", "", "", "", "", "",
-                                   "RtMM", "LdEn", "RtEn", "", "", "48k", "96k", "192k",
-                                   "Mod Br", "Fl Conn", "Fl Sel", "", "", "", "", "" },
-                                 { 4, 16, 17, 18, 24, 25, 26 });
-            case SubEditorType::Depth:
-                return captions ({ "Togg I", "Togg O", "Clear", "Def Rst" }, {});
-            case SubEditorType::Rec:
-            {
-                Buttons b = captions ({ "Mon", "Arm", "RecO", "RecI", "Play", "SwRec", "Sine", "" },
-                                      { 0, 1, 2, 3, 4, 6 });
-                for (int k = 1; k <= 8; ++k)
-                    b.push_back (button (numbered ("MOut", k), true));
-                for (int k = 1; k <= 8; ++k)
-                    b.push_back (button (numbered ("POut", k), true));
-                for (auto& extra : captions ({ "Norm", "Rev", "Crop", "", "Play", "", "", "",
-                                               "Save", "SaveN", "Ren", "Load", "Play", "", "", "Del" },
-                                             { 0, 1, 2, 4, 8, 9, 10, 12 }))
-                    b.push_back (extra);
-                return b;
-            }
-            default: return {};
-        }
+        Buttons b ((size_t) PageCommands::buttonCount (page));
+        for (const auto& command : PageCommands::all())
+            if (command.page == page && command.action >= 0 && command.action < (int) b.size())
+                b[(size_t) command.action] = button (command.caption, command.toggle);
+        return b;
     }
 
     template <typename T, typename Build>

@@ -7,6 +7,7 @@
 #include "gui/NetworkEditor.h"
 #include "gui/NotYetPanel.h"
 #include "gui/ProcEditor.h"
+#include "gui/RecEditor.h"
 
 namespace sonavor
 {
@@ -27,7 +28,7 @@ public:
     FXEditor& getFXEditor() noexcept { return fxEditor; }
     ProcEditor& getProcEditor() noexcept { return procEditor; }
     NotYetPanel& getDepthEditor() noexcept { return depthEditor; }
-    NotYetPanel& getRecEditor() noexcept { return recEditor; }
+    RecEditor& getRecEditor() noexcept { return recEditor; }
     // The page component shown for the type (the network page for 1, 2, 3, 8 and 9).
     juce::Component& pageFor (SubEditorType type);
 
@@ -39,7 +40,7 @@ private:
     FXEditor fxEditor;
     NotYetPanel depthEditor { "Depth page" };
     ProcEditor procEditor;
-    NotYetPanel recEditor { "Recorder and sample page" };
+    RecEditor recEditor;
     NetworkEditor networkEditor;
     SubEditorType current = SubEditorType::Network;
 };

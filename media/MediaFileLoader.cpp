@@ -5,7 +5,6 @@
 #include "engine/modules/MicrotonalQuantizer.h"
 #include "media/ScaleFileLoader.h"
 #include "media/SlotMediaLoads.h"
-#include "media/WavFileReader.h"
 
 namespace sonavor
 {
@@ -34,8 +33,8 @@ namespace
 juce::File defaultSamplesDirectory() { return besideExecutable ("samples"); }
 juce::File defaultScalesDirectory() { return besideExecutable ("scales"); }
 
-MediaFileLoader::MediaFileLoader (juce::File samplesDirectory, juce::File scalesDirectory)
-    : samplesDirectory (std::move (samplesDirectory)), scalesDirectory (std::move (scalesDirectory))
+MediaFileLoader::MediaFileLoader (juce::File samplesDirectory, juce::File scalesDirectory, juce::int64 budget)
+    : samplesDirectory (std::move (samplesDirectory)), scalesDirectory (std::move (scalesDirectory)), budgetBytes (budget)
 {
 }
 
@@ -63,47 +62,21 @@ void MediaFileLoader::loadFile (Sonavor& engine, int slot, std::string_view para
         return;
 
     const auto file = resolve (parameter, path);
-    auto* ready = findPrepared (slot, parameter, index, path);
     bool loaded = false;
     if (parameter == "sample")
-        loaded = loadSamplerLayer (engine, slot, index, file, ready);
+        loaded = loadSamplerLayer (engine, slot, index, file, budgetBytes);
     else if (parameter == "grSample")
-        loaded = loadGrainSource (engine, slot, file, ready);
+        loaded = loadGrainSource (engine, slot, file, budgetBytes);
     else if (parameter == "grWin")
-        loaded = loadGrainWindow (engine, slot, file, ready);
+        loaded = loadGrainWindow (engine, slot, file, budgetBytes);
     else if (parameter == "waveTable")
-        loaded = loadWavetable (engine, slot, file, ready);
+        loaded = loadWavetable (engine, slot, file, budgetBytes);
     else
         loaded = loadScale (static_cast<MicrotonalQuantizer&> (engine.processor (type)), slot, file);
 
     // The loads have logged why; the reference stays for the next save.
     if (! loaded)
         engine.processor (type).setTextParameter (slot, parameter, index, path);
-}
-
-void MediaFileLoader::prepareFiles (const std::vector<FileRequest>& requests)
-{
-    prepared.clear();
-    for (const auto& r : requests)
-    {
-        const int owner = owningType (r.parameter);
-        if (owner == kNoModule || owner == ModuleType::MTQ)
-            continue;
-        const auto channels = r.parameter == "waveTable" ? WavChannels::leftOnly : WavChannels::all;
-        prepared.push_back ({ r, readWavFile (resolve (r.parameter, r.path), channels) });
-    }
-}
-
-WavFileContents* MediaFileLoader::findPrepared (int slot, std::string_view parameter, int index, const std::string& path)
-{
-    for (auto& p : prepared)
-        if (p.request.slot == slot && p.request.parameter == parameter && p.request.index == index && p.request.path == path)
-        {
-            // Taken once: a second request for the same holder reads the file again.
-            p.request.slot = -1;
-            return &p.contents;
-        }
-    return nullptr;
 }
 
 MediaFileLoader& deviceMediaLoader()

@@ -2,12 +2,10 @@
 // grain sources and windows, wavetables and scales.
 #pragma once
 
-#include "media/WavFileReader.h"
+#include "media/SlotMediaLoads.h"
 #include "presets/PresetFileLoader.h"
 
 #include <juce_core/juce_core.h>
-
-#include <vector>
 
 namespace sonavor
 {
@@ -28,33 +26,20 @@ juce::File defaultScalesDirectory();
 class MediaFileLoader final : public PresetFileLoader
 {
 public:
-    MediaFileLoader (juce::File samplesDirectory, juce::File scalesDirectory);
+    // budgetBytes: the memory all slots' media may take together (kSlotMediaBudgetBytes on
+    // the board; tests pass less).
+    MediaFileLoader (juce::File samplesDirectory, juce::File scalesDirectory, juce::int64 budgetBytes = kSlotMediaBudgetBytes);
 
     // Message or loader thread.
     void loadFile (Sonavor& engine, int slot, std::string_view parameter, int index,
                    const std::string& path) override;
 
-    // Reads the WAV files of the requests (samples, grain sources and windows,
-    // wavetables) with no lock held; loadFile then takes each one for the same slot,
-    // parameter, layer and path instead of reading it. Scales are small and read by
-    // loadFile itself. Replaces what an earlier call prepared.
-    void prepareFiles (const std::vector<FileRequest>& requests) override;
-    void forgetPreparedFiles() override { prepared.clear(); }
-
     // The file a preset's path stands for, for that parameter. Any thread.
     juce::File resolve (std::string_view parameter, const std::string& path) const;
 
 private:
-    struct PreparedFile
-    {
-        FileRequest request;
-        WavFileContents contents;
-    };
-    // The prepared read for the request, or nullptr.
-    WavFileContents* findPrepared (int slot, std::string_view parameter, int index, const std::string& path);
-
     juce::File samplesDirectory, scalesDirectory;
-    std::vector<PreparedFile> prepared;
+    juce::int64 budgetBytes;
 };
 
 // A loader over the default directories beside the executable, shared by every caller

@@ -1,6 +1,8 @@
 // Parses the text of a Scala scale file (.scl) into the quantizer's ratio list.
 #include "media/ScaleFileParser.h"
 
+#include "presets/TextExcerpt.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -71,7 +73,8 @@ namespace
 
     std::string lineError (size_t index, std::string_view line, const char* what)
     {
-        return "line " + std::to_string (index + 1) + " \"" + std::string (line) + "\" " + what;
+        // A short printable excerpt: the file may be anything, with lines of any length.
+        return "line " + std::to_string (index + 1) + " \"" + textExcerpt (line, 40) + "\" " + what;
     }
 } // namespace
 

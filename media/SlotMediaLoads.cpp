@@ -42,11 +42,12 @@ namespace
     // which swaps it in under the slot's lock and answers why it refused (empty when
     // accepted), and record the path on success.
     template <typename Clear, typename Install>
-    bool loadHolder (ModuleProcessor& processor, int slot, const char* parameter, int index, const juce::File& file,
-                     WavChannels channels, WavFileContents* prepared, Clear clear, Install install)
+    bool loadHolder (Sonavor& engine, ModuleProcessor& processor, int slot, const char* parameter, int index,
+                     const juce::File& file, WavChannels channels, juce::int64 budgetBytes, Clear clear, Install install)
     {
         clear();
-        auto contents = prepared != nullptr ? std::move (*prepared) : readWavFile (file, channels);
+        // What the other holders take stays; the rest of the budget is this file's at most.
+        auto contents = readWavFile (file, channels, budgetBytes - slotMediaBytes (engine));
         if (! contents.ok())
         {
             logRefusal (slot, parameter, file, contents.refusal);
@@ -66,7 +67,26 @@ namespace
     juce::String acceptedOr (bool accepted, const char* refusal) { return accepted ? juce::String() : juce::String (refusal); }
 } // namespace
 
-bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& file, WavFileContents* prepared)
+juce::int64 slotMediaBytes (Sonavor& engine)
+{
+    constexpr juce::int64 floatBytes = sizeof (float);
+    juce::int64 bytes = 0;
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        if (auto* sampler = processorOfSlot<Sampler> (engine, slot, ModuleType::SAM))
+            for (int layer = 0; layer < Sampler::kNumLayers; ++layer)
+                bytes += (juce::int64) sampler->layerLength (slot, layer) * sampler->layerChannels (slot, layer) * floatBytes;
+        if (auto* granular = processorOfSlot<Granular> (engine, slot, ModuleType::GRA))
+            bytes += ((juce::int64) granular->sourceLength (slot) * granular->sourceChannels (slot)
+                      + (juce::int64) granular->loadedWindowLength (slot) * 8)
+                     * floatBytes;
+        if (auto* oscillator = processorOfSlot<WavetableOscillator> (engine, slot, ModuleType::WTO))
+            bytes += (juce::int64) oscillator->wavetableLength (slot) * floatBytes;
+    }
+    return bytes;
+}
+
+bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& file, juce::int64 budgetBytes)
 {
     auto* sampler = processorOfSlot<Sampler> (engine, slot, ModuleType::SAM);
     if (sampler == nullptr || layer < 0 || layer >= Sampler::kNumLayers)
@@ -75,7 +95,7 @@ bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& f
         return false;
     }
     return loadHolder (
-        *sampler, slot, "sample", layer, file, WavChannels::all, prepared, [&] { sampler->clearLayer (slot, layer); },
+        engine, *sampler, slot, "sample", layer, file, WavChannels::all, budgetBytes, [&] { sampler->clearLayer (slot, layer); },
         [&] (SampleData data) {
             bool accepted = false;
             sampler->exchangeLayer (slot, layer, std::move (data), &accepted);
@@ -83,7 +103,7 @@ bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& f
         });
 }
 
-bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file, WavFileContents* prepared)
+bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file, juce::int64 budgetBytes)
 {
     auto* granular = processorOfSlot<Granular> (engine, slot, ModuleType::GRA);
     if (granular == nullptr)
@@ -92,7 +112,7 @@ bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file, WavFile
         return false;
     }
     return loadHolder (
-        *granular, slot, "grSample", 0, file, WavChannels::all, prepared, [&] { granular->clearSource (slot); },
+        engine, *granular, slot, "grSample", 0, file, WavChannels::all, budgetBytes, [&] { granular->clearSource (slot); },
         [&] (SampleData data) {
             bool accepted = false;
             granular->exchangeSource (slot, std::move (data), &accepted);
@@ -100,7 +120,7 @@ bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file, WavFile
         });
 }
 
-bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file, WavFileContents* prepared)
+bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file, juce::int64 budgetBytes)
 {
     auto* granular = processorOfSlot<Granular> (engine, slot, ModuleType::GRA);
     if (granular == nullptr)
@@ -109,7 +129,7 @@ bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file, WavFile
         return false;
     }
     return loadHolder (
-        *granular, slot, "grWin", 0, file, WavChannels::all, prepared, [&] { granular->clearWindow (slot); },
+        engine, *granular, slot, "grWin", 0, file, WavChannels::leftOnly, budgetBytes, [&] { granular->clearWindow (slot); },
         [&] (SampleData data) {
             bool accepted = false;
             granular->exchangeWindow (slot, std::move (data), &accepted);
@@ -117,7 +137,7 @@ bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file, WavFile
         });
 }
 
-bool loadWavetable (Sonavor& engine, int slot, const juce::File& file, WavFileContents* prepared)
+bool loadWavetable (Sonavor& engine, int slot, const juce::File& file, juce::int64 budgetBytes)
 {
     auto* oscillator = processorOfSlot<WavetableOscillator> (engine, slot, ModuleType::WTO);
     if (oscillator == nullptr)
@@ -126,7 +146,7 @@ bool loadWavetable (Sonavor& engine, int slot, const juce::File& file, WavFileCo
         return false;
     }
     return loadHolder (
-        *oscillator, slot, "waveTable", 0, file, WavChannels::leftOnly, prepared, [&] { unloadWavetable (engine, slot); },
+        engine, *oscillator, slot, "waveTable", 0, file, WavChannels::leftOnly, budgetBytes, [&] { unloadWavetable (engine, slot); },
         [&] (SampleData data) {
             const int length = data.lengthFrames;
             oscillator->loadWavetable (slot, std::move (data.audio), (float) data.sampleRateHz, length);

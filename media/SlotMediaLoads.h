@@ -7,7 +7,17 @@
 namespace sonavor
 {
 class Sonavor;
-struct WavFileContents;
+
+// The memory the media of all slots may take together (sampler layers, grain sources and
+// windows, wavetables, as the 32-bit floats they are held in: a 16-bit file takes twice
+// its size). The board has 2 GiB; the other half stays for the system, the engine's
+// buffers, the recorders and plug-ins. A load that would go beyond it is refused like a
+// file that cannot be decoded (the holder stays empty, one log line, the path kept), and
+// the rest of a preset loads.
+inline constexpr juce::int64 kSlotMediaBudgetBytes = juce::int64 { 1 } << 30;
+
+// Bytes the media holders of every slot take now. Message or loader thread.
+juce::int64 slotMediaBytes (Sonavor& engine);
 
 // Each load first empties the holder (freeing the old buffer here, so a large file never
 // sits in memory beside its predecessor), reads the file on the calling thread with no lock
@@ -15,21 +25,20 @@ struct WavFileContents;
 // becomes the slot's text parameter ("sample" of the layer, "grSample", "grWin",
 // "waveTable"); on failure the holder stays empty, the path is cleared and one log line
 // names the slot, the parameter, the file and the reason. A slot of another type is
-// refused the same way and left alone. Message or loader thread, never the audio thread.
-
-//
-// prepared, when given, is the file as readWavFile already read it (a preset load decodes
-// its files before it holds the engine); it is taken instead of reading the file again.
+// refused the same way and left alone. A file whose audio would take the media of all
+// slots beyond budgetBytes is refused before it is read. Message or loader thread, never
+// the audio thread.
 
 // Every channel of the file into layer 0..7 of a SAM slot.
-bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& file, WavFileContents* prepared = nullptr);
+bool loadSamplerLayer (Sonavor& engine, int slot, int layer, const juce::File& file,
+                       juce::int64 budgetBytes = kSlotMediaBudgetBytes);
 // Every channel of the file as the grain source of a GRA slot.
-bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file, WavFileContents* prepared = nullptr);
+bool loadGrainSource (Sonavor& engine, int slot, const juce::File& file, juce::int64 budgetBytes = kSlotMediaBudgetBytes);
 // Channel 0 of the file as the eight grain window shapes of a GRA slot (frames / 8 each);
 // fewer than eight frames are refused and the built-in window stays in use.
-bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file, WavFileContents* prepared = nullptr);
-// The file's left channel only as the wavetable of a WTO slot (prepared read leftOnly).
-bool loadWavetable (Sonavor& engine, int slot, const juce::File& file, WavFileContents* prepared = nullptr);
+bool loadGrainWindow (Sonavor& engine, int slot, const juce::File& file, juce::int64 budgetBytes = kSlotMediaBudgetBytes);
+// The file's left channel only as the wavetable of a WTO slot.
+bool loadWavetable (Sonavor& engine, int slot, const juce::File& file, juce::int64 budgetBytes = kSlotMediaBudgetBytes);
 
 // Empty the holder and forget its path; the old buffer is freed on the calling thread.
 // Slots of another type are left alone. Message or loader thread.

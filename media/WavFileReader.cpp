@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,7 +37,7 @@ namespace
     }
 } // namespace
 
-WavFileContents readWavFile (const juce::File& file, WavChannels channels)
+WavFileContents readWavFile (const juce::File& file, WavChannels channels, juce::int64 maxBytes)
 {
     // Only a regular file is read: a FIFO would block, a device never end. Everything
     // below reads the descriptor checked here, never the path again.
@@ -60,6 +61,11 @@ WavFileContents readWavFile (const juce::File& file, WavChannels channels)
         return refused ("no channels");
     if (! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0))
         return refused ("no sample rate");
+    if (reader->sampleRate < kMinWavRateHz || reader->sampleRate > kMaxWavRateHz)
+        return refused ("sample rate " + (reader->sampleRate < 1.0e15 ? juce::String ((juce::int64) reader->sampleRate)
+                                                                       : juce::String (reader->sampleRate))
+                        + " Hz outside the plausible " + juce::String ((int) kMinWavRateHz) + ".."
+                        + juce::String ((int) kMaxWavRateHz) + " Hz");
     if (bits <= 0)
         return refused ("no bit depth");
 
@@ -74,6 +80,10 @@ WavFileContents readWavFile (const juce::File& file, WavChannels channels)
     const int bufferChannels = channels == WavChannels::leftOnly ? 1 : fileChannels;
     if (frames * bufferChannels > kMaxWavSamples || frames > std::numeric_limits<int>::max())
         return refused ("too long (" + juce::String (frames) + " frames)");
+    const juce::int64 bytes = frames * bufferChannels * (juce::int64) sizeof (float);
+    if (bytes > maxBytes)
+        return refused ("its audio takes " + juce::String (bytes) + " bytes, more than the " + juce::String (std::max<juce::int64> (maxBytes, 0))
+                        + " left of the memory for slot media");
 
     WavFileContents contents;
     contents.data.audio = std::make_unique<SampleBuffer> (bufferChannels, (int) frames);

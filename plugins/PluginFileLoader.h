@@ -16,9 +16,6 @@ public:
 
     void loadFile (Sonavor& engine, int slot, std::string_view parameter, int index,
                    const std::string& path) override;
-    // The media files are prepared by the given loader.
-    void prepareFiles (const std::vector<FileRequest>& requests) override { others.prepareFiles (requests); }
-    void forgetPreparedFiles() override { others.forgetPreparedFiles(); }
 
 private:
     PluginHost& host;

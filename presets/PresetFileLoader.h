@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sonavor
 {
@@ -21,21 +20,6 @@ public:
     // missing or cannot be decoded leaves that part of the slot empty. Message thread.
     virtual void loadFile (Sonavor& engine, int slot, std::string_view parameter, int index,
                            const std::string& path) = 0;
-
-    // One file a preset names, as loadFile will be asked for it.
-    struct FileRequest
-    {
-        int slot = -1;
-        std::string parameter;
-        int index = 0;
-        std::string path;
-    };
-    // Called with every file of the preset about to be loaded, before the engine is held
-    // for the load: a loader that decodes files does it here, so that loadFile inside the
-    // load only puts in place what was prepared. Prepares nothing by default. Message thread.
-    virtual void prepareFiles (const std::vector<FileRequest>&) {}
-    // Drops what prepareFiles kept and the load did not take. Message thread.
-    virtual void forgetPreparedFiles() {}
 };
 
 // Stores the path as the slot's text parameter and loads nothing, so the slot's media

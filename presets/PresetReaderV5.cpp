@@ -39,6 +39,8 @@ bool PresetReaderV5::readBody (Sonavor& patch, juce::InputStream& stream, juce::
         return false;
     try
     {
+        // The writer always writes the global chunks: a file that ends after its header
+        // has lost its body.
         if (stream.isExhausted())
             throw ReadPresetException();
         inToggleCounts.fill (0);
@@ -82,6 +84,10 @@ bool PresetReaderV5::readChunk (ChunkApplier& applier, juce::InputStream& stream
             case ChunkValue::text: chunk.text = in.readString(); break;
             default: break;
         }
+        // The size is read back against the id's layout: a chunk that claims another size
+        // is damaged, and so is everything after it, whose start its size would give.
+        if (stream.getPosition() - chunkStart != size)
+            throw ReadPresetException();
         applier.apply (chunk);
         return true;
     }

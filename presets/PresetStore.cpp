@@ -7,8 +7,9 @@
 #include "presets/PresetException.h"
 #include "presets/RegularFile.h"
 
+#include <cstdio>
+
 #include <cmath>
-#include <memory>
 
 namespace sonavor
 {
@@ -20,33 +21,25 @@ namespace
 
     juce::String slotFileName (int slot) { return juce::String::formatted ("%03d", slot) + kExtension; }
 
-    // Collects the files a body names instead of loading them.
-    class FileRequestCollector final : public PresetFileLoader
-    {
-    public:
-        void loadFile (Sonavor&, int slot, std::string_view parameter, int index, const std::string& path) override
-        {
-            requests.push_back ({ slot, std::string (parameter), index, path });
-        }
-        std::vector<FileRequest> requests;
-    };
+    // How long the messages about damaged presets stay: they may come at start-up, while
+    // the screen is still appearing.
+    constexpr int kDamageMessageMs = 5000;
 
-    // Reads the whole body into a scratch engine, collecting the files it names without
-    // loading them, so that a file that fails part-way is refused before the running
-    // patch is touched, and the files can be read before the engine is held.
-    bool bodyReadsWhole (const juce::MemoryBlock& image, bool version5, FileRequestCollector& files)
+    // A file in the store's place that is no readable preset is never overwritten: it is
+    // renamed to "NNN.lcp.unreadable" (or "...unreadable-2", -3, ... when that name is
+    // taken), a name the store does not list, and the new name is returned. An empty
+    // File when even the rename fails.
+    juce::File moveAside (const juce::File& file)
     {
-        juce::MemoryInputStream stream (image, false);
-        PresetReaderV4 v4 (files);
-        PresetReaderV5 v5 (files);
-        PresetReaderInt& reader = version5 ? static_cast<PresetReaderInt&> (v5) : v4;
-        juce::String name;
-        if (! reader.readHeader (stream, name))
-            return false;
-        const auto bodyStart = stream.getPosition();
-        const auto scratch = std::make_unique<Sonavor>();
-        resetPatchForLoad (*scratch);
-        return reader.readBody (*scratch, stream, bodyStart);
+        for (int attempt = 1; attempt < 1000; ++attempt)
+        {
+            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable"
+                                                    + (attempt == 1 ? juce::String() : "-" + juce::String (attempt)));
+            if (aside.exists() || aside.isSymbolicLink())
+                continue;
+            return ::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0 ? aside : juce::File();
+        }
+        return {};
     }
 } // namespace
 
@@ -55,7 +48,6 @@ PresetStore::PresetStore (Sonavor& engineToUse, PresetStoreScreen& screenToUse, 
     : engine (engineToUse),
       screen (screenToUse),
       owner (ownerToUse),
-      presetFileLoader (fileLoader),
       presetDirectory (baseDirectory.getChildFile ("presets")),
       factoryDirectory (baseDirectory.getChildFile ("factory")),
       readerV4 (fileLoader),
@@ -118,17 +110,40 @@ void PresetStore::scanPresets()
     const auto blankName = padName ({});
     const auto defaultFile = presetDirectory.getChildFile (juce::String ("default") + kExtension);
     juce::String name;
-    if (! readPresetHeader (defaultFile, name) && ! savePreset (defaultFile, blankName))
+    // A file that is there but unreadable is moved aside first, so nothing written later
+    // (a fresh default, the copy into slot 0, a save into a slot the list shows as free)
+    // ever replaces it.
+    int setAside = 0;
+    const auto setAsideIfUnreadable = [this, &name, &setAside] (const juce::File& file, const juce::String& label) {
+        if (! (file.exists() || file.isSymbolicLink()) || readPresetHeader (file, name))
+            return true;
+        const auto aside = moveAside (file);
+        if (aside == juce::File())
+        {
+            juce::Logger::writeToLog ("scanPresets: [" + file.getFullPathName() + "] is no readable preset and could not be moved aside");
+            return false;
+        }
+        juce::Logger::writeToLog ("scanPresets: [" + file.getFullPathName() + "] is no readable preset; kept as [" + aside.getFullPathName() + "]");
+        damageNotice = ++setAside == 1 ? label + " could not be read; kept as " + aside.getFileName()
+                                       : juce::String (setAside) + " preset files could not be read; kept as NNN.lcp.unreadable";
+        return true;
+    };
+    if (! setAsideIfUnreadable (defaultFile, "The default preset")
+        || (! readPresetHeader (defaultFile, name) && ! savePreset (defaultFile, blankName)))
     {
         juce::Logger::writeToLog ("scanPresets: could not write [" + defaultFile.getFullPathName() + "]");
         return;
     }
 
     bool found = false;
+    bool slotZeroTaken = false;
     for (int slot = 0; slot < kNumPresets; ++slot)
     {
         presetFiles[(size_t) slot] = presetDirectory.getChildFile (slotFileName (slot));
-        if (readPresetHeader (presetFiles[(size_t) slot], name))
+        const auto& file = presetFiles[(size_t) slot];
+        if (! setAsideIfUnreadable (file, "Preset #" + juce::String (slot)) && slot == 0)
+            slotZeroTaken = true;
+        if (readPresetHeader (file, name))
         {
             presetNames[(size_t) slot] = padName (name);
             found = true;
@@ -139,7 +154,9 @@ void PresetStore::scanPresets()
         }
     }
 
-    if (! found)
+    if (! found && slotZeroTaken)
+        juce::Logger::writeToLog ("scanPresets: the default preset is not copied over [" + presetFiles[0].getFullPathName() + "]");
+    else if (! found)
     {
         // A slot is named only when its file is there, so the table never lists a preset
         // that cannot be loaded.
@@ -184,6 +201,7 @@ bool PresetStore::loadPreset (const juce::File& file, juce::String& name)
 
 bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::String& source, juce::String& name)
 {
+    partlyRead = false;
     juce::MemoryInputStream stream (image, false);
     if (! stream.setPosition (0))
         return false;
@@ -202,26 +220,16 @@ bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::S
         juce::Logger::writeToLog ("loadPreset: preset name is [" + name + "]");
     }
     const auto bodyStart = stream.getPosition();
-    FileRequestCollector files;
-    if (! bodyReadsWhole (image, version5, files))
-    {
-        juce::Logger::writeToLog ("loadPreset: malformed body, the running patch is kept [" + source + "]");
-        return false;
-    }
 
-    // Samples and wavetables are decoded here, while the old patch plays on; the edit
-    // below only puts them in place.
-    presetFileLoader.prepareFiles (files.requests);
-    const bool bodyRead = engine.editPatch ([&] {
+    engine.editPatch ([&] {
         resetPatchForLoad (engine);
         owner.resetPresetState();
         screen.clearGridView();
-        return reader->readBody (engine, stream, bodyStart);
+        partlyRead = ! reader->readBody (engine, stream, bodyStart);
     });
-    presetFileLoader.forgetPreparedFiles();
-    if (! bodyRead)
-        return false;
-    if (version5)
+    if (partlyRead)
+        juce::Logger::writeToLog ("loadPreset: [" + source + "] read only in part: its body is cut short or damaged; the patch holds what came before the fault");
+    else if (version5)
         juce::Logger::writeToLog ("loadPreset: read v5 preset succesfully [" + source + "]");
 
     for (int slot = 0; slot < kNumSlots; ++slot)
@@ -232,7 +240,7 @@ bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::S
     owner.routesLoaded();
     placeLoadedModules();
     screen.patchViewChanged();
-    return true;
+    return ! partlyRead;
 }
 
 void PresetStore::placeLoadedModules()
@@ -261,12 +269,23 @@ bool PresetStore::loadPresetSlot (int slot)
 {
     slot = juce::jlimit (0, kNumPresets - 1, slot);
     juce::String name;
-    if (! loadPreset (presetFiles[(size_t) slot], name))
+    if (! loadPreset (presetFiles[(size_t) slot], name) && ! partlyRead)
+    {
+        if (presetFiles[(size_t) slot].exists())
+            screen.showMessage (juce::String::formatted ("Preset #%d could not be read", slot), kDamageMessageMs);
         return false;
+    }
     screen.showPresetName (padName (name));
     if (isPresetSlot (currentPreset))
         screen.selectPresetRow (currentPreset);
     screen.showPresetNumber (slot);
+    if (partlyRead)
+    {
+        // The running patch is not what the file was meant to hold: it stays marked as
+        // changed, and saving it over the damaged file is the user's choice.
+        screen.showMessage (juce::String::formatted ("Preset #%d was read only in part: its file is damaged", slot), kDamageMessageMs);
+        return false;
+    }
     owner.clearPresetModified();
     presetLoaded.store (1);
     return true;
@@ -285,6 +304,12 @@ bool PresetStore::updateLoadedPreset()
         return false;
     loadPresetSlot (currentPreset);
     loadedPreset = currentPreset;
+    // What the scan set aside is said once the screen is up, at the first load.
+    if (damageNotice.isNotEmpty())
+    {
+        screen.showMessage (damageNotice, kDamageMessageMs);
+        damageNotice = {};
+    }
     return true;
 }
 

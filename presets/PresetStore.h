@@ -70,14 +70,17 @@ public:
 
     // Rebuilds the table from the preset directory; writes default.lcp from the running
     // patch when it is missing or unreadable and copies it to slot 0 when no slot holds a
-    // readable preset.
+    // readable preset. A file in a slot's or the default's place that is not a readable
+    // preset is first renamed to "NNN.lcp.unreadable" (never overwritten), logged, and
+    // said on the screen at the next load.
     void scanPresets();
     // True when the file is a version 4 or version 5 preset; name receives its name.
     bool readPresetHeader (const juce::File& file, juce::String& name);
     // Reads the whole file, resets the running patch and reads the body into it under the
     // engine lock, then refreshes the controller's and the screen's view of every slot.
     // False when the file is missing, not a preset or its body is malformed (the patch
-    // then keeps what was read before the fault).
+    // then keeps what was read before the fault, the views show it, wasPartlyRead() is
+    // true and a log line says so).
     bool loadPreset (const juce::File& file, juce::String& name);
     // loadPreset on a preset image already in memory; source names it in log lines.
     bool loadPresetImage (const juce::MemoryBlock& image, const juce::String& source, juce::String& name);
@@ -85,8 +88,13 @@ public:
     // encoded (image then holds a partial encoding).
     bool encodePatch (const juce::String& name, juce::MemoryOutputStream& image);
     // Loads slot 0..199 (other values are limited to that range) and shows its name and
-    // number. False when the load failed; nothing else changes then.
+    // number. False when the load failed; a file that is there but unreadable is then
+    // named in a message and nothing else changes. A preset read only in part shows its
+    // name, number and what was read, says so in a message, stays marked as changed and
+    // gives false.
     bool loadPresetSlot (int slot);
+    // True when the last load read the header but not the whole body.
+    bool wasPartlyRead() const noexcept { return partlyRead; }
     // Writes the running patch with the name; the old file stays intact on any failure.
     bool savePreset (const juce::File& file, const juce::String& name);
 
@@ -118,7 +126,6 @@ private:
     Sonavor& engine;
     PresetStoreScreen& screen;
     PresetStoreOwner& owner;
-    PresetFileLoader& presetFileLoader;
     juce::File presetDirectory, factoryDirectory;
     PresetReaderV4 readerV4;
     PresetReaderV5 readerV5;
@@ -131,6 +138,8 @@ private:
     int currentPreset = -1;
     int loadedPreset = -1;
     bool factoryResetArmed = false;
+    bool partlyRead = false;
+    juce::String damageNotice;  // what the last scan set aside, for the screen
     std::atomic<int> presetLoaded { 0 };
 };
 } // namespace sonavor

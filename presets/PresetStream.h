@@ -13,6 +13,11 @@
 
 namespace sonavor
 {
+// The longest string a preset holds, without its zero byte: far above any name, media
+// path (4096 at most on Linux) or plug-in reference, far below what would make a preset
+// large. Readers refuse longer strings and the tools never write them.
+inline constexpr size_t kMaxPresetStringBytes = 65536;
+
 // Reads the primitives from a stream; every read checks for the end of the stream first
 // and throws ReadPresetException when the field is not there in full. Message thread.
 class PresetInput
@@ -39,8 +44,8 @@ public:
         return value;
     }
 
-    // The bytes up to the zero byte; a string that the stream ends before its zero byte
-    // is not a string and throws. Its length is bounded by the stream.
+    // The bytes up to the zero byte; a string that the stream ends before its zero byte,
+    // or longer than kMaxPresetStringBytes, is not a string and throws.
     std::string readString()
     {
         if (stream.isExhausted())
@@ -53,6 +58,8 @@ public:
                 throw ReadPresetException();
             if (c == 0)
                 return text;
+            if (text.size() == kMaxPresetStringBytes)
+                throw ReadPresetException();
             text.push_back (c);
         }
     }

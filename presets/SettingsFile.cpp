@@ -2,6 +2,7 @@
 #include "presets/SettingsFile.h"
 
 #include "presets/RegularFile.h"
+#include "presets/TextExcerpt.h"
 
 namespace sonavor
 {
@@ -10,6 +11,47 @@ namespace
     // Far above any settings file this system writes (a few hundred bytes).
     constexpr juce::int64 kMaxSettingsFileBytes = 1 << 20;
     constexpr const char* kElementName = "CorvelSettings";
+
+    void logRefused (const char* attribute, const juce::String& value, const juce::String& why, const juce::String& fallback)
+    {
+        juce::Logger::writeToLog (juce::String ("loadSettings: ") + attribute + " \"" + textExcerpt (value.toStdString()) + "\" " + why
+                                  + ", using \"" + fallback + "\"");
+    }
+
+    // A MIDI channel, 1..16; anything else (not a number, 99, -3) is the default.
+    int channelAttribute (const juce::XmlElement& document, const char* attribute, int fallback)
+    {
+        if (! document.hasAttribute (attribute))
+            return fallback;
+        const auto text = document.getStringAttribute (attribute).trim();
+        const int channel = text.getIntValue();
+        if (text.containsOnly ("0123456789") && text.isNotEmpty() && channel >= 1 && channel <= 16 && text.length() <= 2)
+            return channel;
+        logRefused (attribute, text, "is not a MIDI channel 1..16", juce::String (fallback));
+        return fallback;
+    }
+
+    // The default folder: empty, or an absolute path that is a folder or not there (yet),
+    // such as a stick not plugged in. A file, a device, a FIFO or a relative path is not a
+    // folder to offer.
+    juce::String folderAttribute (const juce::XmlElement& document, const char* attribute, const juce::String& fallback)
+    {
+        const auto text = document.getStringAttribute (attribute, fallback);
+        if (text.isEmpty())
+            return text;
+        if (! juce::File::isAbsolutePath (text))
+        {
+            logRefused (attribute, text, "is not an absolute path", fallback);
+            return fallback;
+        }
+        const juce::File folder (text);
+        if (folder.exists() && ! folder.isDirectory())
+        {
+            logRefused (attribute, text, "is not a folder", fallback);
+            return fallback;
+        }
+        return text;
+    }
 } // namespace
 
 SettingsFile::SettingsFile (const juce::File& baseDirectory, AudioSettingsAttributes* audioToUse,
@@ -43,10 +85,10 @@ bool SettingsFile::loadSettings()
 
     const GlobalSettings defaults;
     values.midiInGlobal = document->getStringAttribute ("MIDIInGlobal", defaults.midiInGlobal);
-    values.midiInChGlobal = document->getIntAttribute ("MIDIInChGlobal", defaults.midiInChGlobal);
+    values.midiInChGlobal = channelAttribute (*document, "MIDIInChGlobal", defaults.midiInChGlobal);
     values.midiOutGlobal = document->getStringAttribute ("MIDIOutGlobal", defaults.midiOutGlobal);
-    values.midiOutChGlobal = document->getIntAttribute ("MIDIOutChGlobal", defaults.midiOutChGlobal);
-    values.defaultPath = document->getStringAttribute ("DefaultPath", defaults.defaultPath);
+    values.midiOutChGlobal = channelAttribute (*document, "MIDIOutChGlobal", defaults.midiOutChGlobal);
+    values.defaultPath = folderAttribute (*document, "DefaultPath", defaults.defaultPath);
 
     if (audio != nullptr)
         audio->applySettingsAttributes (*document);

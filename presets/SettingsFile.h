@@ -60,7 +60,9 @@ public:
     GlobalSettings& settings() noexcept { return values; }
     const GlobalSettings& settings() const noexcept { return values; }
 
-    // Reads the file: every controller setting takes the file's value or its default,
+    // Reads the file: every controller setting takes the file's value or its default
+    // (also, with a log line, for a channel outside 1..16 or a default folder that is a
+    // relative path or names something other than a folder),
     // then the audio settings apply theirs and the screen shows the MIDI choices. A file
     // that is missing or does not parse changes nothing (logged); false then.
     bool loadSettings();

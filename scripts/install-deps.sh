@@ -20,6 +20,8 @@ packages=(
     # Real LV2 plug-ins for the plug-in module's tests: a DC-blocking filter among Steve
     # Harris's, and mda's effects and synthesizers with presets.
     swh-lv2 mda-lv2
+    # Instruction counts of renders and benchmarks (scripts/callgrind-types.sh).
+    valgrind
 )
 
 missing=()

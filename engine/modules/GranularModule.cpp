@@ -655,6 +655,11 @@ int Granular::windowLength (int slot) const noexcept
     return loaded > 0 ? loaded : GrainWindows::kShapeFrames;
 }
 
+int Granular::loadedWindowLength (int slot) const noexcept
+{
+    return isSlot (slot) ? records[(size_t) slot].windowLength.get() : 0;
+}
+
 float Granular::sourceSample (int slot, int channel, int frame) const noexcept
 {
     if (! isSlot (slot))

@@ -214,6 +214,7 @@ public:
     int sourceLength (int slot) const noexcept;     // frames
     int sourceChannels (int slot) const noexcept;
     int windowLength (int slot) const noexcept;     // frames of one window shape
+    int loadedWindowLength (int slot) const noexcept;  // the same of a loaded window; 0 with the built-in one
     // One frame of the source for the waveform view; 0 outside it. Takes the slot's lock
     // (message thread).
     float sourceSample (int slot, int channel, int frame) const noexcept;

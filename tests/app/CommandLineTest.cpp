@@ -37,10 +37,19 @@ TEST (CommandLine, ShowlistListsTheBoardsDevicesWithRatesAndSizesAndOpensNothing
                 const int at = lineIndex (lines, "\t\t" + juce::String (direction) + " Device [" + device + "]", driver);
                 ASSERT_GT (at, driver) << direction << " " << device << "\n" << output;
                 // Rates and sizes, eight to a line, each line after a line end and four tabs.
+                // The desk's cards convert rates, so they offer the board's three among others.
                 EXPECT_EQ (lines[at + 1], "\t\t\tSample Rates: ");
-                EXPECT_EQ (lines[at + 2], "\t\t\t\t48000, ");
-                EXPECT_EQ (lines[at + 3], "\t\t\tBuffer Sizes: ");
-                EXPECT_TRUE (lines[at + 4].startsWith ("\t\t\t\t16, ")) << lines[at + 4];
+                const int sizes = lineIndex (lines, "\t\t\tBuffer Sizes: ", at + 1);
+                ASSERT_GT (sizes, at + 2) << output;
+                juce::String rates;
+                for (int i = at + 2; i < sizes; ++i)
+                {
+                    EXPECT_TRUE (lines[i].startsWith ("\t\t\t\t")) << lines[i];
+                    rates << lines[i].trimStart();
+                }
+                for (auto rate : { "48000, ", "96000, ", "192000, " })
+                    EXPECT_TRUE ((", " + rates).contains (juce::String (", ") + rate)) << rates;
+                EXPECT_TRUE (lines[sizes + 1].startsWith ("\t\t\t\t16, ")) << lines[sizes + 1];
             }
 
         // Nothing was set up or opened: no gadget, no window, no log of the window.

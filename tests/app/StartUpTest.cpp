@@ -5,7 +5,11 @@
 
 #include "devices/UsbGadget.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace sonavor::test
@@ -198,5 +202,62 @@ TEST (StartUp, AFailingGadgetSetUpEndsWithStatus200BeforeAnyDeviceIsTouched)
         EXPECT_FALSE (hasLineStartingWith (log, "Trying to open device"));
         EXPECT_LT (lineIndex (log, "done setting CorvelWindow visible"), 0);
     }
+}
+// One instrument per system root and home: two simulated boards run side by side, each
+// with sound, while a second start on one board's root and home says why and fails.
+TEST (StartUp, TwoBoardsRunSideBySideAndASecondStartOnOneBoardIsRefused)
+{
+    auto options = boardOptions();
+    options.preset = factoryPreset ("000");
+    auto first = launchBoard (options);
+    auto second = launchBoard (options);
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    ASSERT_TRUE (first->waitUntilStarted (kStartUpMs)) << first->getApplicationOutput();
+    ASSERT_TRUE (second->waitUntilStarted (kStartUpMs)) << second->getApplicationOutput();
+    for (auto* board : { first.get(), second.get() })
+    {
+        const auto peaks = outputPeaks (*board, 2.0);
+        ASSERT_EQ (peaks.size(), 8u);
+        EXPECT_GT (std::max (peaks[0], peaks[1]), 0.01f);
+    }
+
+    // The same binary again, in the first board's root and home.
+    const auto root = first->getRoot().getFolder().getFullPathName().toStdString();
+    const auto home = first->getSandbox().getChildFile ("home").getFullPathName().toStdString();
+    const auto output = first->getSandbox().getChildFile ("second-start.txt");
+    std::vector<std::string> environment { "SONAVOR_SYSTEM_ROOT=" + root, "HOME=" + home, "SONAVOR_LOG=-",
+                                           "DISPLAY=" + first->getDisplayName().toStdString() };
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+    auto executable = first->getInstall().getExecutable().getFullPathName().toStdString();
+    char* argv[] = { executable.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, output.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    pid_t pid = -1;
+    ASSERT_EQ (0, ::posix_spawn (&pid, argv[0], &actions, nullptr, argv, envp.data()));
+    posix_spawn_file_actions_destroy (&actions);
+    int status = 0;
+    for (int waited = 0; waited < kExitMs && ::waitpid (pid, &status, WNOHANG) == 0; waited += 50)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    if (::waitpid (pid, &status, WNOHANG) == 0)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &status, 0);
+        FAIL() << "the second start did not end";
+    }
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 1);
+    const auto said = output.loadFileAsString();
+    EXPECT_TRUE (said.contains ("another instrument is running with system root " + juce::String (root) + " and home "
+                                + juce::String (home)))
+        << said;
+
+    EXPECT_TRUE (first->isRunning() && second->isRunning());
+    EXPECT_EQ (first->stop(), 0);
+    EXPECT_EQ (second->stop(), 0);
 }
 } // namespace sonavor::test

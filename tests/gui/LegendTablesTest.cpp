@@ -214,7 +214,7 @@ TEST (LegendTables, OtherPagesHaveTheirColumnsButtonsAndKeys)
     EXPECT_EQ (captionsOf (SubEditorType::Depth), "Togg I|Togg O|Clear|Def Rst");
     EXPECT_EQ (captionsOf (SubEditorType::FX), "Prv Pr|Nxt Pr|Wri|WriN|Ren Pr*|Fac Rst|||||||||||RtMM*|LdEn*|RtEn*|||48k|96k|192k|"
                                                "Mod Br*|Fl Conn*|Fl Sel*|||||");
-    EXPECT_EQ (captionsOf (SubEditorType::Rec), "Mon*|Arm*|RecO*|RecI*|Play*|SwRec|Sine*||MOut1*|MOut2*|MOut3*|MOut4*|MOut5*|"
+    EXPECT_EQ (captionsOf (SubEditorType::Rec), "Mon*|Arm*|RecO*|RecI*|Play*|SwRec|Sine*|Keep|MOut1*|MOut2*|MOut3*|MOut4*|MOut5*|"
                                                 "MOut6*|MOut7*|MOut8*|POut1*|POut2*|POut3*|POut4*|POut5*|POut6*|POut7*|POut8*|"
                                                 "Norm*|Rev*|Crop*||Play*||||Save*|SaveN*|Ren*|Load|Play*|||Del");
 

@@ -105,35 +105,6 @@ TEST_F (MediaFileLoaderTest, RelativePathsResolvePerParameter)
     EXPECT_EQ (static_cast<WavetableOscillator&> (h.engine.processor (ModuleType::WTO)).wavetableLength (wto), 256);
 }
 
-// A preset load reads its files before it holds the engine: what prepareFiles read is
-// what loadFile puts in place, even when the file has gone meanwhile; each prepared read
-// is taken once, for its own slot, layer and path; forgetting drops the rest.
-TEST_F (MediaFileLoaderTest, PreparedFilesArePutInPlaceWithoutReadingThemAgain)
-{
-    writeWav (temp.file ("samples/pad.wav"), rampAudio (2, 500));
-    loader.prepareFiles ({ { sam, "sample", 1, "kits/kick.wav" },
-                           { sam, "sample", 3, "pad.wav" },
-                           { wto, "waveTable", 0, "pad.wav" },
-                           { mtq, "mtqScale", 0, "just.scl" } });
-    ASSERT_TRUE (temp.file ("samples/kits/kick.wav").deleteFile());
-    ASSERT_TRUE (temp.file ("samples/pad.wav").deleteFile());
-
-    loader.loadFile (h.engine, sam, "sample", 1, "kits/kick.wav");
-    loader.loadFile (h.engine, wto, "waveTable", 0, "pad.wav");
-    loader.loadFile (h.engine, mtq, "mtqScale", 0, "just.scl");   // scales are read by the load itself
-    EXPECT_EQ (sampler.layerLength (sam, 1), 300);
-    EXPECT_EQ (static_cast<WavetableOscillator&> (h.engine.processor (ModuleType::WTO)).wavetableLength (wto), 500);
-    EXPECT_FALSE (quantizer.frequencyTable (mtq).empty());
-
-    loader.loadFile (h.engine, sam, "sample", 2, "kits/kick.wav");
-    EXPECT_EQ (sampler.layerLength (sam, 2), 0) << "prepared for layer 1, not 2";
-    loader.loadFile (h.engine, sam, "sample", 1, "kits/kick.wav");
-    EXPECT_EQ (sampler.layerLength (sam, 1), 0) << "taken once";
-    loader.forgetPreparedFiles();
-    loader.loadFile (h.engine, sam, "sample", 3, "pad.wav");
-    EXPECT_EQ (sampler.layerLength (sam, 3), 0) << "forgotten";
-}
-
 TEST_F (MediaFileLoaderTest, MissingOrBrokenFilesKeepTheirPathForTheNextSave)
 {
     loader.loadFile (h.engine, sam, "sample", 0, "kits/kick.wav");

@@ -81,6 +81,30 @@ TEST (ScaleFileParserTest, WholeFiles)
     }
 }
 
+// A refused line is quoted as a short printable excerpt: a megabyte-long line, or the
+// bytes of a file that is no scale at all, never reach a log line whole.
+TEST (ScaleFileParserTest, RefusedLinesAreQuotedShortAndPrintable)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string error;
+    } cases[] = {
+        { "a line of a megabyte", { "d", "1", std::string (1 << 20, '7') + "x" },
+          "line 3 \"" + std::string (40, '7') + "... (1048577 bytes)\" is not a pitch" },
+        { "binary bytes", { "\x7f" "ELF", std::string ("\x02\x01\x01\x00\xff\xfe", 6) }, "line 2 \"??????\" is not a note count" },
+        { "a character kept whole", { "d", "1", "5/4 \xc3\xa9t\xc3\xa9", "n\xc3\xa9e" }, "line 4 \"n\xc3\xa9e\" is not a pitch" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto parsed = scala::parseScaleLines (c.lines);
+        EXPECT_FALSE (parsed.ok());
+        EXPECT_EQ (c.error, parsed.error);
+    }
+}
+
 TEST (ScaleFileLoaderTest, LoadsIntoTheSlotAndAFailureEmptiesIt)
 {
     TemporaryDirectory temp;

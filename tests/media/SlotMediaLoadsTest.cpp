@@ -165,6 +165,10 @@ TEST_F (SlotMediaLoadsTest, BadFilesAreRefusedAndEmptyTheHolder)
         { "last frame cut short", bytes (juce::MemoryBlock (goodBytes.getData(), goodBytes.getSize() - 4)), "truncated" },
         { "huge frame count", bytes (patched (good, "data", 4, 0x7ffffff0u)), "truncated" },
         { "no sample rate", bytes (patched (good, "fmt ", 12, 0u)), "" },
+        // Rates no recording has: refused, not played as silence or a buzz.
+        { "rate of 10^9 Hz", bytes (patched (good, "fmt ", 12, 1000000000u)), "sample rate 1000000000 Hz outside the plausible 1000..768000 Hz" },
+        { "rate of 999 Hz", bytes (patched (good, "fmt ", 12, 999u)), "sample rate 999 Hz outside" },
+        { "rate of 768001 Hz", bytes (patched (good, "fmt ", 12, 768001u)), "sample rate 768001 Hz outside" },
     };
     int n = 0;
     for (const auto& c : cases)
@@ -200,5 +204,58 @@ TEST_F (SlotMediaLoadsTest, ASlotOfAnotherTypeIsLeftAlone)
     EXPECT_EQ (sampler.layerLength (gra, 0), 0);
     EXPECT_EQ (granular.sourceLength (sam), 0);
     EXPECT_EQ (log.lines.size(), 3);
+}
+// The rates at the ends of the plausible range load.
+TEST_F (SlotMediaLoadsTest, RatesAtTheEndsOfThePlausibleRangeLoad)
+{
+    for (const double rate : { 1000.0, 8000.0, 768000.0 })
+    {
+        const auto file = temp.file ("rate" + juce::String ((int) rate) + ".wav");
+        writeWav (file, rampAudio (1, 100), rate);
+        EXPECT_TRUE (loadSamplerLayer (h.engine, sam, 0, file)) << rate;
+        EXPECT_EQ (sampler.layerRate (sam, 0), (float) rate);
+    }
+}
+
+// The media of all slots share one budget: a file that would go beyond it is refused
+// before it is read (its holder empty, its path kept by the preset loader, one log line),
+// and the loads after it go on. Loads that replace a holder count without the old buffer.
+TEST_F (SlotMediaLoadsTest, LoadsBeyondTheMediaBudgetAreRefusedAndTheRestLoad)
+{
+    const auto stereo = temp.file ("stereo.wav");   // 10000 frames x 2 channels = 80000 bytes as floats
+    writeWav (stereo, rampAudio (2, 10000), 48000.0, 16);
+    const auto mono = temp.file ("mono.wav");       // 4000 bytes
+    writeWav (mono, rampAudio (1, 1000));
+    constexpr juce::int64 budget = 200000;
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> load;
+        bool loads;
+        juce::int64 bytesAfter;
+    } steps[] = {
+        { "layer 0", [&] { return loadSamplerLayer (h.engine, sam, 0, stereo, budget); }, true, 80000 },
+        { "layer 1", [&] { return loadSamplerLayer (h.engine, sam, 1, stereo, budget); }, true, 160000 },
+        { "layer 2 would pass the budget", [&] { return loadSamplerLayer (h.engine, sam, 2, stereo, budget); }, false, 160000 },
+        { "grain source would too", [&] { return loadGrainSource (h.engine, gra, stereo, budget); }, false, 160000 },
+        { "a small wavetable still fits", [&] { return loadWavetable (h.engine, wto, mono, budget); }, true, 164000 },
+        { "layer 1 again replaces itself", [&] { return loadSamplerLayer (h.engine, sam, 1, stereo, budget); }, true, 164000 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        CapturingLogger log;
+        EXPECT_EQ (step.loads, step.load());
+        EXPECT_EQ (step.bytesAfter, slotMediaBytes (h.engine));
+        if (! step.loads)
+        {
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].contains ("takes 80000 bytes, more than the 40000 left of the memory for slot media")) << log.lines[0];
+        }
+    }
+    EXPECT_EQ (sampler.layerLength (sam, 2), 0);
+    EXPECT_EQ (granular.sourceLength (gra), 0);
+    h.runBlock();
 }
 } // namespace sonavor::test

@@ -100,6 +100,42 @@ TEST (PresetReaderV5, CutFileReturnsFalseAndKeepsWhatWasRead)
     EXPECT_EQ (1, engine->patch().cell (7, 1));
 }
 
+// A known chunk whose size disagrees with its layout, or a string longer than a preset
+// holds, makes the body malformed, as the chunk check of the preset tool says: a reader
+// that went on would take the rest of the file from the wrong place.
+TEST (PresetReaderV5, MisstatedSizesAndOverlongStringsAreMalformed)
+{
+    const auto withSolo = [] (std::int32_t size, Bytes payload = { 3, 0, 0, 0, 1, 0, 0, 0 }) {
+        return ChunkFile().ints (ChunkId::ugType, 3, { ModuleType::WTO }).chunk (ChunkId::soloMode, payload, size).global (ChunkId::flashEn, 1).bytes();
+    };
+    const auto withTable = [] (size_t length) {
+        return ChunkFile().ints (ChunkId::ugType, 3, { ModuleType::WTO }).text (ChunkId::waveTable, 3, {}, std::string (length, 'w')).global (ChunkId::flashEn, 1).bytes();
+    };
+    const struct
+    {
+        const char* label;
+        Bytes file;
+        bool body;
+    } cases[] = {
+        { "size as laid out", withSolo (16), true },
+        { "size 0", withSolo (0), false },
+        { "size 4", withSolo (4), false },
+        { "size -8", withSolo (-8), false },
+        { "size 2^31-1", withSolo (0x7fffffff), false },
+        { "size 20 over a 16-byte layout", withSolo (20, { 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0 }), false },
+        { "string of 65536 bytes", withTable (65536), true },
+        { "string of 65537 bytes", withTable (65537), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto engine = makeEngine();
+        const auto result = readPreset (*engine, c.file);
+        EXPECT_TRUE (result.header);
+        EXPECT_EQ (c.body, result.body);
+    }
+}
+
 TEST (PresetReaderV5, HostileChunksStayInsideThePatch)
 {
     // Each hostile chunk is followed by "rotMinMax__" = 1: whether it was reached tells

@@ -222,28 +222,92 @@ TEST_F (StoreTest, FileWithoutGlobalChunksLoadsWithTheResetSwitches)
     EXPECT_TRUE (screen.tiles.empty()) << "a module without a grid place gets no tile";
 }
 
-TEST_F (StoreTest, FailedLoadLeavesTheScreenAlone)
+// A file cut inside its body loads what comes before the fault, shows it and says that
+// it was read only in part; the running patch stays marked as changed. A file that is not
+// a preset at all changes nothing on the screen but a message.
+TEST_F (StoreTest, PartlyReadPresetSaysSo)
 {
     storeModulePreset (4, ModuleType::DCG, "whole");
     auto bytes = readBytes (slotFile (4));
     bytes.resize (bytes.size() - 3);  // ends inside the last global chunk
     writeBytes (slotFile (4), bytes);
-    engine->setType (9, ModuleType::LFO);   // the running patch
-    engine->patch().place (9, 3, 1);
     CapturingLogger logger;
 
     EXPECT_FALSE (store.loadPresetSlot (4));
-    EXPECT_EQ (kNoModule, engine->getType (0)) << "a body that fails part-way changes nothing";
-    EXPECT_EQ (ModuleType::LFO, engine->getType (9));
-    EXPECT_EQ (9, engine->patch().cell (3, 1));
-    EXPECT_TRUE (screen.tiles.empty() && screen.gridClears == 0) << "the grid view is not cleared";
-    EXPECT_TRUE (screen.shownNames.isEmpty());
+    EXPECT_TRUE (store.wasPartlyRead());
+    EXPECT_EQ (ModuleType::DCG, engine->getType (0)) << "the chunks before the fault stay applied";
+    EXPECT_EQ (juce::StringArray (PresetStore::padName ("whole")), screen.shownNames);
+    EXPECT_GT (screen.slotsLoaded, 0) << "the views show what was read";
+    EXPECT_EQ (juce::StringArray ("Preset #4 was read only in part: its file is damaged"), screen.messages);
     EXPECT_EQ (0, screen.modifiedClears);
     EXPECT_FALSE (store.takePresetLoaded());
+    EXPECT_TRUE (logger.lines.joinIntoString ("\n").contains ("read only in part")) << logger.lines.joinIntoString ("\n");
+    EXPECT_EQ (bytes, readBytes (slotFile (4))) << "the damaged file is left as it is";
 
+    screen.messages.clear();
     writeBytes (slotFile (5), presetHeader ("sonavor", 0x80000004u, 0x800000D6u, "foreign"));
     EXPECT_FALSE (store.loadPresetSlot (5));
+    EXPECT_FALSE (store.wasPartlyRead());
+    EXPECT_EQ (1, screen.shownNames.size());
+    EXPECT_EQ (juce::StringArray ("Preset #5 could not be read"), screen.messages);
     EXPECT_TRUE (logger.contains ("loadPreset: could not read header for file [" + slotFile (5).getFullPathName() + "]"));
+}
+
+// A preset file that cannot be read (empty, garbage, a newer format, cut inside the
+// header) is never overwritten at start-up: it is moved aside under a name that says so,
+// out of the preset list, logged and named on the screen at the first load; the default
+// preset then takes slot 0 as for an empty store.
+TEST_F (StoreTest, UnreadablePresetsAreMovedAsideNeverOverwritten)
+{
+    const struct
+    {
+        const char* label;
+        Bytes file;
+    } cases[] = {
+        { "empty", Bytes {} },
+        { "garbage", Bytes { 'g', 'a', 'r', 'b', 'a', 'g', 'e', 0, 1, 2, 3 } },
+        { "newer version", presetHeader ("sonavor", 0x80000006u, 0x800000D6u, "from the future") },
+        { "cut in the header", cutAfter (version5Header ("cut short"), 13) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        presets().deleteRecursively();
+        presets().createDirectory();
+        writeBytes (slotFile (0), c.file);
+        if (c.file.empty())
+            ASSERT_TRUE (slotFile (0).create());   // writing no bytes removes the file
+        RecordingScreen freshScreen;
+        PresetStore freshStore (*engine, freshScreen, freshScreen, base.get());
+        CapturingLogger logger;
+
+        freshStore.initialise();
+        const auto aside = presets().getChildFile ("000.lcp.unreadable");
+        EXPECT_EQ (c.file, readBytes (aside));
+        EXPECT_TRUE (logger.contains ("scanPresets: [" + slotFile (0).getFullPathName() + "] is no readable preset; kept as ["
+                                      + aside.getFullPathName() + "]"))
+            << logger.lines.joinIntoString ("\n");
+        EXPECT_EQ (readBytes (presets().getChildFile ("default.lcp")), readBytes (slotFile (0)));
+        EXPECT_EQ (1, freshStore.countUsedPresets()) << "the file set aside is not listed";
+
+        ASSERT_TRUE (freshStore.updateLoadedPreset());
+        EXPECT_TRUE (freshScreen.messages.contains ("Preset #0 could not be read; kept as 000.lcp.unreadable"))
+            << freshScreen.messages.joinIntoString (" | ");
+    }
+
+    // A second unreadable file never replaces the first one set aside; an unreadable file
+    // in another slot is set aside as well, so no later save into that free slot takes it.
+    writeBytes (slotFile (0), Bytes { 'a', 'g', 'a', 'i', 'n' });
+    writeBytes (slotFile (7), Bytes { 's', 'e', 'v', 'e', 'n' });
+    const auto firstAside = readBytes (presets().getChildFile ("000.lcp.unreadable"));
+    store.initialise();
+    EXPECT_EQ (firstAside, readBytes (presets().getChildFile ("000.lcp.unreadable")));
+    EXPECT_EQ ((Bytes { 'a', 'g', 'a', 'i', 'n' }), readBytes (presets().getChildFile ("000.lcp.unreadable-2")));
+    EXPECT_EQ ((Bytes { 's', 'e', 'v', 'e', 'n' }), readBytes (presets().getChildFile ("007.lcp.unreadable")));
+    EXPECT_FALSE (slotFile (7).exists());
+    store.updateLoadedPreset();
+    EXPECT_TRUE (screen.messages.contains ("2 preset files could not be read; kept as NNN.lcp.unreadable"))
+        << screen.messages.joinIntoString (" | ");
 }
 
 // Records whether another thread could take the engine lock while the body was read.

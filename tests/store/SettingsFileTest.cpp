@@ -112,6 +112,60 @@ TEST_F (SettingsFileTest, MissingAttributesTakeTheirDefaults)
     EXPECT_EQ (juce::StringArray ({ "", "", "", "", "" }), audio.appliedValues);
 }
 
+// Each value is checked on read: a channel outside 1..16 or a default folder that is no
+// folder takes the default, with a log line, and is not written back.
+TEST_F (SettingsFileTest, ValuesOutOfRangeOrOfTheWrongKindTakeTheirDefaults)
+{
+    const auto folder = base.get().getChildFile ("samples");
+    ASSERT_TRUE (folder.createDirectory());
+    const struct
+    {
+        const char* attribute;
+        juce::String value;
+        juce::String kept;   // what the setting holds after the read
+        bool logged;
+    } cases[] = {
+        { "MIDIInChGlobal", "99", "1", true },
+        { "MIDIInChGlobal", "-3", "1", true },
+        { "MIDIInChGlobal", "0", "1", true },
+        { "MIDIInChGlobal", "17", "1", true },
+        { "MIDIInChGlobal", "seven", "1", true },
+        { "MIDIInChGlobal", "4294967297", "1", true },
+        { "MIDIInChGlobal", "16", "16", false },
+        { "MIDIOutChGlobal", "99", "1", true },
+        { "MIDIOutChGlobal", "1", "1", false },
+        { "DefaultPath", "/dev/zero", "", true },
+        { "DefaultPath", settingsPath().getFullPathName(), "", true },
+        { "DefaultPath", "samples", "", true },
+        { "DefaultPath", folder.getFullPathName(), folder.getFullPathName(), false },
+        { "DefaultPath", "/media/usb/not-plugged-in", "/media/usb/not-plugged-in", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.attribute) + "=" + c.value);
+        juce::XmlElement document ("CorvelSettings");
+        document.setAttribute (c.attribute, c.value);
+        ASSERT_TRUE (settingsPath().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsPath().replaceWithText (document.toString()));
+        CapturingLogger logger;
+        SettingsFile settings (base.get(), nullptr, nullptr);
+        ASSERT_TRUE (settings.loadSettings());
+        const auto& s = settings.settings();
+        const juce::String read = juce::String (c.attribute) == "MIDIInChGlobal"    ? juce::String (s.midiInChGlobal)
+                                  : juce::String (c.attribute) == "MIDIOutChGlobal" ? juce::String (s.midiOutChGlobal)
+                                                                                    : s.defaultPath;
+        EXPECT_EQ (c.kept, read);
+        EXPECT_EQ (c.logged ? 1 : 0, logger.lines.size()) << logger.lines.joinIntoString ("\n");
+        if (c.logged)
+            EXPECT_TRUE (logger.lines[0].startsWith ("loadSettings: " + juce::String (c.attribute))) << logger.lines[0];
+
+        ASSERT_TRUE (settings.saveSettings());
+        const auto written = juce::XmlDocument::parse (settingsPath());
+        ASSERT_NE (written, nullptr);
+        EXPECT_EQ (c.kept, written->getStringAttribute (c.attribute));
+    }
+}
+
 TEST_F (SettingsFileTest, MissingOrCorruptFileKeepsTheDefaults)
 {
     const struct { const char* name; const char* text; } cases[] = {

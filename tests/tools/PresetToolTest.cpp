@@ -5,10 +5,12 @@
 #include "tools/preset/PresetCommand.h"
 #include "presets/PatchReset.h"
 #include "tools/preset/PresetJson.h"
+#include "tools/render/PresetFileReader.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -283,6 +285,39 @@ TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
         { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8", "\"type\": \"SVF\"").replace ("\"receives\": []", "\"receives\": [{\"target\": \"SVF: Input\"}, {\"target\": \"COM: Input\"}]")),
           "modules[0].receives[1].target: \"COM: Input\" belongs to COM, not to SVF" },
         { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8", "\"type\": \"XYZ\"")), "unknown type \"XYZ\"" },
+        // An array where an object belongs (JSON arrays are objects to the parser, without
+        // properties) is refused by its path, not followed into a crash.
+        { patchWith (module.replace ("\"parameters\": {}", "\"parameters\": []")), "modules[0].parameters: expected an object" },
+        { patchWith (module.replace ("\"parameters\": {}", "\"parameters\": [0]")), "modules[0].parameters: expected an object" },
+        { patchWith (module.replace ("\"sends\": []", "\"sends\": [[]]")), "modules[0].sends[0]: expected an object" },
+        { patchWith (module.replace ("\"receives\": []", "\"receives\": [[]]")), "modules[0].receives[0]: expected an object" },
+        { patchWith (R"({"slot": 2, "type": "DCG", "legacy": []})"), "modules[0].legacy: expected an object" },
+        { patchWith (module.replace ("\"depth\": {}", "\"depth\": []")), "modules[0].legacy.depth: expected an object" },
+        { patchWith (module).replace (R"("globals": {"flashEn": 1, "globalDelayEn": 0,
+            "globalReverbEn": 0, "rotMinMax": 0, "loadEn": 0, "rateEn": 0})", "\"globals\": []"), "globals: expected an object" },
+        { patchWith ("[]"), "modules[0]: expected an object" },
+        { "[]", "not a patch" },
+        // Nesting deep enough to overflow the parser's stack is refused before parsing, at
+        // the path where it goes too deep.
+        { patchWith (module.replace ("\"parameters\": {}", "\"parameters\": {\"dcLevel\": " + juce::String::repeatedString ("[", 45000)
+                                                             + juce::String::repeatedString ("]", 45000) + "}")),
+          "modules[0].parameters.dcLevel[0][0][0]" },
+        { juce::String::repeatedString ("[", 45000), "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested deeper than 32 levels" },
+        { juce::String::repeatedString ("{\"a\":", 45000), "a.a.a.a" },
+        // Digits beyond what the parser's 64-bit integer gathers (found by the fuzzer).
+        { patchWith (module.replace ("\"parameters\": {}", "\"parameters\": {\"dcLevel\": 11111111111111111111}")),
+          "modules[0].parameters.dcLevel: a number of 20 digits, more than the 18" },
+        { patchWith (module.replace ("\"grid\": [-1, -1]", "\"grid\": [-1, -99999999999999999999.5]")), "modules[0].grid[1]: a number of 20 digits" },
+        // Strings a preset cannot hold, and text quoted in messages only as a short excerpt.
+        { patchWith (module).replace ("\"name\": \"x\"", "\"name\": \"" + juce::String::repeatedString ("n", 65537) + "\""),
+          "name: 65537 bytes, longer than the 65536 a preset holds" },
+        { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8", "\"type\": \"WTO\"")
+                         .replace ("\"parameters\": {}", "\"parameters\": {\"waveTable\": \"" + juce::String::repeatedString ("w", 70000) + "\"}")),
+          "modules[0].parameters.waveTable: 70000 bytes, longer than" },
+        { patchWith (module.replace ("\"parameters\"", "\"" + juce::String::repeatedString ("k", 100000) + "\\n\"")),
+          ": unknown key \"kkkk" },
+        { patchWith (module.replace ("\"type\": \"DCG\", \"typeCode\": 8", "\"type\": \"" + juce::String::repeatedString ("T", 100000) + "\"")),
+          "unknown type \"TTTT" },
     };
     for (const auto& c : cases)
     {
@@ -292,7 +327,104 @@ TEST_F (PresetTool, BadJsonIsRefusedWithOneLine)
         EXPECT_NE (std::string::npos, r.err.find (c.reason)) << r.err;
         EXPECT_EQ (0, r.err.rfind ("sonavor-preset: ", 0));
         EXPECT_EQ (1, std::count (r.err.begin(), r.err.end(), '\n'));
+        EXPECT_LT (r.err.size(), 2000u) << "the message quotes the patch at length";
         EXPECT_FALSE (juce::File (path ("bad.lcp")).exists());
+    }
+}
+
+// A file too large to be a patch is refused before it is read (a sparse gigabyte here),
+// and so are a FIFO and a folder; nothing is written.
+TEST_F (PresetTool, FromJsonReadsBoundedRegularFilesOnly)
+{
+    const auto huge = writeText ("huge.json", R"({"format": "sonavor-patch", "name": "x", "modules": []})");
+    ASSERT_EQ (0, ::truncate (huge.c_str(), juce::int64 { 1 } << 30));
+    const auto fifo = path ("fifo.json");
+    ASSERT_EQ (0, ::mkfifo (fifo.c_str(), 0644));
+    const auto justOver = writeText ("over.json", juce::String::repeatedString (" ", (int) kMaxJsonPatchBytes + 1));
+    const struct
+    {
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        { huge, "larger than 16 MiB, not a patch" },
+        { justOver, "larger than 16 MiB" },
+        { fifo, "FIFO" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto r = run ({ "from-json", c.file, path ("out.lcp") });
+        EXPECT_EQ (ExitCode::badInput, r.code);
+        EXPECT_NE (std::string::npos, r.err.find (c.reason)) << r.err;
+        EXPECT_FALSE (juce::File (path ("out.lcp")).exists());
+    }
+}
+
+// check, to-json and the renderer's reader give one verdict on each file: whatever check
+// calls a fault the other two refuse, and whatever check passes they read.
+TEST_F (PresetTool, CheckToJsonAndTheRendererAgree)
+{
+    const auto header = ChunkFile().bytes();
+    // "soloMode__" for slot 3 claiming sizes other than its 16 bytes.
+    const auto soloWithSize = [] (std::int32_t size) {
+        return smallFile().chunk (ChunkId::soloMode, { 3, 0, 0, 0, 1, 0, 0, 0 }, size).bytes();
+    };
+    const struct
+    {
+        const char* label;
+        Bytes file;
+        bool readable;
+    } cases[] = {
+        { "whole file", smallFile().bytes(), true },
+        { "header only", header, false },
+        { "known chunk of size 0", soloWithSize (0), false },
+        { "known chunk of size 4", soloWithSize (4), false },
+        { "known chunk of size -8", soloWithSize (-8), false },
+        { "known chunk of size 2^31-1", soloWithSize (0x7fffffff), false },
+        { "known chunk of size 20", smallFile().chunk (ChunkId::soloMode, { 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0 }, 20).bytes(), false },
+        // What the readers skip or ignore is a warning, not a fault.
+        { "unknown id 250", smallFile().ints (250, 3, { 1 }).bytes(), true },
+        { "slot 64", smallFile().ints (ChunkId::soloMode, 64, { 1 }).bytes(), true },
+        { "index outside", smallFile().real (ChunkId::msampStart, 3, { 9 }, 0.5).bytes(), true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto file = writeFile ("verdict.lcp", c.file);
+        const auto checked = run ({ "check", file });
+        const auto converted = run ({ "to-json", file, path ("verdict.json") });
+        auto engine = test::makeEngine();
+        const auto rendered = render::readPresetFile (*engine, juce::File (file), pathRecordingLoader());
+        const auto expected = c.readable ? ExitCode::ok : ExitCode::badInput;
+        EXPECT_EQ (expected, checked.code) << checked.err;
+        EXPECT_EQ (expected, converted.code) << converted.err;
+        EXPECT_EQ (c.readable, rendered.ok) << rendered.reason;
+    }
+}
+
+// A plug-in slot whose plug-in is not installed keeps its reference and program through
+// to-json and from-json, as it does through the instrument's own save.
+TEST_F (PresetTool, PluginReferenceSurvivesTheJsonForm)
+{
+    auto engine = test::makeEngine();
+    engine->setType (4, ModuleType::VST);
+    engine->patch().place (4, 2, 0);   // a slot without a place would be placed by from-json
+    ASSERT_TRUE (engine->processor (ModuleType::VST).setTextParameter (4, "vstFileOrId", 0, "urn:example:not-installed"));
+    ASSERT_TRUE (engine->setParameter (4, "vstProgramNum", 0, 3.0));
+    const auto original = test::writePreset (*engine, "plug-in");
+
+    for (const char* form : { "--short", "" })
+    {
+        SCOPED_TRACE (form);
+        std::vector<std::string> args { "to-json", writeFile ("vst.lcp", original), path ("vst.json") };
+        if (*form != 0)
+            args.push_back (form);
+        ASSERT_EQ (ExitCode::ok, run (args).code);
+        const auto json = readText ("vst.json");
+        EXPECT_TRUE (json.contains ("urn:example:not-installed")) << json;
+        EXPECT_TRUE (json.contains ("\"vstProgramNum\": 3") || json.contains ("\"vstProgramNum\": \"3\"")) << json;
+        ASSERT_EQ (ExitCode::ok, run ({ "from-json", path ("vst.json"), path ("back.lcp") }).code);
+        EXPECT_EQ (original, readFile ("back.lcp"));
     }
 }
 
@@ -317,14 +449,18 @@ TEST_F (PresetTool, CheckReportsDamagedChunks)
         const char* label;
         Bytes file;
         const char* problem;
+        ExitCode code = ExitCode::badInput;
     } cases[] = {
-        { "unknown id", smallFile().ints (250, 3, { 1 }).bytes(), "unknown chunk id 250" },
+        // What the readers skip or ignore is named as a warning; the file reads.
+        { "unknown id", smallFile().ints (250, 3, { 1 }).bytes(), "warning: at byte 141: unknown chunk id 250, skipped by its size", ExitCode::ok },
         { "size below 8", smallFile().chunk (200, {}, 4).bytes(), "size 4, below 8" },
         { "past the end", smallFile().chunk (12, { 1, 2, 3, 4 }, 400).bytes(), "runs past the end" },
-        { "slot 64", smallFile().ints (ChunkId::soloMode, 64, { 1 }).bytes(), "for slot 64, outside 0..63" },
-        { "negative slot", smallFile().ints (ChunkId::soloMode, -1, { 1 }).bytes(), "for slot -1" },
+        { "slot 64", smallFile().ints (ChunkId::soloMode, 64, { 1 }).bytes(), "warning: at byte 141: soloMode__ for slot 64, outside 0..63, ignored", ExitCode::ok },
+        { "negative slot", smallFile().ints (ChunkId::soloMode, -1, { 1 }).bytes(), "for slot -1", ExitCode::ok },
         { "size disagrees", smallFile().chunk (ChunkId::soloMode, { 3, 0, 0, 0, 1, 0, 0, 0 }, 20).ints (ChunkId::soloMode, 3, { 1 }).bytes(), "has size 20 but holds 16" },
-        { "index outside", smallFile().real (ChunkId::msampStart, 3, { 9, 0 }, 0.5).bytes(), "index outside" },
+        { "index outside", smallFile().real (ChunkId::msampStart, 3, { 9 }, 0.5).bytes(), "index outside", ExitCode::ok },
+        { "header only", header, "no chunks after the header" },
+        { "name too long", ChunkFile (0x80000005u, std::string (65537, 'n')).bytes(), "preset name of 65537 bytes, longer than 65536" },
         { "cut chunk", cut, "file cut inside chunk" },
         { "cut header", cutHeader, "file cut inside the header" },
         { "not a preset", Bytes { 'h', 'e', 'l', 'l', 'o', 0 }, "not a version 5 preset" },
@@ -334,7 +470,7 @@ TEST_F (PresetTool, CheckReportsDamagedChunks)
     {
         SCOPED_TRACE (c.label);
         const auto r = run ({ "check", writeFile ("bad.lcp", c.file) });
-        EXPECT_EQ (ExitCode::badInput, r.code);
+        EXPECT_EQ (c.code, r.code);
         EXPECT_NE (std::string::npos, r.err.find (c.problem)) << r.err;
         EXPECT_EQ (0, r.err.rfind ("sonavor-preset: ", 0));
     }

@@ -475,6 +475,29 @@ namespace
         EXPECT_EQ (refused.exitCode, 1);
         EXPECT_NE (refused.output.find ("typo.json: modules[0].parmeters: unknown key"), std::string::npos) << refused.output;
         EXPECT_FALSE (wav.exists());
+
+        // Inputs that once took the renderer down: an array where an object belongs, and
+        // nesting deep enough to overflow the parser. Each is an error by its path.
+        const struct
+        {
+            juce::String json;
+            const char* message;
+        } hostile[] = {
+            { dcPatchJson ("0.5").replace ("{\"dcLevel\": 0.5}", "[0]"), "modules[0].parameters: expected an object" },
+            { "{\"format\": \"sonavor-patch\", \"name\": \"x\", \"modules\": [[]]}", "modules[0]: expected an object" },
+            { "{\"format\": \"sonavor-patch\", \"name\": \"x\", \"globals\": [], \"modules\": []}", "globals: expected an object" },
+            { "{\"a\": " + juce::String::repeatedString ("[", 45000), "a[0][0][0]" },
+        };
+        for (const auto& c : hostile)
+        {
+            SCOPED_TRACE (c.message);
+            const auto patch = file ("hostile.json");
+            ASSERT_TRUE (patch.replaceWithText (c.json));
+            const auto run = runTool ({ patch.getFullPathName(), wav.getFullPathName() });
+            EXPECT_EQ (run.exitCode, 1);
+            EXPECT_NE (run.output.find (std::string ("hostile.json: ") + c.message), std::string::npos) << run.output;
+            EXPECT_FALSE (wav.exists());
+        }
     }
 
     // A compiled preset shows the description kept beside it, but only while the notes

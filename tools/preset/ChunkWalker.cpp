@@ -4,7 +4,10 @@
 #include "engine/EngineConstants.h"
 #include "presets/ChunkIds.h"
 #include "presets/ChunkLayout.h"
+#include "presets/PresetStream.h"
 #include "presets/PresetWriter.h"
+
+#include "presets/TextExcerpt.h"
 
 #include <charconv>
 #include <cstring>
@@ -99,6 +102,13 @@ namespace
             result.problems.push_back ("file cut inside the header");
             return false;
         }
+        if (result.header.name.size() > kMaxPresetStringBytes)
+        {
+            result.problems.push_back ("preset name of " + std::to_string (result.header.name.size()) + " bytes, longer than "
+                                       + std::to_string (kMaxPresetStringBytes));
+            result.header.name = textExcerpt (result.header.name);
+            return false;
+        }
         result.header.version = (std::uint32_t) version;
         result.header.chunkIdCount = (std::uint32_t) count;
         if (result.header.version != PresetWriterV5::kFormatVersion)
@@ -169,7 +179,7 @@ namespace
             // products' settings: a conforming file may hold them and readers skip them.
             // Only ids outside the table are faults.
             if (chunk.id < 0 || chunk.id >= kNumChunkIds)
-                result.problems.push_back (at (chunk.offset) + "unknown chunk id " + std::to_string (chunk.id));
+                result.warnings.push_back (at (chunk.offset) + "unknown chunk id " + std::to_string (chunk.id) + ", skipped by its size");
             result.chunks.push_back (chunk);
             in.seek (chunkEnd);
             return sizeFollowable;
@@ -184,6 +194,13 @@ namespace
             chunk.fields.push_back (v);
         }
         complete = complete && readValue (in, format.value, chunk.value);
+        if (complete && chunk.value.size() > kMaxPresetStringBytes + 2)
+        {
+            result.problems.push_back (at (chunk.offset) + chunkName (chunk.id) + " holds a string of "
+                                       + std::to_string (chunk.value.size() - 2) + " bytes, longer than "
+                                       + std::to_string (kMaxPresetStringBytes));
+            chunk.value = textExcerpt (chunk.value);
+        }
         if (! complete)
         {
             result.problems.push_back (at (chunk.offset) + "file cut inside chunk " + std::to_string (chunk.id) + " ("
@@ -191,12 +208,12 @@ namespace
             return false;
         }
         if (! format.global && (chunk.slot < 0 || chunk.slot >= kNumSlots))
-            result.problems.push_back (at (chunk.offset) + chunkName (chunk.id) + " for slot " + std::to_string (chunk.slot)
-                                       + ", outside 0.." + std::to_string (kNumSlots - 1));
+            result.warnings.push_back (at (chunk.offset) + chunkName (chunk.id) + " for slot " + std::to_string (chunk.slot)
+                                       + ", outside 0.." + std::to_string (kNumSlots - 1) + ", ignored");
         if (format.isModuleParameter()
             && ! format.indicesValid (chunk.fields.size() > 0 ? chunk.fields[0] : 0, chunk.fields.size() > 1 ? chunk.fields[1] : 0))
-            result.problems.push_back (at (chunk.offset) + chunkName (chunk.id) + " index outside the parameter's "
-                                       + std::to_string (format.count1) + " x " + std::to_string (format.count2));
+            result.warnings.push_back (at (chunk.offset) + chunkName (chunk.id) + " index outside the parameter's "
+                                       + std::to_string (format.count1) + " x " + std::to_string (format.count2) + ", ignored");
         if (sizeFollowable && in.position() != chunkEnd)
             result.problems.push_back (at (chunk.offset) + chunkName (chunk.id) + " has size " + std::to_string (chunk.size)
                                        + " but holds " + std::to_string (in.position() - chunk.offset) + " bytes");
@@ -211,6 +228,9 @@ WalkResult walkPreset (const std::vector<std::uint8_t>& image)
     ImageReader in (image);
     if (! readHeader (in, result))
         return result;
+    // The writer always writes the global chunks; the readers refuse a file without any.
+    if (in.position() == in.size())
+        result.problems.push_back ("no chunks after the header: file cut after the header");
     while (in.position() < in.size())
         if (! readChunk (in, result))
             break;

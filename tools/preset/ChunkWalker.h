@@ -33,14 +33,17 @@ struct WalkResult
     bool headerRead = false;
     PresetHeader header;
     std::vector<ChunkEntry> chunks;
-    std::vector<std::string> problems;
+    std::vector<std::string> problems;   // what makes the readers refuse the file
+    std::vector<std::string> warnings;   // what the readers skip or ignore, reading the rest
 };
 
 // Reads the header and every chunk of the image. A chunk of an unknown id is skipped by
 // its size; the walk stops at the first chunk whose size or fields cannot be followed.
-// Reports ids outside the name table (ids inside it that nothing reads are skipped
-// quietly, as every reader skips them), sizes below 8 or past the end, sizes that disagree with the id's
-// layout, slots outside 0..63, index fields outside the parameter's shape and files cut
-// inside the header or a chunk. Any thread.
+// Problems, which the version 5 reader refuses as well: sizes below 8 or past the end,
+// sizes that disagree with the id's layout, strings longer than a preset holds, files cut
+// inside the header or a chunk or right after the header. Warnings, for what the readers
+// skip or ignore: ids outside the name table (ids inside it that nothing reads are
+// skipped quietly), slots outside 0..63, index fields outside the parameter's shape.
+// Any thread.
 WalkResult walkPreset (const std::vector<std::uint8_t>& image);
 } // namespace sonavor::presettool

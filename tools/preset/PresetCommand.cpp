@@ -29,9 +29,6 @@ namespace sonavor::presettool
 {
 namespace
 {
-    // A patch read from standard input is held to the renderer's limit for JSON files.
-    constexpr juce::int64 kMaxJsonPatchBytes = juce::int64 { 16 } << 20;
-
     ExitCode error (std::FILE* err, const std::string& file, const std::string& reason)
     {
         std::fprintf (err, "sonavor-preset: %s: %s\n", file.c_str(), reason.c_str());
@@ -42,6 +39,19 @@ namespace
     {
         return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
     }
+
+    // The preset readers log what they skip to the framework's logger, which would print it;
+    // the tool reports what it finds in its own words instead.
+    class QuietLog final : public juce::Logger
+    {
+    public:
+        QuietLog() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+        ~QuietLog() override { juce::Logger::setCurrentLogger (previous); }
+
+    private:
+        void logMessage (const juce::String&) override {}
+        juce::Logger* previous;
+    };
 
     // The whole file, or a reason it could not be had.
     bool readImage (const std::string& path, std::vector<std::uint8_t>& image, std::string& reason)
@@ -68,9 +78,11 @@ namespace
         return text.empty() ? "-" : text;
     }
 
-    // Problems go to err, one line each, after whatever could be walked.
+    // Problems and warnings go to err, one line each, after whatever could be walked.
     ExitCode reportProblems (std::FILE* err, const std::string& path, const WalkResult& walk)
     {
+        for (const auto& warning : walk.warnings)
+            std::fprintf (err, "sonavor-preset: %s: warning: %s\n", path.c_str(), warning.c_str());
         for (const auto& problem : walk.problems)
             error (err, path, problem);
         return walk.problems.empty() ? ExitCode::ok : ExitCode::badInput;
@@ -110,7 +122,17 @@ namespace
         std::string reason;
         if (! readImage (path, image, reason))
             return error (err, path, reason);
-        const auto walk = walkPreset (image);
+        auto walk = walkPreset (image);
+        // The verdict is the reader's, which to-json and the renderer use: the walk names
+        // the faults, and a fault the walk does not name still fails the check.
+        if (walk.problems.empty())
+        {
+            const QuietLog quiet;
+            auto engine = std::make_unique<Sonavor>();
+            const auto read = render::readPresetFile (*engine, fileOf (path), pathRecordingLoader());
+            if (! read.ok)
+                walk.problems.push_back (read.reason);
+        }
         if (walk.problems.empty())
             std::fprintf (out, "%s: ok, %zu chunks\n", path.c_str(), walk.chunks.size());
         return reportProblems (err, path, walk);
@@ -195,8 +217,19 @@ namespace
             error (err, path, file.isDirectory() ? "is a directory, not a JSON file" : "no such file");
             return false;
         }
-        text = file.loadFileAsString();
-        return true;
+        // A FIFO or device would block or never end, and a huge file would take the
+        // machine's memory: only regular files up to the renderer's limit are read.
+        juce::MemoryBlock bytes;
+        juce::String refusal;
+        if (file.getSize() > kMaxJsonPatchBytes)
+            refusal = "larger than 16 MiB, not a patch";
+        else if (readRegularFile (file, kMaxJsonPatchBytes, bytes, refusal))
+        {
+            text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+            return true;
+        }
+        error (err, path, refusal.toStdString());
+        return false;
     }
 
     ExitCode fromJson (const std::string& jsonPath, const std::string& outPath, std::FILE* out, std::FILE* err)
@@ -226,6 +259,10 @@ namespace
         {
             return error (err, outPath, "the preset could not be written");
         }
+        // Never a file the readers refuse for its size.
+        if ((juce::int64) preset.getSize() > kMaxPresetFileBytes)
+            return error (err, outPath, "the preset would take " + std::to_string (preset.getSize()) + " bytes, more than the "
+                                            + std::to_string (kMaxPresetFileBytes) + " a preset file may hold; nothing written");
         // "-": the preset's bytes on standard output, without the notes file.
         if (outPath == "-")
         {

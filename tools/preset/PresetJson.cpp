@@ -3,21 +3,111 @@
 
 #include "engine/Catalog.h"
 #include "engine/Sonavor.h"
+#include "presets/PresetStream.h"
+#include "presets/TextExcerpt.h"
 #include "tools/preset/ParameterRules.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sonavor::presettool
 {
 namespace
 {
     [[noreturn]] void fail (const juce::String& reason) { throw JsonPatchError (reason.toStdString()); }
+
+    // Text from the patch inside a message: a short printable excerpt, never the whole of
+    // a long or binary string.
+    juce::String quoted (const juce::String& text)
+    {
+        return "\"" + juce::String::fromUTF8 (textExcerpt (text.toStdString()).c_str()) + "\"";
+    }
+
+    // A JSON object; var::isObject() is also true for arrays, which hold no properties.
+    juce::DynamicObject* objectOf (const juce::var& v) { return v.getDynamicObject(); }
+
+    // JSON paths of the members named in messages: "modules[2].parameters.damp".
+    juce::String child (const juce::String& path, const juce::String& key) { return path.isEmpty() ? key : path + "." + key; }
+    juce::String item (const juce::String& path, int index) { return path + "[" + juce::String (index) + "]"; }
+
+    // A string the preset will hold: never longer than the preset readers take, so the
+    // tool never writes a file its own readers refuse.
+    void checkLength (const std::string& text, const juce::String& where)
+    {
+        if (text.size() > kMaxPresetStringBytes)
+            fail (where + ": " + juce::String ((juce::int64) text.size()) + " bytes, longer than the "
+                  + juce::String ((juce::int64) kMaxPresetStringBytes) + " a preset holds");
+    }
+
+    // The JSON parser descends once per level of nesting, so a deep enough document would
+    // overflow the stack. The levels are counted first, outside strings, and a document
+    // deeper than any patch is refused with the path where it goes too deep; so is a
+    // number too long for the parser to gather.
+    void checkNesting (const std::string& text, int maxLevels = kMaxJsonNesting)
+    {
+        struct Level
+        {
+            bool array;
+            int index = 0;
+            std::string key;
+        };
+        std::vector<Level> levels;
+        std::string_view lastString;
+        const auto pathHere = [&levels] {
+            juce::String path;
+            for (const auto& level : levels)
+                path = level.array ? item (path, level.index) : child (path, juce::String::fromUTF8 (level.key.c_str()));
+            return path;
+        };
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            if (c == '"')
+            {
+                const size_t start = ++i;
+                while (i < text.size() && text[i] != '"')
+                    i += text[i] == '\\' ? 2 : 1;
+                lastString = std::string_view (text).substr (start, std::min (i, text.size()) - start);
+                continue;
+            }
+            if (c >= '0' && c <= '9')
+            {
+                // The parser gathers a number's leading digits in a 64-bit integer, which
+                // more than 18 digits overflow; no value of a patch needs them.
+                const size_t start = i;
+                while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9')
+                    ++i;
+                const bool leading = start == 0 || std::string_view ("[{,:- \t\r\n").find (text[start - 1]) != std::string_view::npos;
+                if (leading && i + 1 - start > 18)
+                    fail (pathHere() + ": a number of " + juce::String ((int) (i + 1 - start))
+                          + " digits, more than the 18 a patch's numbers have");
+                continue;
+            }
+            if (c == ':' && ! levels.empty() && ! levels.back().array)
+                levels.back().key = textExcerpt (lastString, 40);
+            else if (c == ',' && ! levels.empty() && levels.back().array)
+                ++levels.back().index;
+            else if (c == ']' || c == '}')
+            {
+                if (! levels.empty())
+                    levels.pop_back();
+            }
+            else if (c == '[' || c == '{')
+            {
+                if ((int) levels.size() == maxLevels)
+                    fail (pathHere() + ": nested deeper than " + juce::String (maxLevels) + " levels, not a patch");
+                levels.push_back ({ c == '[' });
+            }
+        }
+    }
 
     template <typename Real>
     std::string shortestText (Real value)
@@ -73,7 +163,7 @@ namespace
         double value = 0.0;
         const auto result = std::from_chars (text.data(), end, value);
         if (result.ec != std::errc() || result.ptr != end)
-            fail (where + ": \"" + v.toString() + "\" is not a number");
+            fail (where + ": " + quoted (v.toString()) + " is not a number");
         if (width == Width::float64)
             return value;
         float narrow = 0.0f;
@@ -96,7 +186,7 @@ namespace
 
     juce::var member (const juce::var& object, const char* name, const juce::String& where)
     {
-        if (! object.isObject() || ! object.hasProperty (name))
+        if (objectOf (object) == nullptr || ! object.hasProperty (name))
             fail (where + ": missing \"" + name + "\"");
         return object[name];
     }
@@ -105,7 +195,7 @@ namespace
     // default stays.
     juce::var optionalMember (const juce::var& object, const char* name)
     {
-        return object.isObject() && object.hasProperty (name) ? object[name] : juce::var();
+        return objectOf (object) != nullptr && object.hasProperty (name) ? object[name] : juce::var();
     }
 
     // Members that are lists default to none.
@@ -116,7 +206,7 @@ namespace
         for (int t = 0; t < kNumTargets; ++t)
             if (name == catalog::targetName (t))
                 return t;
-        fail (where + ": unknown target \"" + name + "\"");
+        fail (where + ": unknown target " + quoted (name));
     }
 
     juce::var targetText (int target) { return juce::String (catalog::targetName (target)); }
@@ -141,7 +231,7 @@ namespace
         for (int m = 0; m < kMaxOutputs; ++m)
             if (const char* name = catalog::outputName (type, m); name != nullptr && v.toString() == name)
                 return m;
-        fail (where + ": unknown output \"" + v.toString() + "\"");
+        fail (where + ": unknown output " + quoted (v.toString()));
     }
 
     int typeByName (const juce::String& name)
@@ -307,17 +397,15 @@ namespace
         return juce::var (object);
     }
 
-    // JSON paths of the members named in messages: "modules[2].parameters.damp".
-    juce::String child (const juce::String& path, const juce::String& key) { return path.isEmpty() ? key : path + "." + key; }
-    juce::String item (const juce::String& path, int index) { return path + "[" + juce::String (index) + "]"; }
 
     // Refuses members a patch does not have: a misspelt key would otherwise leave its
     // part of the patch at the defaults without a word.
     void checkKeys (const juce::var& object, std::initializer_list<const char*> allowed, const juce::String& path)
     {
-        if (! object.isObject())
+        auto* properties = objectOf (object);
+        if (properties == nullptr)
             fail (path + ": expected an object");
-        for (const auto& property : object.getDynamicObject()->getProperties())
+        for (const auto& property : properties->getProperties())
         {
             const auto key = property.name.toString();
             if (std::none_of (allowed.begin(), allowed.end(), [&] (const char* a) { return key == a; }))
@@ -325,7 +413,8 @@ namespace
                 juce::StringArray names;
                 for (const char* a : allowed)
                     names.add (a);
-                fail (child (path, key) + ": unknown key \"" + key + "\" (expected one of " + names.joinIntoString (", ") + ")");
+                const auto shown = juce::String::fromUTF8 (textExcerpt (key.toStdString()).c_str());
+                fail (child (path, shown) + ": unknown key " + quoted (key) + " (expected one of " + names.joinIntoString (", ") + ")");
             }
         }
     }
@@ -468,6 +557,7 @@ namespace
                 if (! v.isString())
                     fail (where + ": expected a string");
                 const auto path = v.toString().toStdString();
+                checkLength (path, where);
                 if (path.empty())
                     engine.processor (type).setTextParameter (slot, p.id, index, path);
                 else
@@ -496,7 +586,7 @@ namespace
                     fail (path + ": missing \"type\" or \"typeCode\"");
                 const int type = typeByName (name.toString());
                 if (type < 0)
-                    fail (child (path, "type") + ": unknown type \"" + name.toString() + "\"");
+                    fail (child (path, "type") + ": unknown type " + quoted (name.toString()));
                 return type;
             }
             const int type = intFrom (code, child (path, "typeCode"));
@@ -504,7 +594,7 @@ namespace
                 fail (child (path, "typeCode") + ": type code " + juce::String (type) + " outside 0.."
                       + juce::String (kNumModuleTypes - 1));
             if (! name.isVoid() && typeByName (name.toString()) != type)
-                fail (child (path, "type") + ": type \"" + name.toString() + "\" does not match type code " + juce::String (type));
+                fail (child (path, "type") + ": type " + quoted (name.toString()) + " does not match type code " + juce::String (type));
             return type;
         }
 
@@ -577,18 +667,19 @@ namespace
             if (parameters.isVoid())
                 return;
             const auto where = child (path, "parameters");
-            if (! parameters.isObject())
+            auto* properties = objectOf (parameters);
+            if (properties == nullptr)
                 fail (where + ": expected an object");
-            for (const auto& property : parameters.getDynamicObject()->getProperties())
+            for (const auto& property : properties->getProperties())
             {
                 const auto id = property.name.toString();
-                const auto at = child (where, id);
+                const auto at = child (where, juce::String::fromUTF8 (textExcerpt (id.toStdString()).c_str()));
                 const StoredParameter* found = nullptr;
                 for (const auto& p : catalog::storedParameters (type))
                     if (id == p.id)
                         found = &p;
                 if (found == nullptr)
-                    fail (at + ": \"" + id + "\" is not a parameter of " + catalog::moduleShortName (type)
+                    fail (at + ": " + quoted (id) + " is not a parameter of " + catalog::moduleShortName (type)
                           + " (sonavor-preset params " + catalog::moduleShortName (type) + " lists them)");
                 const int count = found->count1 * found->count2;
                 if (count == 1)
@@ -685,14 +776,16 @@ namespace
             if (depth.isVoid())
                 return;
             const auto depthAt = child (at, "depth");
-            if (! depth.isObject())
+            auto* properties = objectOf (depth);
+            if (properties == nullptr)
                 fail (depthAt + ": expected an object");
-            for (const auto& property : depth.getDynamicObject()->getProperties())
+            for (const auto& property : properties->getProperties())
             {
                 const auto key = property.name.toString();
-                const int other = slotIndexFrom (key.getIntValue(), child (depthAt, key));
+                const auto shown = juce::String::fromUTF8 (textExcerpt (key.toStdString()).c_str());
+                const int other = slotIndexFrom (key.getIntValue(), child (depthAt, shown));
                 if (key != juce::String (other))
-                    fail (child (depthAt, key) + ": \"" + key + "\" is not a slot number");
+                    fail (child (depthAt, shown) + ": " + quoted (key) + " is not a slot number");
                 patch.depth[slot][other] = (float) realFrom (property.value, child (depthAt, key));
             }
         }
@@ -747,6 +840,46 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The characters the JSON parser will read, as well-formed UTF-8. The parser decodes
+    // the text's bytes itself, and takes a stray byte of a broken sequence for some other
+    // character (0xB1 for a "1"); checks made on the raw bytes would then see another
+    // document than the one parsed.
+    std::string decodedText (const juce::String& text)
+    {
+        std::string out;
+        out.reserve ((size_t) text.getNumBytesAsUTF8());
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = (std::uint32_t) p.getAndAdvance();
+            if (c < 0x80)
+                out += (char) c;
+            else if (c < 0x800)
+                out += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
+            else if (c < 0x10000)
+                out += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+            else
+                out += { (char) (0xf0 | ((c >> 18) & 0x07)), (char) (0x80 | ((c >> 12) & 0x3f)), (char) (0x80 | ((c >> 6) & 0x3f)),
+                         (char) (0x80 | (c & 0x3f)) };
+        }
+        return out;
+    }
+} // namespace
+
+bool jsonNestingWithin (const juce::String& text, int maxLevels)
+{
+    try
+    {
+        checkNesting (decodedText (text), maxLevels);
+        return true;
+    }
+    catch (const JsonPatchError&)
+    {
+        return false;
+    }
+}
+
 juce::String patchToJson (Sonavor& engine, const juce::String& presetName, JsonForm form, const juce::String& description,
                           const juce::String& purpose)
 {
@@ -783,11 +916,15 @@ juce::String patchToJson (Sonavor& engine, const juce::String& presetName, JsonF
 JsonPatch patchFromJson (Sonavor& engine, const juce::String& jsonText, PresetFileLoader& loader)
 {
     juce::var root;
-    const auto joined = joinSurrogatePairs (jsonText.toStdString());
+    const auto utf8 = decodedText (jsonText);
+    if ((juce::int64) utf8.size() > kMaxJsonPatchBytes)
+        fail ("larger than 16 MiB, not a patch");
+    checkNesting (utf8);
+    const auto joined = joinSurrogatePairs (utf8);
     const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (joined.c_str(), (int) joined.size()), root);
     if (parsed.failed())
         fail ("not valid JSON: " + parsed.getErrorMessage().upToFirstOccurrenceOf ("\n", false, false));
-    if (! root.isObject() || root["format"].toString() != "sonavor-patch")
+    if (objectOf (root) == nullptr || root["format"].toString() != "sonavor-patch")
         fail ("format: not a patch: \"format\" is not \"sonavor-patch\"");
     checkKeys (root, { "format", "name", "description", "purpose", "globals", "modules" }, "");
 
@@ -796,12 +933,14 @@ JsonPatch patchFromJson (Sonavor& engine, const juce::String& jsonText, PresetFi
     if (! name.isString())
         fail ("name: expected a string");
     result.name = name.toString();
+    checkLength (result.name.toStdString(), "name");
     for (auto [key, text] : { std::pair { "description", &result.description }, std::pair { "purpose", &result.purpose } })
         if (const auto v = optionalMember (root, key); ! v.isVoid())
         {
             if (! v.isString())
                 fail (juce::String (key) + ": expected a string");
             *text = v.toString();
+            checkLength (text->toStdString(), key);
         }
 
     // Globals left out keep their defaults.

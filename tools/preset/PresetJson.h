@@ -23,6 +23,16 @@ struct JsonPatchError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// The largest JSON patch read (a full patch with every route set takes a few MiB), and the
+// deepest nesting of arrays and objects (a patch needs five levels).
+inline constexpr juce::int64 kMaxJsonPatchBytes = juce::int64 { 16 } << 20;
+inline constexpr int kMaxJsonNesting = 32;
+
+// False when arrays and objects in the JSON text nest deeper than maxLevels (strings
+// skipped), which the JSON parser would descend without bound, or when a number has more
+// than 18 leading digits, which overflow the parser's integer. Any thread.
+bool jsonNestingWithin (const juce::String& text, int maxLevels);
+
 enum class JsonForm
 {
     full,   // every stored value, reals as strings that read back bit for bit
@@ -54,7 +64,9 @@ struct JsonPatch
 // either side, and grid, parameters, routes, scalings, legacy fields and globals left out
 // where the defaults will do. Media paths go to the loader. Refuses unknown keys, unknown
 // names and receives of targets the module does not own (unless marked "unused", as
-// to-json writes those a stored file holds). Throws JsonPatchError. Message thread.
+// to-json writes those a stored file holds), text over kMaxJsonPatchBytes, nesting deeper
+// than kMaxJsonNesting (before parsing) and strings longer than a preset holds. Throws
+// JsonPatchError. Message thread.
 JsonPatch patchFromJson (Sonavor& engine, const juce::String& jsonText,
                          PresetFileLoader& loader = pathRecordingLoader());
 } // namespace sonavor::presettool

@@ -12,8 +12,6 @@ namespace sonavor::render
 {
 namespace
 {
-    constexpr juce::int64 kMaxJsonBytes = 16 * 1024 * 1024;
-
     JsonReadResult refused (std::string reason)
     {
         JsonReadResult result;
@@ -55,7 +53,7 @@ JsonReadResult readJsonPatchFile (Sonavor& engine, const juce::File& file, Prese
         return refused ("no such file");
     if (!isRegularFile (file))
         return refused ("not a regular file");
-    if (file.getSize() > kMaxJsonBytes)
+    if (file.getSize() > presettool::kMaxJsonPatchBytes)
         return refused ("larger than 16 MiB, not a patch");
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData (bytes))

@@ -2,6 +2,7 @@
 #include "tools/render/PatchNotes.h"
 
 #include "presets/AtomicFileWriter.h"
+#include "tools/preset/PresetJson.h"
 
 #include <cstdint>
 
@@ -9,7 +10,10 @@ namespace sonavor::render
 {
 namespace
 {
-    constexpr juce::int64 kMaxNotesBytes = 64 * 1024;
+    // Name, description and purpose each hold at most a preset string's 64 KiB, and the
+    // JSON writer spends at most six bytes on one byte of text (a control character as
+    // \u0000): what from-json writes always fits.
+    constexpr juce::int64 kMaxNotesBytes = 2 * 1024 * 1024;
 
     // 64-bit FNV-1a: enough to tell a preset's bytes from those of another save.
     juce::String checksum (const void* data, size_t size)
@@ -50,8 +54,11 @@ std::optional<PatchNotes> readPatchNotes (const juce::File& preset, const void* 
     // Small regular files only: a notes file is never worth a hang or a large read.
     if (!file.existsAsFile() || file.getSize() > kMaxNotesBytes || file.getSize() == 0)
         return std::nullopt;
+    const auto text = file.loadFileAsString();
+    if (!presettool::jsonNestingWithin (text, presettool::kMaxJsonNesting))
+        return std::nullopt;
     juce::var root;
-    if (juce::JSON::parse (file.loadFileAsString(), root).failed() || !root.isObject())
+    if (juce::JSON::parse (text, root).failed() || root.getDynamicObject() == nullptr)
         return std::nullopt;
     if (root["checksum"].toString() != checksum (presetBytes, numBytes))
         return std::nullopt;
