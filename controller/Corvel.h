@@ -253,16 +253,6 @@ private:
     void showPluginMessage (const juce::String& text, int durationMs) override;
     void pluginChanged (int slot) override;
 
-    template <typename Fn>
-    void editUnderEngineLock (Fn&& edit)
-    {
-        // Blocks skip only if one falls inside this short hold; no worker is left
-        // inside a module record that the edit rewrites.
-        const juce::ScopedLock engineHeld (engine.getEngineLock());
-        engine.finishCycleInFlight();
-        edit();
-    }
-
     // The patch changed through a command: modified, and one undo step named what (empty:
     // a change of the current slot's module).
     void patchEdited (const juce::String& what = {});

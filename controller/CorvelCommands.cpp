@@ -60,7 +60,7 @@ void Corvel::changeModuleType (int direction, int chosenType)
         return;
     const auto before = slotName (slot);
 
-    editUnderEngineLock ([&] {
+    engine.editPatch ([&] {
         if (created)
             placeNewModule (slot, column, row);
         PatchEditing::createModule (engine, slot, newType);
@@ -96,7 +96,7 @@ void Corvel::deleteUnderCursor()
         const auto what = "delete " + slotName (slot);
         // What the module owned is freed here, on the message thread, after the workers
         // have left it.
-        editUnderEngineLock ([&] { PatchEditing::deleteModule (engine, slot); });
+        engine.editPatch ([&] { PatchEditing::deleteModule (engine, slot); });
         slotColours[(size_t) slot] = catalog::moduleColour (kNoModule);
         parameterListRows[(size_t) slot] = -1;
         targetListRows[(size_t) slot] = -1;
@@ -152,7 +152,7 @@ void Corvel::pasteAtCursor()
         gui.showMessage ("All 64 module slots are in use", kMessageMs);
         return;
     }
-    editUnderEngineLock ([&] {
+    engine.editPatch ([&] {
         placeNewModule (slot, column, row);
         PatchEditing::clearRouting (engine.patch(), slot);
         PatchEditing::pasteModuleState (engine, slot, *copiedModule);
@@ -200,7 +200,7 @@ void Corvel::eraseGrid()
         armConfirmation (7);
         return;
     }
-    editUnderEngineLock ([&] { PatchEditing::eraseAll (engine); });
+    engine.editPatch ([&] { PatchEditing::eraseAll (engine); });
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         slotColours[(size_t) slot] = catalog::moduleColour (kNoModule);

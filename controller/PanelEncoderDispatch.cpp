@@ -136,48 +136,49 @@ void PanelMapping::moduleParameterStep (int encoder, int index, float increment,
     if (screenColumn && (column.step <= 0.0f || index >= kScreenColumns))
         return;
 
-    // Held for one read and one write: a preset load or a type change that holds the
-    // engine lock makes this block's step pass by instead of waiting for it.
-    const juce::ScopedTryLock held (engine.getEngineLock());
-    if (! held.isLocked())
-        return;
+    // One read and one write beside the patch edits: a preset load or a type change in
+    // progress makes this block's step pass by instead of waiting for it.
+    const bool written = engine.tryWriteBesideEdits ([&] {
+        int parameterIndex = column.parameterIndex;
+        if (column.stepOfPattern)
+            parameterIndex += 64 * (int) engine.getParameter (slot, "velPatt", 0).value_or (0.0);
 
-    int parameterIndex = column.parameterIndex;
-    if (column.stepOfPattern)
-        parameterIndex += 64 * (int) engine.getParameter (slot, "velPatt", 0).value_or (0.0);
-
-    if (column.onMessageThread || screenColumn)
-    {
-        // The tick writes it; until then the next step goes on from the waiting value.
-        auto& pending = pendingWrites[(size_t) encoder];
-        const bool waiting = pending.ready.load (std::memory_order_acquire) && pending.slot.load (std::memory_order_relaxed) == slot
-                             && pending.type.load (std::memory_order_relaxed) == type
-                             && pending.index.load (std::memory_order_relaxed) == index;
-        float current = pending.value.load (std::memory_order_relaxed);
-        if (! waiting && screenColumn)
-            current = (*screenValues)[(size_t) (slot * kScreenColumns + index)].load (std::memory_order_relaxed);
-        else if (! waiting)
+        if (column.onMessageThread || screenColumn)
+        {
+            // The tick writes it; until then the next step goes on from the waiting value.
+            auto& pending = pendingWrites[(size_t) encoder];
+            const bool waiting = pending.ready.load (std::memory_order_acquire) && pending.slot.load (std::memory_order_relaxed) == slot
+                                 && pending.type.load (std::memory_order_relaxed) == type
+                                 && pending.index.load (std::memory_order_relaxed) == index;
+            float current = pending.value.load (std::memory_order_relaxed);
+            if (! waiting && screenColumn)
+                current = (*screenValues)[(size_t) (slot * kScreenColumns + index)].load (std::memory_order_relaxed);
+            else if (! waiting)
+            {
+                const auto stored = engine.getParameter (slot, column.parameter, parameterIndex);
+                if (! stored)
+                    return false;
+                current = (float) *stored;
+            }
+            pending.value.store (valueRule (current, increment, column.step, column.minimum, column.maximum, isFinal, wrap),
+                                 std::memory_order_relaxed);
+            pending.slot.store (slot, std::memory_order_relaxed);
+            pending.type.store (type, std::memory_order_relaxed);
+            pending.index.store (index, std::memory_order_relaxed);
+            pending.ready.store (true, std::memory_order_release);
+        }
+        else
         {
             const auto stored = engine.getParameter (slot, column.parameter, parameterIndex);
             if (! stored)
-                return;
-            current = (float) *stored;
+                return false;
+            engine.setParameter (slot, column.parameter, parameterIndex,
+                                 valueRule ((float) *stored, increment, column.step, column.minimum, column.maximum, isFinal, wrap));
         }
-        pending.value.store (valueRule (current, increment, column.step, column.minimum, column.maximum, isFinal, wrap),
-                             std::memory_order_relaxed);
-        pending.slot.store (slot, std::memory_order_relaxed);
-        pending.type.store (type, std::memory_order_relaxed);
-        pending.index.store (index, std::memory_order_relaxed);
-        pending.ready.store (true, std::memory_order_release);
-    }
-    else
-    {
-        const auto stored = engine.getParameter (slot, column.parameter, parameterIndex);
-        if (! stored)
-            return;
-        engine.setParameter (slot, column.parameter, parameterIndex,
-                             valueRule ((float) *stored, increment, column.step, column.minimum, column.maximum, isFinal, wrap));
-    }
+        return true;
+    });
+    if (! written)
+        return;
     corvel.markParameterChanged (index);
 }
 

@@ -42,7 +42,7 @@ struct ModuleState
 };
 
 // The functions below run on the message thread. Those that reset or retype a slot must
-// be called with the engine lock held and no cycle in flight (Sonavor::finishCycleInFlight),
+// be called inside Sonavor::editPatch (engine held, no cycle in flight),
 // because they rewrite module records the workers read.
 namespace PatchEditing
 {

@@ -79,17 +79,62 @@ public:
     int getBufferSize() const noexcept { return bufferSize.load (std::memory_order_acquire); }
     float getSampleRate() const noexcept { return sampleRate; }
 
-    // Held by the block function for a whole block; the preset loader holds it while it
-    // replaces the patch, so blocks are skipped meanwhile.
-    juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
-    // Blocks the block function skipped because the lock was held. Any thread.
+    // Changing the patch from outside the audio thread ---------------------------
+    //
+    // What the audio thread and the workers see, and how each kind of write reaches them:
+    //
+    // - Patch arrays (PatchModel: types excepted, connections, sends and receives, their
+    //   scalings, the grid, the per-slot flags) and plain module parameters (setParameter
+    //   on a slot whose type stays): written directly, any time, without a lock. Each
+    //   field is a relaxed atomic word; the block function rebuilds the routes from the
+    //   arrays every block and relies on no order between fields.
+    // - Objects a slot owns that are built or freed (delay lines, reverbs, plug-in
+    //   instances, samples, wavetables, scale tables, the input module's buffer): built
+    //   on the caller's thread, swapped in under that slot's own lock (SlotObject and the
+    //   holders' exchange functions), the old one freed on the caller's thread after the
+    //   swap. The audio side holds the slot lock for one sample or one run of samples.
+    // - Everything that rewrites a module's record or a slot's type (a preset load, an
+    //   edit command, an undo or redo step, a JSON patch, a type change, a slot reset):
+    //   only inside editPatch. No block runs while the edit does, no worker is left inside
+    //   a slot of the cycle handed out before it, and every slot's output buffers are
+    //   silent afterwards, so nothing of the patch being replaced is heard once the new
+    //   one sounds (a stale cycle is never mixed).
+    //
+    // Callers never take the engine lock themselves.
+
+    // Runs edit (message thread) with the engine held: blocks that fall inside the edit
+    // are skipped, so keep to the rewrite itself; read files, decode media and build
+    // objects before calling. Returns what edit returns.
+    template <typename Edit>
+    decltype (auto) editPatch (Edit&& edit)
+    {
+        const juce::ScopedLock engineHeld (engineLock);
+        finishCycleInFlight();
+        return edit();
+    }
+
+    // Runs write, which answers whether it wrote, unless an edit holds the engine (then
+    // false at once). For writes of the first kind above that must neither wait for an
+    // edit nor meet a slot whose type it is changing: the audio thread's own encoder steps.
+    template <typename Write>
+    bool tryWriteBesideEdits (Write&& write) noexcept
+    {
+        const juce::ScopedTryLock engineHeld (engineLock);
+        return engineHeld.isLocked() && write();
+    }
+
+    // Blocks the block function skipped because an edit held the engine. Any thread.
     std::int64_t getSkippedBlocks() const noexcept { return skippedBlocks.load (std::memory_order_relaxed); }
 
-    // Message thread, with the engine lock held (so no new cycle starts): cancels the
-    // slots of the cycle in flight that no worker has taken and waits for the ones being
-    // processed, at most one slot's time each, then silences every slot's output buffers.
-    // After it returns no thread touches a module record until the lock is released: a
-    // preset load can replace the patch, and nothing of the old one is heard afterwards.
+    // The lock behind editPatch, held by the block function for a whole block. Tests
+    // observe it to prove what runs under an edit; code changes the patch through
+    // editPatch instead.
+    juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
+
+    // With the engine lock held (so no new cycle starts): cancels the slots of the cycle
+    // in flight that no worker has taken and waits for the ones being processed, at most
+    // one slot's time each, then silences every slot's output buffers. editPatch calls it;
+    // tests that hold the lock themselves call it too.
     void finishCycleInFlight() noexcept;
 
     // The next rebuild forgets the previous routes: no fade-outs, no target resets.

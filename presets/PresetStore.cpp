@@ -221,16 +221,12 @@ bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::S
     }
     const auto bodyStart = stream.getPosition();
 
-    {
-        // The block function skips its blocks while the patch is being replaced, and no
-        // worker may still be inside a slot of the cycle handed out before the lock.
-        const juce::ScopedLock engineHeld (engine.getEngineLock());
-        engine.finishCycleInFlight();
+    engine.editPatch ([&] {
         resetPatchForLoad (engine);
         owner.resetPresetState();
         screen.clearGridView();
         partlyRead = ! reader->readBody (engine, stream, bodyStart);
-    }
+    });
     if (partlyRead)
         juce::Logger::writeToLog ("loadPreset: [" + source + "] read only in part: its body is cut short or damaged; the patch holds what came before the fault");
     else if (version5)

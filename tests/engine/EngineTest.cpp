@@ -335,6 +335,37 @@ TEST (EngineRestart, LoaderCanStopTheCycleInFlightUnderTheEngineLock)
     EXPECT_TRUE (allEqual (h.output (0), 0.5f));
 }
 
+// The one way in for whatever rewrites the patch: while the edit runs no block runs and
+// the audio thread's own parameter writes pass by instead of waiting; no cycle is in
+// flight inside the edit; afterwards both run again.
+TEST (EnginePatchEdit, BlocksAndBesideWritesPassByWhileAnEditRuns)
+{
+    EngineHarness h;
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::OUT);
+    h.route (0, 0, 1, kOutIn1);
+    h.runBlocks (3);
+    const auto skippedBefore = h.engine.getSkippedBlocks();
+    bool besideWrote = true;
+    const int answer = h.engine.editPatch ([&] {
+        EXPECT_FALSE (h.engine.cycleInFlight());
+        std::thread audio ([&] {
+            h.runBlock();
+            besideWrote = h.engine.tryWriteBesideEdits ([] { return true; });
+        });
+        audio.join();
+        return 7;
+    });
+    EXPECT_EQ (7, answer) << "the edit's result comes back";
+    EXPECT_EQ (skippedBefore + 1, h.engine.getSkippedBlocks());
+    EXPECT_FALSE (besideWrote);
+    EXPECT_TRUE (h.engine.tryWriteBesideEdits ([] { return true; }));
+    EXPECT_FALSE (h.engine.tryWriteBesideEdits ([] { return false; })) << "a write that declined";
+    h.runBlocks (3);
+    EXPECT_EQ (skippedBefore + 1, h.engine.getSkippedBlocks());
+    EXPECT_TRUE (allEqual (h.output (0), 0.5f));
+}
+
 namespace
 {
     // Stands in for a costly module: each slot of it keeps its worker for 10 ms.

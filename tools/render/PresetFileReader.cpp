@@ -28,22 +28,21 @@ namespace
         return n > 0 && std::memcmp (image.getData(), magic.data(), n) == 0;
     }
 
-    // The body is read with the engine lock held: the block function skips its blocks and
-    // no worker is left inside a slot of the previous patch.
-    bool readBodyLocked (Sonavor& engine, PresetReaderInt& reader, juce::InputStream& stream, juce::int64 bodyStart)
+    // The body replaces the running patch as one patch edit.
+    bool readBodyAsEdit (Sonavor& engine, PresetReaderInt& reader, juce::InputStream& stream, juce::int64 bodyStart)
     {
-        const juce::ScopedLock engineHeld (engine.getEngineLock());
-        engine.finishCycleInFlight();
-        resetPatchForLoad (engine);
-        return reader.readBody (engine, stream, bodyStart);
+        return engine.editPatch ([&] {
+            resetPatchForLoad (engine);
+            return reader.readBody (engine, stream, bodyStart);
+        });
     }
 
-    bool readXmlLocked (Sonavor& engine, const juce::MemoryBlock& image, PresetFileLoader& loader)
+    bool readXmlAsEdit (Sonavor& engine, const juce::MemoryBlock& image, PresetFileLoader& loader)
     {
-        const juce::ScopedLock engineHeld (engine.getEngineLock());
-        engine.finishCycleInFlight();
-        resetPatchForLoad (engine);
-        return readXmlPresetText (engine, std::string_view (static_cast<const char*> (image.getData()), image.getSize()), loader);
+        return engine.editPatch ([&] {
+            resetPatchForLoad (engine);
+            return readXmlPresetText (engine, std::string_view (static_cast<const char*> (image.getData()), image.getSize()), loader);
+        });
     }
 } // namespace
 
@@ -78,13 +77,13 @@ PresetReadResult readPresetImage (Sonavor& engine, const juce::MemoryBlock& imag
     if (reader != nullptr)
     {
         const auto bodyStart = stream.getPosition();
-        if (! readBodyLocked (engine, *reader, stream, bodyStart))
+        if (! readBodyAsEdit (engine, *reader, stream, bodyStart))
             return refused ("truncated or malformed preset body");
         return { true, {} };
     }
     if (startsLikeVersion5 (image))
         return refused ("truncated or malformed preset header");
-    if (readXmlLocked (engine, image, loader))
+    if (readXmlAsEdit (engine, image, loader))
         return { true, {} };
     return refused ("not a preset (no version 5, version 4 or XML preset header)");
 }

@@ -1,0 +1,256 @@
+// Preset switching as the audience hears it: the store loads preset B while an audio
+// thread calls the block function on the block clock (128 samples at 48 kHz, 2.667 ms)
+// with patch A playing. Per switch:
+//   - the time from "load preset B" until the outputs carry B (manual time, ms);
+//   - "skipped": blocks the block function skipped because the load held the engine;
+//   - "worstBlockUs": the longest block function call in the switch, the audio thread's
+//     own cost of taking the new patch in (a settled block of the same patch is reported
+//     as "settledBlockUs" for comparison).
+// Two pairs: the dense 64-slot reference patch, and a media-heavy one whose eight sampler
+// slots each name a 10 s stereo WAV file (8 x 3.8 MB of float audio decoded per load).
+// Each patch marks itself on output 1 with a level of its own (0.25 or 0.5).
+#include "DensePatch.h"
+
+#include "engine/Sonavor.h"
+#include "media/MediaFileLoader.h"
+#include "presets/PresetStore.h"
+#include "presets/PresetStoreListeners.h"
+#include "presets/PresetWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace sonavor::bench
+{
+namespace
+{
+    constexpr int kBlock = 128;
+    constexpr double kRate = 48000.0;
+
+    class QuietScreen final : public PresetStoreScreen, public PresetStoreOwner
+    {
+    public:
+        void presetListChanged() override {}
+        void selectPresetRow (int) override {}
+        void showPresetName (const juce::String&) override {}
+        void showPresetNumber (int) override {}
+        void showMessage (const juce::String&, int) override {}
+        void clearGridView() override {}
+        void placeModuleTile (int, int, int) override {}
+        void slotViewChanged (int) override {}
+        void patchViewChanged() override {}
+        void resetPresetState() override {}
+        void slotLoaded (int) override {}
+        void routesLoaded() override {}
+        void clearPresetModified() override {}
+    };
+
+    // The dense patch with every DC level at 0 but slot 0's, which alone reaches output 1.
+    void buildMarkedDense (Sonavor& engine, float marker)
+    {
+        buildDensePatch (engine);
+        for (int s = 0; s < 48; ++s)
+            engine.setParameter (s, "dcLevel", 0, s == 0 ? marker : 0.0);
+    }
+
+    // Eight samplers naming the files, and a DC level on output 1 as the marker.
+    void buildMediaPatch (Sonavor& engine, float marker, const std::vector<juce::File>& files)
+    {
+        for (int s = 0; s < (int) files.size(); ++s)
+        {
+            engine.setType (s, ModuleType::SAM);
+            engine.patch().place (s, s, 0);
+            engine.processor (ModuleType::SAM).setTextParameter (s, "sample", 0, files[(size_t) s].getFullPathName().toStdString());
+        }
+        engine.setType (8, ModuleType::DCG);
+        engine.setType (9, ModuleType::OUT);
+        engine.patch().place (8, 8, 0);
+        engine.patch().place (9, 9, 0);
+        engine.setParameter (8, "dcLevel", 0, marker);
+        connectAndRoute (engine, 8, 0, 9, catalog::targetsOfType (ModuleType::OUT)[0]);
+    }
+
+    template <typename Build>
+    void writePreset (const juce::File& file, Build&& build)
+    {
+        auto engine = std::make_unique<Sonavor>();
+        build (*engine);
+        juce::MemoryOutputStream stream (256);
+        PresetWriterV5 writer;
+        writer.writeHeader (stream, "switch bench");
+        writer.writeBody (*engine, stream);
+        file.replaceWithData (stream.getData(), stream.getDataSize());
+    }
+
+    void writeWav (const juce::File& file, int frames)
+    {
+        juce::AudioBuffer<float> audio (2, frames);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < frames; ++k)
+                audio.setSample (c, k, 0.25f * std::sin ((float) k * 0.01f * (float) (c + 1)));
+        auto stream = file.createOutputStream();
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), kRate, 2, 32, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+
+    // Presets 000 (marker 0.25) and 001 (marker 0.5) of one kind in a scratch store.
+    struct Store
+    {
+        explicit Store (bool media)
+        {
+            root.createDirectory();
+            presets.createDirectory();
+            samples.createDirectory();
+            std::vector<juce::File> files;
+            if (media)
+                for (int i = 0; i < 8; ++i)
+                {
+                    files.push_back (samples.getChildFile ("take" + juce::String (i) + ".wav"));
+                    writeWav (files.back(), (int) kRate * 10);
+                }
+            for (int p = 0; p < 2; ++p)
+            {
+                const float marker = p == 0 ? 0.25f : 0.5f;
+                writePreset (presets.getChildFile (juce::String::formatted ("%03d.lcp", p)), [&] (Sonavor& e) {
+                    if (media)
+                        buildMediaPatch (e, marker, files);
+                    else
+                        buildMarkedDense (e, marker);
+                });
+            }
+        }
+        ~Store() { root.deleteRecursively(); }
+
+        juce::File root = juce::File::createTempFile ("switch-bench");
+        juce::File presets = root.getChildFile ("presets");
+        juce::File samples = root.getChildFile ("samples");
+    };
+
+    // Calls the block function on the block clock until stopped; publishes the last
+    // sample of output 1 and the longest call since the last reset.
+    class AudioClock
+    {
+    public:
+        explicit AudioClock (Sonavor& engine) : engine (engine)
+        {
+            inputs.assign (24 * kBlock, 0.0f);
+            outputs.assign (24 * kBlock, 0.0f);
+            for (int c = 0; c < 24; ++c)
+            {
+                in[(size_t) c] = inputs.data() + c * kBlock;
+                out[(size_t) c] = outputs.data() + c * kBlock;
+            }
+            thread = std::thread ([this] { run(); });
+        }
+        ~AudioClock()
+        {
+            running.store (false);
+            thread.join();
+        }
+
+        float lastSample() const noexcept { return last.load(); }
+        double takeWorstMicroseconds() noexcept { return worstNs.exchange (0) / 1000.0; }
+
+    private:
+        void run()
+        {
+            auto next = std::chrono::steady_clock::now();
+            const auto period = std::chrono::nanoseconds ((long long) (1e9 * kBlock / kRate));
+            while (running.load())
+            {
+                const auto t0 = std::chrono::steady_clock::now();
+                engine.process (64, in.data(), 24, out.data(), 24, kBlock);
+                const auto ns = (std::int64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - t0).count();
+                if (ns > worstNs.load())
+                    worstNs.store (ns);
+                last.store (out[0][kBlock - 1]);
+                next += period;
+                std::this_thread::sleep_until (next);
+            }
+        }
+
+        Sonavor& engine;
+        std::vector<float> inputs, outputs;
+        std::array<const float*, 24> in {};
+        std::array<float*, 24> out {};
+        std::atomic<bool> running { true };
+        std::atomic<float> last { 0.0f };
+        std::atomic<std::int64_t> worstNs { 0 };
+        std::thread thread;
+    };
+
+    bool waitForLevel (const AudioClock& clock, float level)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (std::abs (clock.lastSample() - level) > 0.01f)
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        return true;
+    }
+
+    void switchPresets (benchmark::State& state, bool media)
+    {
+        Store store (media);
+        auto engine = std::make_unique<Sonavor>();
+        engine->setWorkerCount (0);   // one core's worth: the audio thread processes every slot
+        engine->setBufferSize (kBlock, kRate);
+        MediaFileLoader loader (store.samples, store.root.getChildFile ("scales"));
+        QuietScreen screen;
+        PresetStore presets (*engine, screen, screen, store.root, loader);
+        presets.scanPresets();
+        AudioClock clock (*engine);
+
+        double skipped = 0.0, worst = 0.0, settled = 0.0, switches = 0.0;
+        for (auto _ : state)
+        {
+            if (! presets.loadPresetSlot (0) || ! waitForLevel (clock, 0.25f))
+            {
+                state.SkipWithError ("preset A did not sound");
+                break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            settled = std::max (settled, clock.takeWorstMicroseconds());
+            const auto skippedBefore = engine->getSkippedBlocks();
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool loaded = presets.loadPresetSlot (1);
+            if (! loaded || ! waitForLevel (clock, 0.5f))
+            {
+                state.SkipWithError ("preset B did not sound");
+                break;
+            }
+            state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+            skipped += (double) (engine->getSkippedBlocks() - skippedBefore);
+            worst = std::max (worst, clock.takeWorstMicroseconds());
+            switches += 1.0;
+        }
+        if (switches > 0)
+        {
+            state.counters["skipped"] = skipped / switches;
+            state.counters["worstBlockUs"] = worst;
+            state.counters["settledBlockUs"] = settled;
+        }
+    }
+} // namespace
+
+static void BM_SwitchDensePatch (benchmark::State& state) { switchPresets (state, false); }
+BENCHMARK (BM_SwitchDensePatch)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
+
+static void BM_SwitchMediaHeavyPatch (benchmark::State& state) { switchPresets (state, true); }
+BENCHMARK (BM_SwitchMediaHeavyPatch)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+} // namespace sonavor::bench
+
+BENCHMARK_MAIN();
