@@ -455,10 +455,19 @@ TEST_F (RecorderTest, AFullCardEndsTheTakeReadableWithItsStatusAndTouchesNothing
     writeWav (other, rampAudio (1, 500));
     const auto otherBytes = other.getSize();
     // Writes to files whose path starts with samples/rec fail as on a card that fills up.
+    // The sanitizer runtime wants to come first among the loaded libraries; the shim only
+    // forwards to the next definition, so the order does not matter to it.
     std::vector<std::string> env;
+    std::string sanitizerOptions = "verify_asan_link_order=0";
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::string (*e).rfind ("LD_PRELOAD=", 0) != 0)
-            env.push_back (*e);
+    {
+        const std::string entry (*e);
+        if (entry.rfind ("ASAN_OPTIONS=", 0) == 0)
+            sanitizerOptions = entry.substr (13) + ":" + sanitizerOptions;
+        else if (entry.rfind ("LD_PRELOAD=", 0) != 0)
+            env.push_back (entry);
+    }
+    env.push_back ("ASAN_OPTIONS=" + sanitizerOptions);
     env.push_back (std::string ("LD_PRELOAD=") + SONAVOR_WRITE_FAILURE_SHIM);
     env.push_back ("SONAVOR_FAIL_WRITES_UNDER=" + samples.getChildFile ("rec").getFullPathName().toStdString());
     env.push_back ("SONAVOR_FAIL_WRITES_MODE=short");

@@ -134,9 +134,14 @@ TEST (Simulator, PlaysAFileThroughTheInstrumentAndRecordsItsOutputsAndScreen)
     for (int c = 0; c < 2; ++c)
     {
         EXPECT_NEAR (out.getMagnitude (c, 0, out.getNumSamples()), 0.5f, 0.01f) << "output " << c + 1;
-        // 440 Hz: 880 sign changes a second, over the second half of the run.
+        // 440 Hz: 880 sign changes a second, from a tenth of a second after the sine first
+        // sounds (a slow start, under a sanitizer, delays it) to the end of the run.
+        int first = 0;
+        while (first < out.getNumSamples() && std::abs (out.getSample (c, first)) < 0.25f)
+            ++first;
+        const int from = first + 4800;
+        ASSERT_LT (from, out.getNumSamples() - 24000) << "output " << c + 1 << ": the sine sounded for less than half a second";
         int changes = 0;
-        const int from = out.getNumSamples() / 2;
         for (int i = from + 1; i < out.getNumSamples(); ++i)
             changes += (out.getSample (c, i - 1) < 0.0f) != (out.getSample (c, i) < 0.0f);
         EXPECT_NEAR (changes / ((out.getNumSamples() - from) / 48000.0), 880.0, 20.0) << "output " << c + 1;
