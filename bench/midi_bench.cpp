@@ -30,8 +30,6 @@ struct NoScreen final : MidiScreen
     void selectGlobalMidiOutput (const juce::String&) override {}
     void showGlobalMidiInputOpen (int, bool) override {}
     void showGlobalMidiOutputOpen (int, bool) override {}
-    void resetSlotMidiInputSelection() override {}
-    void resetSlotMidiOutputSelection() override {}
     void showMessage (const juce::String&, int) override {}
     void showWarningBox (const juce::String&) override {}
 };

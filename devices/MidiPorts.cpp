@@ -207,7 +207,6 @@ void MidiPorts::comboMidiInSlotChanged (int slot, int listIndex, const juce::Str
     input.store (nullptr, std::memory_order_release);
     slotInputNames[(size_t) slot] = kNoDeviceName;
     screen.showMessage (kSlotInputFailed, kMessageMs);
-    screen.resetSlotMidiInputSelection();
 }
 
 void MidiPorts::comboMidiOutSlotChanged (int slot, int listIndex, const juce::String& name)
@@ -222,10 +221,7 @@ void MidiPorts::comboMidiOutSlotChanged (int slot, int listIndex, const juce::St
         slotOutputNames[(size_t) slot] = failed ? juce::String (kNoDeviceName) : name;
     }
     if (failed)
-    {
         screen.showMessage (kSlotOutputFailed, kMessageMs);
-        screen.resetSlotMidiOutputSelection();
-    }
 }
 
 //==============================================================================

@@ -31,9 +31,6 @@ public:
     // Marks entry listId of the global list as open or not.
     virtual void showGlobalMidiInputOpen (int listId, bool isOpen) = 0;
     virtual void showGlobalMidiOutputOpen (int listId, bool isOpen) = 0;
-    // Puts the current slot's list back to entry 0 (no device) without reporting it.
-    virtual void resetSlotMidiInputSelection() = 0;
-    virtual void resetSlotMidiOutputSelection() = 0;
     // A timed message, and a warning box titled with the application name.
     virtual void showMessage (const juce::String& text, int durationMs) = 0;
     virtual void showWarningBox (const juce::String& text) = 0;

@@ -3,6 +3,7 @@
 #include "gui/CorvelDesktop.h"
 
 #include "engine/Sonavor.h"
+#include "plugins/VST.h"
 #include "gui/ScreenFonts.h"
 #include "gui/ScreenSnapshot.h"
 #include "gui/SlotLoadMeter.h"
@@ -784,6 +785,21 @@ namespace
             list.repaint();
     }
 } // namespace
+
+void CorvelDesktop::refreshPluginList()
+{
+    auto& editor = sonavorEditor.getProcEditor().getEditor (ModuleType::VST);
+    auto* model = editor.listModel();
+    auto* box = editor.list();
+    if (model == nullptr || box == nullptr)
+        return;
+    juce::StringArray names;
+    for (const auto& description : VST::listToAddTo.getTypes())
+        names.add (description.name);
+    model->setItems (names);
+    box->updateContent();
+    box->repaint();
+}
 
 void CorvelDesktop::clearMidiDeviceLists()
 {

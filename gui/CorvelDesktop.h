@@ -110,7 +110,8 @@ public:
     // The preset page's line of undo and redo steps.
     void showEditHistory (int undoSteps, int redoSteps) override;
     void clearMidiDeviceLists() override;
-    void refreshPluginList() override {}
+    // The VST page's list: every plug-in the start-up scan found, by name.
+    void refreshPluginList() override;
     void setSlotModuleType (int slot, int type) override;
     void setSelectedModuleType (int type) override;
     void switchEditor (int slot, const std::array<int, kNumSlots>& moduleTypes, SubEditorType type) override;
@@ -180,9 +181,6 @@ public:
     void selectGlobalMidiOutput (const juce::String& name) override;
     void showGlobalMidiInputOpen (int listId, bool isOpen) override;
     void showGlobalMidiOutputOpen (int listId, bool isOpen) override;
-    // The module pages' per-slot MIDI lists are not built yet: nothing to reset.
-    void resetSlotMidiInputSelection() override {}
-    void resetSlotMidiOutputSelection() override {}
     void showWarningBox (const juce::String& text) override;
 
     // A bubble over the rectangle (0, 0, width, height); 0 ms keeps it until hidden.

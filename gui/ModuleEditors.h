@@ -33,11 +33,9 @@ public:
     // The editor's list ("samplesListBox", "scaleListBox", "vstListBox"), if it has one.
     virtual juce::ListBox* list() { return nullptr; }
     virtual SamplesListBoxModel* listModel() { return nullptr; }
-
-    void paint (juce::Graphics&) override {}
 };
 
-// The page of a type without views of its own: only the black background.
+// The page of a type without views of its own: only the module page's black background.
 class EmptyEditor final : public ModuleEditor
 {
 public:

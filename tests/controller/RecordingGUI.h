@@ -218,8 +218,6 @@ public:
     void selectGlobalMidiOutput (const juce::String&) override {}
     void showGlobalMidiInputOpen (int, bool) override {}
     void showGlobalMidiOutputOpen (int, bool) override {}
-    void resetSlotMidiInputSelection() override {}
-    void resetSlotMidiOutputSelection() override {}
     void showWarningBox (const juce::String& text) override { warnings.add (text); }
 
     // Settings screen.

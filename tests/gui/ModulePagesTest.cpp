@@ -7,6 +7,7 @@
 #include "engine/modules/MicrotonalQuantizer.h"
 #include "gui/ParameterViews.h"
 #include "gui/ScreenSnapshot.h"
+#include "plugins/VST.h"
 
 #include <cmath>
 #include <limits>
@@ -204,6 +205,38 @@ TEST_F (ScreenTest, InputPageScopesShowEachChannel)
     const int quarter = b.getY() + b.getHeight() / 4;                                 // 0.5: a quarter down
     EXPECT_TRUE (columnHas (image, b.getCentreX(), quarter - 3, quarter + 4, red));
     EXPECT_FALSE (columnHas (image, b.getCentreX(), quarter + 10, b.getBottom() - 30, red));
+}
+
+// The VST page's list holds what the start-up scan found, in the rows the host loads by,
+// and "Sel" picks a row of it.
+TEST_F (ScreenTest, PluginPageListsTheScannedPlugins)
+{
+    const auto saved = sonavor::VST::listToAddTo.getTypes();
+    sonavor::VST::listToAddTo.clear();
+    for (auto name : { "Delay", "Echo", "Filter" })
+    {
+        juce::PluginDescription description;
+        description.name = name;
+        description.fileOrIdentifier = juce::String ("/plugins/") + name;
+        description.pluginFormatName = "LV2";
+        sonavor::VST::listToAddTo.addType (description);
+    }
+    desktop->refreshPluginList();
+    auto& editor = desktop->getSonavorEditor().getProcEditor().getEditor (ModuleType::VST);
+    ASSERT_NE (editor.listModel(), nullptr);
+    // Row k is the plug-in the host loads for row k: the known list's own order.
+    juce::StringArray byRow;
+    for (const auto& description : sonavor::VST::listToAddTo.getTypes())
+        byRow.add (description.name);
+    EXPECT_EQ (editor.listModel()->getItems().joinIntoString (","), byRow.joinIntoString (","));
+    EXPECT_TRUE (byRow.contains ("Delay") && byRow.contains ("Echo") && byRow.contains ("Filter"));
+    EXPECT_EQ (editor.list()->getModel()->getNumRows(), 3);
+    editor.parameterChanged (0, 1.0f, "1.0");
+    EXPECT_EQ (editor.list()->getSelectedRow(), 2);
+
+    sonavor::VST::listToAddTo.clear();
+    for (const auto& description : saved)
+        sonavor::VST::listToAddTo.addType (description);
 }
 
 // The grain window at morph 0.5 is half Hamming, half Blackman, and says so.

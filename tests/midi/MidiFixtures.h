@@ -82,8 +82,6 @@ public:
     }
     void showGlobalMidiInputOpen (int listId, bool isOpen) override { inputOpenMarks.push_back ({ listId, isOpen }); }
     void showGlobalMidiOutputOpen (int listId, bool isOpen) override { outputOpenMarks.push_back ({ listId, isOpen }); }
-    void resetSlotMidiInputSelection() override { ++slotInputResets; }
-    void resetSlotMidiOutputSelection() override { ++slotOutputResets; }
     void showMessage (const juce::String& text, int durationMs) override { messages.push_back ({ text, durationMs }); }
     void showWarningBox (const juce::String& text) override { warnings.add (text); }
 
@@ -91,7 +89,6 @@ public:
     juce::StringArray inputList, outputList, warnings;
     std::vector<std::pair<int, bool>> inputOpenMarks, outputOpenMarks;
     std::vector<std::pair<juce::String, int>> messages;
-    int slotInputResets = 0, slotOutputResets = 0;
 };
 
 // Discards the log while it is installed (a test that reads the log installs its own).

@@ -132,13 +132,13 @@ TEST (MidiPorts, DevicesThatAreMissingOrRefuseShowTheirMessageAndFallBackToNone)
     rig.ports.comboMidiInSlotChanged (5, 2, "Busy");
     EXPECT_EQ (rig.screen.messages.back().first,
                "Failed to open MIDI Input: device in use by other application or not found in device list!");
-    EXPECT_EQ (rig.screen.slotInputResets, 1);
+    EXPECT_EQ (rig.ports.getSlotInputName (5), MidiPorts::kNoDeviceName);
     EXPECT_EQ (rig.ports.getSlotInput (5), nullptr);
 
     rig.ports.comboMidiOutSlotChanged (5, 1, "Busy Out");
     EXPECT_EQ (rig.screen.messages.back().first,
                "Failed to open MIDI Output: device in use by other application or not found in device list!");
-    EXPECT_EQ (rig.screen.slotOutputResets, 1);
+    EXPECT_EQ (rig.ports.getSlotOutputName (5), MidiPorts::kNoDeviceName);
     EXPECT_FALSE (rig.ports.hasSlotOutput (5));
 
     // Choosing "none" for the global input leaves no global input.
