@@ -465,7 +465,23 @@ void CorvelDesktop::buttonClicked (juce::Button* button)
         }
 }
 
-void CorvelDesktop::showButtonPress (int action) { juce::ignoreUnused (action); }
+void CorvelDesktop::showButtonPress (int action)
+{
+    // An action button of the page on screen lights as the key pad's keys do, so a press
+    // from the panel shows where a touch would have been; toggles show their state instead.
+    const int column = action - legend.getPage() * LegendModel::kColumns;
+    if (column < 0 || column >= LegendModel::kColumns)
+        return;
+    auto& button = legendZuna.paramNrToButton (column);
+    if (button.getClickingTogglesState())
+        return;
+    button.setToggleState (true, juce::dontSendNotification);
+    juce::Component::SafePointer<juce::TextButton> lit (&button);
+    juce::Timer::callAfterDelay (KeyPad::kFlashMs, [lit] {
+        if (lit != nullptr && ! lit->getClickingTogglesState())
+            lit->setToggleState (false, juce::dontSendNotification);
+    });
+}
 
 void CorvelDesktop::pressSoftButton (int button)
 {

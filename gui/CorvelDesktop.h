@@ -115,7 +115,7 @@ public:
     void setSlotModuleType (int slot, int type) override;
     void setSelectedModuleType (int type) override;
     void switchEditor (int slot, const std::array<int, kNumSlots>& moduleTypes, SubEditorType type) override;
-    // Soft-button presses show no feedback of their own beyond the button.
+    // Lights the pressed action button for a moment.
     void showButtonPress (int action) override;
     void showToggle (int action, bool state) override;
     void refreshGridCell (int column, int row) override;

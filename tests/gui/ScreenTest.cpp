@@ -118,6 +118,28 @@ TEST_F (ScreenTest, GridCellsShowTheirModulesInTheirColours)
     EXPECT_EQ (grid.getCell (0, 0).colour, juce::Colours::white);
 }
 
+// A press that the controller carried out lights its action button on the page shown;
+// a toggle keeps showing its state, and a press of another page lights nothing here.
+TEST_F (ScreenTest, APressedActionButtonLights)
+{
+    switchTo (SubEditorType::Network);
+    auto& legendButtons = desktop->getLegendZuna();
+    int action = -1, toggle = -1;
+    for (int c = 0; c < LegendZuna::kColumns; ++c)
+        (legendButtons.paramNrToButton (c).getClickingTogglesState() ? toggle : action) = c;
+    ASSERT_GE (action, 0);
+    desktop->showButtonPress (action + LegendZuna::kColumns);   // a page not on screen
+    EXPECT_FALSE (legendButtons.paramNrToButton (action).getToggleState());
+    desktop->showButtonPress (action);
+    EXPECT_TRUE (legendButtons.paramNrToButton (action).getToggleState());
+    if (toggle >= 0)
+    {
+        const bool state = legendButtons.paramNrToButton (toggle).getToggleState();
+        desktop->showButtonPress (toggle);
+        EXPECT_EQ (legendButtons.paramNrToButton (toggle).getToggleState(), state);
+    }
+}
+
 TEST_F (ScreenTest, ExactlyOnePageShowsAndUnknownPagesShowTheNetwork)
 {
     place (NOI, 0, 0);
