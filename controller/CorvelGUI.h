@@ -147,54 +147,54 @@ public:
 
     // Navigation, the type chooser, overlays and the screenshot ------------------------
     // The network page's cursor cell: column 0..63, row 0..1 (limited).
-    virtual void setGridCursor (int column, int row) {}
+    virtual void setGridCursor (int column, int row) = 0;
     // The legend's next and previous page, wrapping at the page's count.
-    virtual void nextPage() {}
-    virtual void previousPage() {}
+    virtual void nextPage() = 0;
+    virtual void previousPage() = 0;
     // Shows or hides the full-screen module type chooser.
-    virtual void showUgTypeEditor (bool visible) {}
+    virtual void showUgTypeEditor (bool visible) = 0;
     // Moves the chooser's cursor by whole columns and rows, wrapping.
-    virtual void moveChooserCursor (int columnStep, int rowStep) {}
+    virtual void moveChooserCursor (int columnStep, int rowStep) = 0;
     // Puts the chooser's cursor on the type (27: the first cell).
-    virtual void selectChooserType (int type) {}
+    virtual void selectChooserType (int type) = 0;
     // The type under the chooser's cursor, -1 on an empty cell.
-    virtual int getChooserType() { return -1; }
+    virtual int getChooserType() = 0;
     // Texts of the two half-screen overlays; an empty text hides its overlay.
-    virtual void setLeftOverlayText (const juce::String& text) {}
-    virtual void setRightOverlayText (const juce::String& text) {}
+    virtual void setLeftOverlayText (const juce::String& text) = 0;
+    virtual void setRightOverlayText (const juce::String& text) = 0;
     // Writes the whole screen to "/tmp/screenshot.png", replacing an older one.
-    virtual void saveScreenshot() {}
+    virtual void saveScreenshot() = 0;
     // Shows a plug-in's own window over the screen, in front of everything, until it is
     // closed or deleted; the page beneath does not change. The window belongs to the
     // plug-in host. Closing hides it and takes it off the screen.
-    virtual void showPluginWindow (juce::Component& window) {}
-    virtual void closePluginWindow() {}
+    virtual void showPluginWindow (juce::Component& window) = 0;
+    virtual void closePluginWindow() = 0;
 
     // The front panel ---------------------------------------------------------------------
     // Lights key 0..5 of the key pad (S1, left, down, up, right, S2) for a moment: a
     // navigation button was performed.
-    virtual void flashKeyPadKey (int key) {}
+    virtual void flashKeyPadKey (int key) = 0;
     // Presses soft button 0..7 of the current page, as a touch on it would.
-    virtual void pressSoftButton (int button) {}
+    virtual void pressSoftButton (int button) = 0;
     // The grid view's window: it shows columns 4 x window to 4 x window + 7 (window 0..14).
-    virtual void setGridWindow (int window) {}
-    virtual int getGridWindow() { return 0; }
+    virtual void setGridWindow (int window) = 0;
+    virtual int getGridWindow() = 0;
     // The grid marks the 2 x 4 cells the soft buttons address while a shift key is held:
     // 1 the left half of the window, 2 the right half, 0 none.
-    virtual void showConnectionHalf (int half) {}
+    virtual void showConnectionHalf (int half) = 0;
     // The preset-name editor's text (16 characters).
-    virtual void setPresetNameText (const juce::String& text) {}
+    virtual void setPresetNameText (const juce::String& text) = 0;
     // The network page's lists: 0 the modulated parameters (what the current module
     // receives), 1 the modulation targets (what it sends); 2 is the depth page's list. Puts the list's cursor on a row
     // (0..195), or toggles the mark of the row under it and reports the new marks.
-    virtual void selectRoutingListRow (int list, int row) {}
-    virtual void toggleRoutingListMark (int list) {}
+    virtual void selectRoutingListRow (int list, int row) = 0;
+    virtual void toggleRoutingListMark (int list) = 0;
     // The module page's column index (page x 8 + column) for the module type, as the legend
     // shows it; nothing for an index without a column. The answer depends only on the type
     // and the index, so it may be kept.
-    virtual std::optional<EncoderTarget> getModuleEncoderTarget (int moduleType, int index) { return {}; }
+    virtual std::optional<EncoderTarget> getModuleEncoderTarget (int moduleType, int index) = 0;
 
     // The recorder page: its list, trace, status and name editor.
-    virtual void showRecorderPage (const RecorderPageView& view) {}
+    virtual void showRecorderPage (const RecorderPageView& view) = 0;
 };
 } // namespace sonavor

@@ -131,6 +131,11 @@ public:
         encoderPage = 0;
     }
     void showButtonPress (int action) override { buttonPresses.push_back (action); }
+    void setLeftOverlayText (const juce::String&) override {}
+    void setRightOverlayText (const juce::String&) override {}
+    void saveScreenshot() override {}
+    void flashKeyPadKey (int) override {}
+    void showRecorderPage (const RecorderPageView&) override {}
     void showToggle (int, bool) override {}
     void refreshGridCell (int, int) override {}
     void clearConnectionMarks() override {}
