@@ -104,7 +104,7 @@ namespace
             {
                 if ((int) levels.size() == maxLevels)
                     fail (pathHere() + ": nested deeper than " + juce::String (maxLevels) + " levels, not a patch");
-                levels.push_back ({ c == '[' });
+                levels.push_back (Level { c == '[', 0, {} });
             }
         }
     }
