@@ -472,15 +472,7 @@ void CorvelDesktop::showButtonPress (int action)
     const int column = action - legend.getPage() * LegendModel::kColumns;
     if (column < 0 || column >= LegendModel::kColumns)
         return;
-    auto& button = legendZuna.paramNrToButton (column);
-    if (button.getClickingTogglesState())
-        return;
-    button.setToggleState (true, juce::dontSendNotification);
-    juce::Component::SafePointer<juce::TextButton> lit (&button);
-    juce::Timer::callAfterDelay (KeyPad::kFlashMs, [lit] {
-        if (lit != nullptr && ! lit->getClickingTogglesState())
-            lit->setToggleState (false, juce::dontSendNotification);
-    });
+    legendZuna.flashButton (column);
 }
 
 void CorvelDesktop::pressSoftButton (int button)

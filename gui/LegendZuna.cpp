@@ -48,6 +48,25 @@ void LegendZuna::setButtonWidth (int width)
     resized();
 }
 
+void LegendZuna::flashButton (int column)
+{
+    if (column < 0 || column >= kColumns)
+        return;
+    auto& button = *buttons[(size_t) column];
+    if (button.getClickingTogglesState())
+        return;
+    button.setToggleState (true, juce::dontSendNotification);
+    startTimer (kFlashMs);
+}
+
+void LegendZuna::timerCallback()
+{
+    stopTimer();
+    for (auto& button : buttons)
+        if (! button->getClickingTogglesState())
+            button->setToggleState (false, juce::dontSendNotification);
+}
+
 void LegendZuna::resized()
 {
     const int half = getHeight() / 2;

@@ -10,10 +10,11 @@
 namespace sonavor
 {
 // Message thread, like every component.
-class LegendZuna : public juce::Component
+class LegendZuna : public juce::Component, private juce::Timer
 {
 public:
     static constexpr int kColumns = 8;
+    static constexpr int kFlashMs = 150;
 
     LegendZuna();
 
@@ -23,10 +24,15 @@ public:
 
     // The button width; the soft buttons sit at the right end, columns 0-3 above 4-7.
     void setButtonWidth (int width);
+    // Lights the action button of a column for kFlashMs, as a press shows; a toggle keeps
+    // showing its state and is left alone.
+    void flashButton (int column);
     void resized() override;
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
 private:
+    void timerCallback() override;
+
     std::array<std::unique_ptr<juce::Label>, kColumns> names, values;
     std::array<std::unique_ptr<juce::TextButton>, kColumns> buttons;
     int buttonWidth = 100;
