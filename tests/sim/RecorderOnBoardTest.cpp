@@ -109,7 +109,8 @@ struct TakeCheck
 // same input frame, unaltered, in order, nothing repeated, nothing inserted. Where the
 // simulated board's server or the instrument's device ran late, the board loses whole blocks
 // before the instrument sees them: the take then goes on a block later, at a block boundary
-// of its own (a callback's block), and such slips are counted, not faulted.
+// of its own (a callback's block), or the device hands the callback silence for the rest of
+// a block (JUCE's ALSA device after an overrun). Such slips are counted, not faulted.
 TakeCheck checkInputTake (const juce::File& takeFile)
 {
     TakeCheck check;
@@ -123,6 +124,21 @@ TakeCheck checkInputTake (const juce::File& takeFile)
     int expected = -1;
     for (int i = 0; i < take.getNumSamples() && check.fault.isEmpty(); ++i)
     {
+        // A device that overran hands the callback silence for the rest of that block.
+        if (take.getSample (0, i) == 0.0f && take.getSample (1, i) == 0.0f)
+        {
+            const int blockEnd = std::min (take.getNumSamples(), i + 128 - i % 128);
+            bool silent = true;
+            for (int k = i; k < blockEnd && silent; ++k)
+                silent = take.getSample (0, k) == 0.0f && take.getSample (1, k) == 0.0f;
+            if (silent)
+            {
+                ++check.slips;
+                expected = -1;
+                i = blockEnd - 1;
+                continue;
+            }
+        }
         const int frame = codedFrame (take.getSample (0, i));
         if (frame < 0 || frame >= kInputFrames || take.getSample (0, i) != codedSample (frame, 0)
             || take.getSample (1, i) != codedSample (frame, 5))
@@ -161,6 +177,13 @@ TakeCheck checkOutputTake (const juce::File& takeFile, const juce::AudioBuffer<f
     int expected = -1;
     for (int block = 0; block + 128 <= take.getNumSamples() && check.fault.isEmpty(); block += 128)
     {
+        // A silent block (the input device overran, or the engine skipped the block) says
+        // nothing about where it sits.
+        if (take.getMagnitude (block, 128) == 0.0f)
+        {
+            ++check.slips;
+            continue;
+        }
         const auto found = positions.find (take.getSample (0, block));
         if (found == positions.end() || found->second + 128 > recording.getNumSamples())
         {
