@@ -387,7 +387,7 @@ int main (int argc, char** argv)
             std::printf ("sonavor-sim: the codec was reopened; the recording's ports are joined again\n");
         if (stopRequested || ! board.isRunning())
             break;
-        if (! residentAfterAMinute && seconds >= 120.0 && now - startedAt >= 60000.0)
+        if (! residentAfterAMinute && (seconds >= 120.0 || seconds == 0.0) && now - startedAt >= 60000.0)
             residentAfterAMinute = board.residentBytes();
         if (seconds > 0.0 ? now - startedAt >= seconds * 1000.0 : (script.isNotEmpty() && pictureTaken))
             break;
