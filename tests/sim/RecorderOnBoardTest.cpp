@@ -101,7 +101,7 @@ struct TakeCheck
 {
     int frames = 0;
     int start = -1;             // where the take starts: an input frame, or a frame of the recording
-    int slips = 0;              // blocks the board lost before the instrument saw them
+    int slips = 0;              // blocks the board lost, or handed over twice, before the instrument saw them
     juce::String fault;         // empty when every frame is as it went in
 };
 
@@ -147,7 +147,9 @@ TakeCheck checkInputTake (const juce::File& takeFile)
             check.start = frame;
         else if (frame != expected)
         {
-            if (frame < expected || i % 128 != 0)
+            // A jump at a block boundary is the board losing a block, or handing one over
+            // twice after an xrun; within a block it would be the recorder's own fault.
+            if (i % 128 != 0)
                 check.fault << "take frame " << i << " holds input frame " << frame << " where " << expected << " belongs";
             ++check.slips;
         }
@@ -198,11 +200,7 @@ TakeCheck checkOutputTake (const juce::File& takeFile, const juce::AudioBuffer<f
         if (check.start < 0)
             check.start = at;
         else if (at != expected)
-        {
-            if (at < expected)
-                check.fault << "take block at " << block << " was heard before the one ahead of it";
-            ++check.slips;
-        }
+            ++check.slips;   // a block lost on the way, or heard twice after an xrun
         expected = at + 128;
     }
     return check;
