@@ -277,7 +277,12 @@ void CorvelDesktop::setPage (int p)
 {
     legend.setPage (p);
     if (sonavorEditor.getCurrentPage() == SubEditorType::Proc)
+    {
         sonavorEditor.getProcEditor().setPage (legend.getPage());
+        // The sampler's view shows the sample slot of the page.
+        if (legend.getModuleType() == ModuleType::SAM)
+            feedModuleEditor();
+    }
     else if (sonavorEditor.getCurrentPage() == SubEditorType::FX)
         sonavorEditor.getFXEditor().setPage (legend.getPage());
     showLegendPage();
