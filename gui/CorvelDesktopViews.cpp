@@ -154,7 +154,9 @@ void CorvelDesktop::feedModuleEditor()
                 // named by its file, its shapes are shown from the built-in table.
                 const auto& windows = GrainWindows::builtIn();
                 const auto windowFile = module.getTextParameter (legendSlot, "grWin", 0).value_or ("");
-                granular->window.setSource (windows.data(), GrainWindows::kShapeFrames, nameOf (windowFile, true));
+                // Without a file the built-in window is in use: its caption names the shapes.
+                granular->window.setSource (windows.data(), GrainWindows::kShapeFrames,
+                                            windowFile.empty() ? juce::String() : nameOf (windowFile, true));
                 const int frames = module.sourceLength (legendSlot), channels = juce::jmin (2, module.sourceChannels (legendSlot));
                 // The view draws a point every 4 px: a thousand points of the source are plenty.
                 const int points = juce::jmin (frames, 1024);
