@@ -308,6 +308,30 @@ TEST_F (ModuleMediaPageTest, BadFilesShowTheirMessageAndLeaveTheSlotEmptyOrUncha
     EXPECT_EQ (gui.busyMessages, juce::StringArray ({ "Loading bad9.wav ...", "" }));
 }
 
+// "SvW" writes the built-in grain window as the first free "win.wav", "win2.wav", ...,
+// lists it, and the written file loads back as the same window.
+TEST_F (ModuleMediaPageTest, TheBuiltInGrainWindowIsSavedAsANewFileThatLoadsBack)
+{
+    writeWav (samples.getChildFile ("win.wav"), rampAudio (1, 80));   // taken: the next name is used
+    auto& c = startAndLoad();
+    const int gra = showPageOf (ModuleType::GRA, 0);
+    const int builtIn = granular().windowLength (gra);
+    c.modulePageAction (Page::Button::graSaveWindow);
+    const auto written = samples.getChildFile ("win2.wav");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_TRUE (gui.moduleListRows.contains ("win2"));
+    EXPECT_FALSE (samples.getChildFile ("win3.wav").exists());
+
+    ASSERT_TRUE (choose (ModuleType::GRA, "win2"));
+    c.modulePageAction (Page::Button::graLoadWindow);
+    EXPECT_EQ (granular().loadedWindowLength (gra), builtIn);
+    EXPECT_EQ (textOf (c, gra, ModuleType::GRA, "grWin"), written.getFullPathName().toStdString());
+    c.modulePageAction (Page::Button::graClearWindow);
+    EXPECT_EQ (granular().loadedWindowLength (gra), 0);
+    EXPECT_EQ (granular().windowLength (gra), builtIn);
+    EXPECT_EQ (textOf (c, gra, ModuleType::GRA, "grWin"), "");
+}
+
 // Scales: a file that is not a Scala file, one whose pitches are all 0, an empty one and a
 // FIFO fail with their message and leave the slot without a scale; a missing file and a
 // folder leave it as it was.
