@@ -154,6 +154,13 @@ TEST_F (ModuleMediaPageTest, ListsShowTheFoldersFilesAndAreRebuiltWhenThePageIsS
     pushKey (0);
     EXPECT_EQ (gui.lastMessage(), Page::kScaleMissing);
     EXPECT_EQ (textOf (c, mtq, ModuleType::MTQ, "mtqScale"), "");
+
+    // The VST page shows its (empty) program list and description when it comes into view.
+    const int shownDetails = gui.pluginDetailsShown;
+    showPageOf (ModuleType::VST, 2);
+    EXPECT_EQ (gui.pluginDetailsShown, shownDetails + 1);
+    EXPECT_TRUE (gui.pluginPrograms.isEmpty());
+    EXPECT_TRUE (gui.pluginDescription.isEmpty());
 }
 
 // From the panel: a sampler layer (push key 0 on its page, and the page's "Load"), a grain
