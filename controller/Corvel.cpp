@@ -1,6 +1,7 @@
 // The controller: construction and teardown, the 30 ms tick, the confirmation gate and
 // the events of the main screen.
 #include "controller/Corvel.h"
+#include "controller/ModuleMediaPage.h"
 #include "controller/RecordPage.h"
 
 #include "controller/SonavorUgException.h"
@@ -58,6 +59,8 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
     juce::Logger::writeToLog ("Corvel ctr begin");
     // The recorders exist before any device can call back.
     recordPage = std::make_unique<RecordPage> (*this, gui, environment.baseDirectory.getChildFile ("samples"));
+    mediaPage = std::make_unique<ModuleMediaPage> (*this, gui, environment.baseDirectory.getChildFile ("samples"),
+                                                   environment.baseDirectory.getChildFile ("scales"));
     juce::Logger::writeToLog ("calling setListener");
     gui.setListener (this);
     juce::Logger::writeToLog ("called setListener");
@@ -270,6 +273,7 @@ void Corvel::timerCallback()
     if (keyHandler != nullptr)
         keyHandler->tick();
     recordPage->tick();
+    mediaPage->tick();
 
     // Step 7: values the audio thread changed. A run of encoder turns becomes one undo
     // step once a tick passes without a change.
@@ -323,8 +327,7 @@ void Corvel::moduleListRowChosen (int moduleType, int row, bool open)
     if (! isSlot (currentSlot) || engine.getType (currentSlot) != moduleType)
         return;
     chosenListRows[(size_t) currentSlot] = row;
-    juce::Logger::writeToLog (juce::String::formatted ("moduleListRowChosen: slot %d type %d row %d%s", currentSlot, moduleType,
-                                                       row, open ? " (open)" : ""));
+    mediaPage->rowChosen (moduleType, row, open);
 }
 
 float Corvel::getModuleScreenValue (int slot, int index)
@@ -519,7 +522,12 @@ void Corvel::showPluginMessage (const juce::String& text, int durationMs) { gui.
 
 // The module page shows the program list and the description from the host when it is
 // drawn; nothing else here depends on the instance.
-void Corvel::pluginChanged (int) {}
+void Corvel::pluginChanged (int slot)
+{
+    gui.slotViewChanged (slot);   // the grid cell's label is the plug-in's name
+    if (slot == currentSlot)
+        mediaPage->showPluginDetails();
+}
 
 juce::String Corvel::getOutputName (int output)
 {

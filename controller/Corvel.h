@@ -38,6 +38,7 @@
 
 namespace sonavor
 {
+class ModuleMediaPage;
 class RecordPage;
 
 // Where the controller finds its files. The defaults are the device's: the executable's
@@ -110,6 +111,13 @@ public:
     AudioRecorder* getOutputRecorder() noexcept override;
     // The record page's state and commands (message thread, unless it says otherwise).
     RecordPage& getRecordPage() noexcept { return *recordPage; }
+    // The module pages' file lists, loads and plug-in commands (message thread).
+    ModuleMediaPage& getModuleMediaPage() noexcept { return *mediaPage; }
+    // A load or unload changed what a slot holds: the patch is modified, and the change is
+    // one undo step named what. Message thread.
+    void slotMediaChanged (const juce::String& what) { patchEdited (what); }
+    // "LFO in slot 3" ("slot 3" for an empty slot), as messages and undo steps name a slot.
+    juce::String slotDescription (int slot) const { return slotName (slot); }
     // The screen's hardware variant as the tick last read it (the screen is not read from
     // the audio thread).
     int getHardwareVariant() const noexcept override { return hardwareVariant.load (std::memory_order_relaxed); }
@@ -322,6 +330,7 @@ private:
     EditHistory history;
     std::unique_ptr<PanelMapping> panelMapping;
     std::unique_ptr<RecordPage> recordPage;
+    std::unique_ptr<ModuleMediaPage> mediaPage;
 
     // Device parts wired in later.
     PanelKeySource* keySource = nullptr;

@@ -112,6 +112,19 @@ public:
     virtual void showEditHistory (int undoSteps, int redoSteps) = 0;
     virtual void clearMidiDeviceLists() = 0;
     virtual void refreshPluginList() = 0;
+    // The file list of a module page (SAM, GRA and WTO: samples; MTQ: scales): its rows,
+    // which of them are directories (drawn grey), and the row to select (-1: none).
+    virtual void showModuleList (int moduleType, const juce::StringArray& rows, const std::vector<bool>& isDirectory,
+                                 int selectedRow) = 0;
+    // The VST page of the current slot: its instance's programs and description text
+    // (both empty without an instance).
+    virtual void showPluginDetails (const juce::StringArray& programs, const juce::String& description) = 0;
+    // What the current slot's sample holders or scale hold changed: the module page draws
+    // its views of them again (sample, grain source and window, scale table).
+    virtual void refreshModuleMedia() = 0;
+    // A message that stays while the controller works on the message thread (a long file
+    // read), drawn before the call returns; an empty text takes it away.
+    virtual void showBusyMessage (const juce::String& text) = 0;
     // The slot's module type (0..27) for the grid and the editors.
     virtual void setSlotModuleType (int slot, int type) = 0;
     // The type under the grid cursor (27 = none): info label and routing lists.

@@ -1,6 +1,7 @@
 // The module page's buttons: the per-type toggles, the step sequencer's tap tempo, reset,
 // restart, pattern copy and paste, gate buttons and the step editor's pattern.
 #include "controller/Corvel.h"
+#include "controller/ModuleMediaPage.h"
 
 #include "engine/modules/SamplerModules.h"
 #include "engine/modules/StepSequencer.h"
@@ -39,6 +40,8 @@ void Corvel::modulePageAction (int action)
     }
     if (currentIsStepSequencer())
         stepSequencerAction (action);
+    else
+        mediaPage->action (action);
 }
 
 void Corvel::modulePageToggle (int action, bool state)

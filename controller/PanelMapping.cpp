@@ -1,5 +1,6 @@
 // The panel's keys on the tick: page keys, the plug-in's keys, the shift keys and their
 // connection mode, the cursor keys on every page, the soft buttons and the push keys.
+#include "controller/ModuleMediaPage.h"
 #include "controller/RecordPage.h"
 #include "controller/PanelMapping.h"
 
@@ -67,6 +68,13 @@ float PanelMapping::getScreenValue (int slot, int index) const noexcept
     const auto& column = moduleColumns[(size_t) type][(size_t) index];
     const float v = (*screenValues)[(size_t) (slot * kScreenColumns + index)].load (std::memory_order_relaxed);
     return std::clamp (v, column.minimum, column.maximum);
+}
+
+void PanelMapping::setScreenValue (int slot, int index, float value) noexcept
+{
+    if (! isSlot (slot) || index < 0 || index >= kScreenColumns)
+        return;
+    (*screenValues)[(size_t) (slot * kScreenColumns + index)].store (value, std::memory_order_relaxed);
 }
 
 bool PanelMapping::isPluginPageShowing()
@@ -407,6 +415,8 @@ void PanelMapping::pushKey (int position)
         const int slot = currentSlot();
         if (isSlot (slot) && engine.getType (slot) == ModuleType::STE && legendPage >= 1)
             corvel.modulePageAction (legendPage * gui.getNumEncodersPerPage() + position);
+        else
+            corvel.getModuleMediaPage().pushKey (position, legendPage);
     }
     else if (page == SubEditorType::Rec)
     {

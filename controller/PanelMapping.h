@@ -79,6 +79,7 @@ public:
     // here, per slot, within the column's range; the screen shows it and the editors'
     // lists follow it. Message thread (the encoders' steps reach it through the tick).
     float getScreenValue (int slot, int index) const noexcept;
+    void setScreenValue (int slot, int index, float value) noexcept;
 
     // The row a list position selects: the integer part of rows x position, limited to the
     // last row; -1 for an empty list.

@@ -277,7 +277,12 @@ void CorvelDesktop::setPage (int p)
 {
     legend.setPage (p);
     if (sonavorEditor.getCurrentPage() == SubEditorType::Proc)
+    {
         sonavorEditor.getProcEditor().setPage (legend.getPage());
+        // The sampler's view shows the sample slot of the page.
+        if (legend.getModuleType() == ModuleType::SAM)
+            feedModuleEditor();
+    }
     else if (sonavorEditor.getCurrentPage() == SubEditorType::FX)
         sonavorEditor.getFXEditor().setPage (legend.getPage());
     showLegendPage();
@@ -314,7 +319,12 @@ void CorvelDesktop::refreshParameter (int index, SubEditorType page)
     const float value = valueOf (index, *entry);
     legend.param (index).value = value;
     if (page == SubEditorType::Proc)
+    {
         sonavorEditor.getProcEditor().parameterChanged (index, value, legend.valueTextOf (index));
+        // The quantizer's root ("Crse", "Fine") rebuilds its table: the scale view shows the new one.
+        if (legend.getModuleType() == ModuleType::MTQ && (index == 1 || index == 2))
+            refreshModuleMedia();
+    }
     const int column = index - legend.getPage() * LegendModel::kColumns;
     if (column < 0 || column >= LegendModel::kColumns)
         return;

@@ -112,6 +112,14 @@ public:
     void clearMidiDeviceLists() override;
     // The VST page's list: every plug-in the start-up scan found, by name.
     void refreshPluginList() override;
+    // The list of the module page's editor of that type, with its directory rows grey.
+    void showModuleList (int moduleType, const juce::StringArray& rows, const std::vector<bool>& isDirectory,
+                         int selectedRow) override;
+    // The VST page's program list and description label.
+    void showPluginDetails (const juce::StringArray& programs, const juce::String& description) override;
+    void refreshModuleMedia() override { feedModuleEditor(); }
+    // A bubble over the screen, painted at once (the message loop waits meanwhile).
+    void showBusyMessage (const juce::String& text) override;
     void setSlotModuleType (int slot, int type) override;
     void setSelectedModuleType (int type) override;
     void switchEditor (int slot, const std::array<int, kNumSlots>& moduleTypes, SubEditorType type) override;

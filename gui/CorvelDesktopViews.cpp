@@ -127,8 +127,25 @@ void CorvelDesktop::feedModuleEditor()
         return;
     auto& engine = listener->getEngine();
     auto& editor = proc.getEditor (type);
+    // A holder without a file shows "-" for its name.
+    const auto nameOf = [] (const std::string& path, bool withExtension) {
+        if (path.empty())
+            return juce::String ("-");
+        const juce::File file (juce::String::fromUTF8 (path.c_str()));
+        return withExtension ? file.getFileName() : file.getFileNameWithoutExtension();
+    };
     switch (type)
     {
+        case SAM:
+            if (auto* sampler = dynamic_cast<SamplerEditor*> (&editor))
+            {
+                auto& module = dynamic_cast<Sampler&> (engine.processor (SAM));
+                const int layer = juce::jlimit (0, Sampler::kNumLayers - 1, legend.getPage());
+                // The view draws a point every few pixels: a thousand points are plenty.
+                sampler->sampleView.setSample (module.layerWaveform (legendSlot, layer, 1024),
+                                               nameOf (module.getTextParameter (legendSlot, "sample", layer).value_or (""), false));
+            }
+            break;
         case GRA:
             if (auto* granular = dynamic_cast<GranularEditor*> (&editor))
             {
@@ -137,8 +154,9 @@ void CorvelDesktop::feedModuleEditor()
                 // named by its file, its shapes are shown from the built-in table.
                 const auto& windows = GrainWindows::builtIn();
                 const auto windowFile = module.getTextParameter (legendSlot, "grWin", 0).value_or ("");
+                // Without a file the built-in window is in use: its caption names the shapes.
                 granular->window.setSource (windows.data(), GrainWindows::kShapeFrames,
-                                            windowFile.empty() ? juce::String() : juce::File (windowFile).getFileName());
+                                            windowFile.empty() ? juce::String() : nameOf (windowFile, true));
                 const int frames = module.sourceLength (legendSlot), channels = juce::jmin (2, module.sourceChannels (legendSlot));
                 // The view draws a point every 4 px: a thousand points of the source are plenty.
                 const int points = juce::jmin (frames, 1024);
@@ -147,7 +165,7 @@ void CorvelDesktop::feedModuleEditor()
                     for (int j = 0; j < points; ++j)
                         waveform.setSample (c, j, module.sourceSample (legendSlot, c, (int) ((juce::int64) j * frames / points)));
                 const auto sourceFile = module.getTextParameter (legendSlot, "grSample", 0).value_or ("");
-                granular->grains.setSample (waveform, juce::File (sourceFile).getFileName());
+                granular->grains.setSample (waveform, nameOf (sourceFile, true));
             }
             break;
         case MTQ:
@@ -211,6 +229,53 @@ void CorvelDesktop::showStepKeys (int firstStep, int endStep)
     pattern.selectionStart = firstStep >= 0 && endStep > firstStep ? firstStep : -1;
     pattern.selectionEnd = firstStep >= 0 && endStep > firstStep ? endStep - 1 : -1;
     editor->steps.setPattern (pattern);
+}
+
+void CorvelDesktop::showModuleList (int moduleType, const juce::StringArray& rows, const std::vector<bool>& isDirectory,
+                                    int selectedRow)
+{
+    if (! isModuleType (moduleType))
+        return;
+    auto& editor = sonavorEditor.getProcEditor().getEditor (moduleType);
+    auto* model = editor.listModel();
+    auto* box = editor.list();
+    if (model == nullptr || box == nullptr)
+        return;
+    model->setItems (rows);
+    model->setDirectoryRows (isDirectory);
+    box->updateContent();
+    if (juce::isPositiveAndBelow (selectedRow, rows.size()))
+        box->selectRow (selectedRow, false, true);
+    else
+        box->deselectAllRows();
+    box->repaint();
+}
+
+void CorvelDesktop::showPluginDetails (const juce::StringArray& programs, const juce::String& description)
+{
+    auto* editor = dynamic_cast<VSTEditor*> (&sonavorEditor.getProcEditor().getEditor (VST));
+    if (editor == nullptr)
+        return;
+    editor->programModel.setItems (programs);
+    editor->pgmListBox.updateContent();
+    editor->pgmListBox.repaint();
+    editor->lblDesc.setText (description, juce::dontSendNotification);
+    // The program the "Sel" of the second column points at.
+    if (legend.getEditor() == SubEditorType::Proc && legend.getModuleType() == VST)
+        selectRowBySel (editor->pgmListBox, legend.param (1).value);
+}
+
+void CorvelDesktop::showBusyMessage (const juce::String& text)
+{
+    if (text.isEmpty())
+    {
+        bubble.hide();
+        return;
+    }
+    showMessage (text, 0);
+    // The read that follows holds the message thread: draw the bubble now.
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 void CorvelDesktop::connectModuleLists()

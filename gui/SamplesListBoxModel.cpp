@@ -1,6 +1,8 @@
 // Reports of the module pages' lists, and their selection by "Sel".
 #include "gui/SamplesListBoxModel.h"
 
+#include "gui/ScreenFonts.h"
+
 #include <cmath>
 
 namespace sonavor
@@ -15,6 +17,19 @@ void SamplesListBoxModel::listBoxItemDoubleClicked (int row, const juce::MouseEv
 {
     if (listener != nullptr && row >= 0)
         listener->samplesListRowChosen (row, true);
+}
+
+void SamplesListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (directoryRows.empty() || selected || row < 0 || row >= getItems().size())
+    {
+        MarkedListBoxModel::paintListBoxItem (row, g, width, height, selected);
+        return;
+    }
+    g.fillAll (juce::Colours::black);
+    g.setColour (isDirectoryRow (row) ? juce::Colours::grey : juce::Colours::red);
+    g.setFont (ScreenFonts::plain (height * 0.75f));
+    g.drawText (getItems()[row], 6, 0, width - 8, height, juce::Justification::centredLeft, true);
 }
 
 int selectRowBySel (juce::ListBox& list, float value)

@@ -22,9 +22,16 @@ public:
     void setListener (SamplesListBoxModelListener* l) noexcept { listener = l; }
     void selectedRowsChanged (int lastRowSelected) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    // Which rows are directories: drawn grey, the files red, each at three quarters of the
+    // row height (the selected row as every list draws it). Without it (the plug-in list)
+    // the rows are drawn as in every list.
+    void setDirectoryRows (std::vector<bool> directories) { directoryRows = std::move (directories); }
+    bool isDirectoryRow (int row) const noexcept { return row >= 0 && row < (int) directoryRows.size() && directoryRows[(size_t) row]; }
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
 
 private:
     SamplesListBoxModelListener* listener = nullptr;
+    std::vector<bool> directoryRows;
 };
 
 // Selects the row that a "Sel" value 0..1 points at in the list: row = rows x value,

@@ -2,6 +2,8 @@
 #include "media/SampleList.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace sonavor
 {
@@ -23,8 +25,7 @@ void SampleList::refresh (const juce::File& dir)
             }
             if (fileName.startsWithChar ('.'))
                 continue;
-            const auto extension = f.getFileExtension();
-            if (extension == ".wav" || extension == ".WAV")
+            if (extensions.contains (f.getFileExtension()))
                 entries.push_back ({ f.getFileNameWithoutExtension(), f, RowKind::file });
         }
     }
@@ -70,5 +71,15 @@ bool SampleList::openSelectedDirectory()
         return false;
     refresh (row->file);
     return true;
+}
+
+bool SampleList::isInside (const juce::File& file, const juce::File& folder)
+{
+    const auto real = [] (const juce::File& f) -> juce::String {
+        char resolved[PATH_MAX];
+        return ::realpath (f.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved) : juce::String();
+    };
+    const auto realFile = real (file), realFolder = real (folder);
+    return realFile.isNotEmpty() && realFolder.isNotEmpty() && juce::File (realFile).isAChildOf (juce::File (realFolder));
 }
 } // namespace sonavor

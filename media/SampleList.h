@@ -1,6 +1,6 @@
 // The rows of a sample file list: the parent directory, the sub-directories and the WAV
 // files of one directory, each row mapped to its file, with a selected row. Used by the
-// record page and by the module pages' file lists.
+// record page and by the module pages' file lists (the scale list lists ".scl" files).
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -22,13 +22,19 @@ public:
     };
 
     // The list never climbs above root's parent (the directory above the samples folder).
-    explicit SampleList (juce::File root = {}) : root (std::move (root)) {}
+    // extensions: the file extensions listed, each in the two spellings accepted (the
+    // sample list's ".wav" and ".WAV").
+    explicit SampleList (juce::File root = {}, juce::StringArray extensions = { ".wav", ".WAV" })
+        : root (std::move (root)), extensions (std::move (extensions))
+    {
+    }
 
     void setRoot (const juce::File& newRoot) { root = newRoot; }
     const juce::File& getRoot() const noexcept { return root; }
 
     // Rebuilds the rows for directory: "<..>" first (its parent), then "<name>" for each
-    // sub-directory and the name of each ".wav"/".WAV" file not starting with ".", sorted
+    // sub-directory and the name of each file with a listed extension (exactly as
+    // spelt) not starting with ".", sorted
     // ignoring case. Selects the first row. A directory that cannot be read (gone, not a
     // directory) lists "<..>" alone. Files added or removed meanwhile show at the next call.
     void refresh (const juce::File& directory);
@@ -50,8 +56,13 @@ public:
     // above root): true when the list now shows it.
     bool openSelectedDirectory();
 
+    // True when file lies inside folder once every link on both paths is followed, so a
+    // link or a "<..>" row cannot reach a file outside it. Any thread.
+    static bool isInside (const juce::File& file, const juce::File& folder);
+
 private:
     juce::File root, directory;
+    juce::StringArray extensions;
     std::vector<Row> rows;
     int selected = 0;
 };

@@ -128,7 +128,7 @@ ParsedScale parseScaleLines (const std::vector<std::string>& lines)
 
     if (parsed.ratios.empty())
         return refuse ("no pitch");
-    if (std::none_of (parsed.ratios.begin(), parsed.ratios.end(), [] (float q) { return q > 0.0f; }))
+    if (! scale::hasUsableRatio (parsed.ratios))
         return refuse ("every pitch is 0");
     std::sort (parsed.ratios.begin(), parsed.ratios.end());
     return parsed;

@@ -3,9 +3,11 @@
 
 #include "engine/modules/SamplerModules.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <limits>
+#include <memory>
 
 namespace sonavor
 {
@@ -24,6 +26,18 @@ struct WavFileContents
     bool ok() const noexcept { return refusal.isEmpty(); }
 };
 
+// A WAV file whose header has been checked and whose audio has not been read yet.
+struct OpenedWavFile
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::String refusal;          // empty when the audio may be read
+    bool tooLarge = false;         // refused for its size alone (the file itself may be fine)
+    juce::int64 frames = 0;
+    int bufferChannels = 0;
+
+    bool ok() const noexcept { return refusal.isEmpty(); }
+};
+
 // Reads the file with JUCE's WAV reader. Refused: a missing or unreadable file, one JUCE
 // does not decode, and a header reporting no frames, no channels, no bit depth, or a rate
 // outside kMinWavRateHz..kMaxWavRateHz.
@@ -33,6 +47,12 @@ struct WavFileContents
 // would take more than maxBytes as floats. Allocates: message or loader thread only.
 WavFileContents readWavFile (const juce::File& file, WavChannels channels,
                              juce::int64 maxBytes = std::numeric_limits<juce::int64>::max());
+
+// The two halves of readWavFile: every check, reading the header only (a 4 GB file is
+// refused as too large here without a byte of its audio being read), then the audio.
+OpenedWavFile openWavFile (const juce::File& file, WavChannels channels,
+                           juce::int64 maxBytes = std::numeric_limits<juce::int64>::max());
+WavFileContents readWavFile (OpenedWavFile opened);
 
 // The sample rates a file may declare: from telephone-band recordings to the fastest
 // rates audio converters run at. A rate outside is a damaged or hostile header (10^9 Hz

@@ -478,6 +478,26 @@ int Sampler::layerLength (int slot, int layer) const noexcept
     return isLayer (slot, layer) ? records[(size_t) slot].layers[(size_t) layer].length.get() : 0;
 }
 
+SampleBuffer Sampler::layerWaveform (int slot, int layer, int points) const
+{
+    SampleBuffer waveform (2, std::max (points, 0));
+    int channels = 0, shown = 0;
+    if (isLayer (slot, layer) && points > 0)
+    {
+        const auto& r = records[(size_t) slot];
+        const juce::SpinLock::ScopedLockType hold (r.lock);
+        const auto& l = r.layers[(size_t) layer];
+        const int frames = l.audio != nullptr ? std::min (l.length.get(), l.audio->getNumSamples()) : 0;
+        channels = l.audio != nullptr ? std::min (2, l.audio->getNumChannels()) : 0;
+        shown = std::min (points, frames);
+        for (int c = 0; c < channels; ++c)
+            for (int j = 0; j < shown; ++j)
+                waveform.setSample (c, j, l.audio->getSample (c, (int) ((juce::int64) j * frames / shown)));
+    }
+    waveform.setSize (channels, channels > 0 ? shown : 0, true, false, true);
+    return waveform;
+}
+
 int Sampler::layerChannels (int slot, int layer) const noexcept
 {
     return isLayer (slot, layer) ? records[(size_t) slot].layers[(size_t) layer].channels.get() : 0;

@@ -73,6 +73,10 @@ public:
     int layerChannels (int slot, int layer) const noexcept;
     float layerRate (int slot, int layer) const noexcept;     // Hz, 0 when empty
     int longestLayerLength (int slot) const noexcept;
+    // Up to `points` evenly spaced frames of the layer's first two channels, for the sample
+    // view; an empty buffer for an empty layer. Takes the slot's lock once, for the copy
+    // only. Message thread (allocates).
+    SampleBuffer layerWaveform (int slot, int layer, int points) const;
     float highestLayerRate (int slot) const noexcept;
 
 private:

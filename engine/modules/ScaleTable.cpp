@@ -6,10 +6,12 @@
 
 namespace sonavor::scale
 {
+bool isUsableRatio (float q) noexcept { return q > 0.0f && std::isfinite (q); }
+
+bool hasUsableRatio (const ScaleRatios& ratios) noexcept { return std::any_of (ratios.begin(), ratios.end(), isUsableRatio); }
+
 namespace
 {
-    bool isUsableRatio (float q) noexcept { return q > 0.0f && std::isfinite (q); }
-
     // Appends while there is room; counts the table as full once it holds the limit.
     struct LimitedTable
     {
@@ -66,7 +68,7 @@ bool buildFrequencyTable (const ScaleRatios& ratios, float rootHz, std::vector<f
     values.clear();
     // Every round of a pass appends at least one value, so the entry limit ends both
     // passes even when a ratio keeps the values from ever crossing 1 Hz or 5000 Hz.
-    if (std::none_of (ratios.begin(), ratios.end(), isUsableRatio))
+    if (! hasUsableRatio (ratios))
         return false;
     values.reserve ((size_t) kMaxTableEntries);
 

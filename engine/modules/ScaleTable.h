@@ -16,6 +16,12 @@ namespace scale
     inline constexpr float kLowestHz = 1.0f;
     inline constexpr float kHighestHz = 5000.0f;
 
+    // A ratio the table is built from: positive and finite. A scale without any (every
+    // pitch 0) would never reach either end of the table, so the file loader refuses it by
+    // the same rule. Any thread.
+    bool isUsableRatio (float q) noexcept;
+    bool hasUsableRatio (const ScaleRatios& ratios) noexcept;
+
     // Fills `table` (cleared first) with the frequencies of the scale below and above the
     // root, ascending, equal values kept: downward root / q per ratio, halving the root
     // each round until a value falls below 1 Hz; upward root * q, doubling each round until

@@ -74,6 +74,14 @@ public:
     std::vector<std::pair<int, int>> chooserMoves;
     std::vector<int> refreshedSteps;
     int patternRefreshes = 0;
+    // The module pages' lists and the VST page.
+    int moduleListType = -1, moduleListSelection = -1, moduleListsShown = 0;
+    juce::StringArray moduleListRows;
+    std::vector<bool> moduleListDirectories;
+    juce::StringArray pluginPrograms;
+    juce::String pluginDescription;
+    int pluginDetailsShown = 0, moduleMediaRefreshes = 0;
+    juce::StringArray busyMessages;   // "" when the busy message went away
 
     juce::String lastMessage() const { return messages.isEmpty() ? juce::String() : messages[messages.size() - 1]; }
     void clear()
@@ -118,6 +126,22 @@ public:
     void showEditHistory (int undo, int redo) override { historyShown = { undo, redo }; }
     void clearMidiDeviceLists() override { ++midiListClears; }
     void refreshPluginList() override { ++pluginListRefreshes; }
+    void showModuleList (int type, const juce::StringArray& rows, const std::vector<bool>& directories, int selected) override
+    {
+        moduleListType = type;
+        moduleListRows = rows;
+        moduleListDirectories = directories;
+        moduleListSelection = selected;
+        ++moduleListsShown;
+    }
+    void showPluginDetails (const juce::StringArray& programs, const juce::String& description) override
+    {
+        pluginPrograms = programs;
+        pluginDescription = description;
+        ++pluginDetailsShown;
+    }
+    void refreshModuleMedia() override { ++moduleMediaRefreshes; }
+    void showBusyMessage (const juce::String& text) override { busyMessages.add (text); }
     void setSlotModuleType (int slot, int type) override { slotTypes[(size_t) slot] = type; }
     void setSelectedModuleType (int type) override { selectedTypes.push_back (type); }
     void switchEditor (int slot, const std::array<int, kNumSlots>& types, SubEditorType type) override

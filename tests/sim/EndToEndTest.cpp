@@ -99,4 +99,39 @@ TEST (EndToEnd, TheReadmesFirstPatchCommandBuildsAPatchThatSoundsShowsOnTheGridA
     sandbox.deleteRecursively();
     scratch.deleteRecursively();
 }
+
+// The README's sample-loading command: from the panel, factory samples go into a sampler
+// layer, a grain source and window and a wavetable; the written preset keeps their paths
+// and, read back through the media loader, fills the slots again.
+TEST (EndToEnd, TheLoadSamplesScriptLoadsFactorySamplesFromThePanelAndThePresetKeepsThem)
+{
+    juce::ChildProcess sim;
+    ASSERT_TRUE (sim.start (juce::StringArray { SONAVOR_SIM_BINARY, "--script", SONAVOR_LOAD_SAMPLES_SCRIPT, "--keep" }));
+    const auto report = sim.readAllProcessOutput();
+    ASSERT_TRUE (sim.waitForProcessToFinish (180000));
+    EXPECT_EQ (sim.getExitCode(), 0u) << report;
+    const juce::File sandbox (report.fromFirstOccurrenceOf ("  sandbox: ", false, false).upToFirstOccurrenceOf ("\n", false, false));
+    ASSERT_TRUE (sandbox.isDirectory()) << report;
+    const auto install = sandbox.getChildFile ("install");
+    const auto factorySamples = install.getChildFile ("samples/factory");
+
+    Sonavor readBack;
+    juce::String name;
+    ASSERT_TRUE (readPreset (install.getChildFile ("presets/001.lcp"), readBack, name)) << report;
+    const auto& patch = readBack.patch();
+    const int sam = patch.cell (0, 0), gra = patch.cell (1, 0), wto = patch.cell (2, 0);
+    ASSERT_TRUE (isSlot (sam) && isSlot (gra) && isSlot (wto)) << report;
+    EXPECT_EQ (readBack.getType (sam), ModuleType::SAM);
+    EXPECT_EQ (readBack.getType (gra), ModuleType::GRA);
+    EXPECT_EQ (readBack.getType (wto), ModuleType::WTO);
+    const auto text = [&] (int slot, const char* id, int index = 0) {
+        return juce::String (readBack.processor (readBack.getType (slot)).getTextParameter (slot, id, index).value_or (""));
+    };
+    EXPECT_EQ (text (sam, "sample"), factorySamples.getChildFile ("morph-wavetable.wav").getFullPathName());
+    EXPECT_EQ (text (gra, "grSample"), factorySamples.getChildFile ("kick.wav").getFullPathName());
+    EXPECT_EQ (text (gra, "grWin"), factorySamples.getChildFile ("kick.wav").getFullPathName());
+    EXPECT_EQ (text (wto, "waveTable"), factorySamples.getChildFile ("morph-wavetable.wav").getFullPathName());
+
+    sandbox.deleteRecursively();
+}
 } // namespace sonavor::test
