@@ -1,11 +1,14 @@
 // Preset switching as the audience hears it: the store loads preset B while an audio
 // thread calls the block function on the block clock (128 samples at 48 kHz, 2.667 ms)
 // with patch A playing. Per switch:
-//   - the time from "load preset B" until the outputs carry B (manual time, ms);
+//   - the time from "load preset B" until the outputs carry B (manual time, ms; the load
+//     goes on after that to free the old patch's objects);
 //   - "skipped": blocks the block function skipped because the load held the engine;
 //   - "worstBlockUs": the longest block function call in the switch, the audio thread's
 //     own cost of taking the new patch in (a settled block of the same patch is reported
-//     as "settledBlockUs" for comparison).
+//     as "settledBlockUs" for comparison);
+//   - "swapUs": the longest time the block function spent on the exchange itself (the
+//     processors' records changing hands, the outputs silenced).
 // Two pairs: the dense 64-slot reference patch, and a media-heavy one whose eight sampler
 // slots each name a 10 s stereo WAV file (8 x 3.8 MB of float audio decoded per load).
 // Each patch marks itself on output 1 with a level of its own (0.25 or 0.5).
@@ -214,7 +217,7 @@ namespace
         presets.scanPresets();
         AudioClock clock (*engine);
 
-        double skipped = 0.0, worst = 0.0, settled = 0.0, switches = 0.0;
+        double skipped = 0.0, worst = 0.0, settled = 0.0, swap = 0.0, switches = 0.0;
         for (auto _ : state)
         {
             if (! presets.loadPresetSlot (0) || ! waitForLevel (clock, 0.25f))
@@ -226,15 +229,23 @@ namespace
             settled = std::max (settled, clock.takeWorstMicroseconds());
             const auto skippedBefore = engine->getSkippedBlocks();
             const auto t0 = std::chrono::steady_clock::now();
-            const bool loaded = presets.loadPresetSlot (1);
-            if (! loaded || ! waitForLevel (clock, 0.5f))
+            // The load runs on a thread of its own (it owns the store meanwhile), so that
+            // the new patch's first sound is seen when it comes, before the load has freed
+            // the old patch's objects and returned.
+            bool loaded = false;
+            std::thread loader ([&] { loaded = presets.loadPresetSlot (1); });
+            const bool sounded = waitForLevel (clock, 0.5f);
+            const auto sounding = std::chrono::steady_clock::now();
+            loader.join();
+            if (! loaded || ! sounded)
             {
                 state.SkipWithError ("preset B did not sound");
                 break;
             }
-            state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+            state.SetIterationTime (std::chrono::duration<double> (sounding - t0).count());
             skipped += (double) (engine->getSkippedBlocks() - skippedBefore);
             worst = std::max (worst, clock.takeWorstMicroseconds());
+            swap = std::max (swap, 1.0e6 * juce::Time::highResolutionTicksToSeconds (engine->lastSwitchTicks()));
             switches += 1.0;
         }
         if (switches > 0)
@@ -242,6 +253,7 @@ namespace
             state.counters["skipped"] = skipped / switches;
             state.counters["worstBlockUs"] = worst;
             state.counters["settledBlockUs"] = settled;
+            state.counters["swapUs"] = swap;
         }
     }
 } // namespace
