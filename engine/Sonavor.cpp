@@ -23,6 +23,10 @@ namespace
             return 44100.0f;
         return (float) std::min (rateHz, 192000.0);
     }
+
+    // Blocks that have not come for this long have stopped (a device's block is a few
+    // milliseconds; a loaded machine may hold one back for tens).
+    constexpr double kBlocksStoppedSeconds = 0.1;
 } // namespace
 
 Sonavor::Sonavor (ProcessorFactory factory)
@@ -565,16 +569,19 @@ void Sonavor::takeSpare() noexcept
 
 bool Sonavor::awaitSwitchStage (int from, int to) const
 {
-    // A block comes every few milliseconds while the device runs; one that has not come
-    // for this long is not coming (the device stopped or is being restarted).
-    const auto limit = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (0.05);
+    // The next block takes the stage on. Blocks that stop coming (the device stopped
+    // or is being restarted), or that keep declining it (the device changed under the
+    // spare), end the wait; the caller then finishes under the engine lock.
+    const auto start = juce::Time::getHighResolutionTicks();
     for (;;)
     {
         const int stage = switchStage.load (std::memory_order_acquire);
         if (stage == to)
             return true;
         jassert (stage == from);
-        if (juce::Time::getHighResolutionTicks() > limit)
+        const auto now = juce::Time::getHighResolutionTicks();
+        if (now - lastBlockTicks.load (std::memory_order_relaxed) > juce::Time::secondsToHighResolutionTicks (kBlocksStoppedSeconds)
+            || now - start > juce::Time::secondsToHighResolutionTicks (1.0))
             return false;
         std::this_thread::sleep_for (std::chrono::microseconds (250));
     }
@@ -590,9 +597,7 @@ void Sonavor::switchToSpare()
     // Otherwise (no device, or it is stopped) nothing renders and the switch is made
     // here under the engine lock, as it is when the device stops in the middle.
     const auto sinceBlock = juce::Time::getHighResolutionTicks() - lastBlockTicks.load (std::memory_order_relaxed);
-    const double blockSeconds = allocatedSize / (double) sampleRate;
-    const bool blocksRunning = started.load()
-                               && sinceBlock < juce::Time::secondsToHighResolutionTicks (std::max (0.005, 4.0 * blockSeconds));
+    const bool blocksRunning = started.load() && sinceBlock < juce::Time::secondsToHighResolutionTicks (kBlocksStoppedSeconds);
     bool taken = false;
     if (blocksRunning)
     {
@@ -608,7 +613,6 @@ void Sonavor::switchToSpare()
             finishCycleInFlight();
             prepareSpare();  // the device may have changed since the spare was built
             takeSpare();
-            fadeInBlocksLeft = 0;
             patchModel->copyFrom (*spare->patchModel);
             rendered = patchModel.get();
             context.renderPatch (*rendered);
