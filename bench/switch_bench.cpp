@@ -1,13 +1,20 @@
 // Preset switching as the audience hears it: the store loads preset B while an audio
 // thread calls the block function on the block clock (128 samples at 48 kHz, 2.667 ms)
 // with patch A playing. Per switch:
-//   - the time from "load preset B" until the outputs carry B (manual time, ms);
+//   - the time from "load preset B" until the outputs carry B (manual time, ms; the load
+//     goes on after that to free the old patch's objects);
 //   - "skipped": blocks the block function skipped because the load held the engine;
 //   - "worstBlockUs": the longest block function call in the switch, the audio thread's
 //     own cost of taking the new patch in (a settled block of the same patch is reported
-//     as "settledBlockUs" for comparison).
-// Two pairs: the dense 64-slot reference patch, and a media-heavy one whose eight sampler
-// slots each name a 10 s stereo WAV file (8 x 3.8 MB of float audio decoded per load).
+//     as "settledBlockUs" for comparison);
+//   - "swapUs": the longest time the block function spent on the exchange itself (the
+//     processors' records changing hands, the outputs silenced).
+// Three pairs: the dense 64-slot reference patch; a media-heavy one whose eight sampler
+// slots each name a 10 s stereo WAV file (8 x 3.8 MB of float audio decoded per load);
+// and two presets of eight samplers each naming files of their own, 200 MB of float
+// audio per preset (both held at the moment of the switch).
+// "largestStep": the largest difference between two successive samples of output 1
+// during the switches (the fades allow 0.5 / 128 = 0.0039 here).
 // Each patch marks itself on output 1 with a level of its own (0.25 or 0.5).
 #include "DensePatch.h"
 
@@ -22,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -107,24 +115,29 @@ namespace
     // Presets 000 (marker 0.25) and 001 (marker 0.5) of one kind in a scratch store.
     struct Store
     {
-        explicit Store (bool media)
+        // secondsPerFile 0: the dense patch; else eight sampler files of that length,
+        // shared by both presets or each preset's own.
+        explicit Store (int secondsPerFile, bool filesOfTheirOwn = false)
         {
             root.createDirectory();
             presets.createDirectory();
             samples.createDirectory();
-            std::vector<juce::File> files;
-            if (media)
-                for (int i = 0; i < 8; ++i)
-                {
-                    files.push_back (samples.getChildFile ("take" + juce::String (i) + ".wav"));
-                    writeWav (files.back(), (int) kRate * 10);
-                }
+            std::array<std::vector<juce::File>, 2> files;
+            if (secondsPerFile > 0)
+                for (int p = 0; p < (filesOfTheirOwn ? 2 : 1); ++p)
+                    for (int i = 0; i < 8; ++i)
+                    {
+                        files[(size_t) p].push_back (samples.getChildFile ("take" + juce::String (p) + juce::String (i) + ".wav"));
+                        writeWav (files[(size_t) p].back(), (int) kRate * secondsPerFile);
+                    }
+            if (! filesOfTheirOwn)
+                files[1] = files[0];
             for (int p = 0; p < 2; ++p)
             {
                 const float marker = p == 0 ? 0.25f : 0.5f;
                 writePreset (presets.getChildFile (juce::String::formatted ("%03d.lcp", p)), [&] (Sonavor& e) {
-                    if (media)
-                        buildMediaPatch (e, marker, files);
+                    if (secondsPerFile > 0)
+                        buildMediaPatch (e, marker, files[(size_t) p]);
                     else
                         buildMarkedDense (e, marker);
                 });
@@ -161,6 +174,7 @@ namespace
 
         float lastSample() const noexcept { return last.load(); }
         double takeWorstMicroseconds() noexcept { return worstNs.exchange (0) / 1000.0; }
+        float takeLargestStep() noexcept { return largestStep.exchange (0.0f); }
 
     private:
         void run()
@@ -174,6 +188,13 @@ namespace
                 const auto ns = (std::int64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - t0).count();
                 if (ns > worstNs.load())
                     worstNs.store (ns);
+                float step = largestStep.load();
+                for (int j = 0; j < kBlock; ++j)
+                {
+                    step = std::max (step, std::abs (out[0][j] - previous));
+                    previous = out[0][j];
+                }
+                largestStep.store (step);
                 last.store (out[0][kBlock - 1]);
                 next += period;
                 std::this_thread::sleep_until (next);
@@ -187,6 +208,8 @@ namespace
         std::atomic<bool> running { true };
         std::atomic<float> last { 0.0f };
         std::atomic<std::int64_t> worstNs { 0 };
+        std::atomic<float> largestStep { 0.0f };
+        float previous = 0.0f;
         std::thread thread;
     };
 
@@ -202,9 +225,9 @@ namespace
         return true;
     }
 
-    void switchPresets (benchmark::State& state, bool media)
+    void switchPresets (benchmark::State& state, int secondsPerFile, bool filesOfTheirOwn = false)
     {
-        Store store (media);
+        Store store (secondsPerFile, filesOfTheirOwn);
         auto engine = std::make_unique<Sonavor>();
         engine->setWorkerCount (0);   // one core's worth: the audio thread processes every slot
         engine->setBufferSize (kBlock, kRate);
@@ -214,7 +237,7 @@ namespace
         presets.scanPresets();
         AudioClock clock (*engine);
 
-        double skipped = 0.0, worst = 0.0, settled = 0.0, switches = 0.0;
+        double skipped = 0.0, worst = 0.0, settled = 0.0, swap = 0.0, largest = 0.0, switches = 0.0;
         for (auto _ : state)
         {
             if (! presets.loadPresetSlot (0) || ! waitForLevel (clock, 0.25f))
@@ -224,17 +247,28 @@ namespace
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
             settled = std::max (settled, clock.takeWorstMicroseconds());
+            clock.takeLargestStep();
             const auto skippedBefore = engine->getSkippedBlocks();
             const auto t0 = std::chrono::steady_clock::now();
-            const bool loaded = presets.loadPresetSlot (1);
-            if (! loaded || ! waitForLevel (clock, 0.5f))
+            // The load runs on a thread of its own (it owns the store meanwhile), so that
+            // the new patch's first sound is seen when it comes, before the load has freed
+            // the old patch's objects and returned.
+            bool loaded = false;
+            std::thread loader ([&] { loaded = presets.loadPresetSlot (1); });
+            const bool sounded = waitForLevel (clock, 0.5f);
+            const auto sounding = std::chrono::steady_clock::now();
+            loader.join();
+            if (! loaded || ! sounded)
             {
                 state.SkipWithError ("preset B did not sound");
                 break;
             }
-            state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+            state.SetIterationTime (std::chrono::duration<double> (sounding - t0).count());
             skipped += (double) (engine->getSkippedBlocks() - skippedBefore);
             worst = std::max (worst, clock.takeWorstMicroseconds());
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            largest = std::max (largest, (double) clock.takeLargestStep());
+            swap = std::max (swap, 1.0e6 * juce::Time::highResolutionTicksToSeconds (engine->lastSwitchTicks()));
             switches += 1.0;
         }
         if (switches > 0)
@@ -242,15 +276,21 @@ namespace
             state.counters["skipped"] = skipped / switches;
             state.counters["worstBlockUs"] = worst;
             state.counters["settledBlockUs"] = settled;
+            state.counters["swapUs"] = swap;
+            state.counters["largestStep"] = largest;
         }
     }
 } // namespace
 
-static void BM_SwitchDensePatch (benchmark::State& state) { switchPresets (state, false); }
+static void BM_SwitchDensePatch (benchmark::State& state) { switchPresets (state, 0); }
 BENCHMARK (BM_SwitchDensePatch)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
 
-static void BM_SwitchMediaHeavyPatch (benchmark::State& state) { switchPresets (state, true); }
+static void BM_SwitchMediaHeavyPatch (benchmark::State& state) { switchPresets (state, 10); }
 BENCHMARK (BM_SwitchMediaHeavyPatch)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+// 8 x 65 s of stereo float audio: 25 MB a file, 200 MB a preset.
+static void BM_Switch200MBPresets (benchmark::State& state) { switchPresets (state, 65, true); }
+BENCHMARK (BM_Switch200MBPresets)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 } // namespace sonavor::bench
 
 BENCHMARK_MAIN();

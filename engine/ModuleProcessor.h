@@ -6,9 +6,11 @@
 #include "engine/EngineConstants.h"
 #include "engine/PatchModel.h"
 #include "engine/Relaxed.h"
+#include "engine/modules/SlotRecords.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -177,7 +179,24 @@ struct TargetTables
 // What module processors may read from the engine besides their own records.
 struct ModuleContext
 {
-    const PatchModel& patch;
+    ModuleContext (const PatchModel& patchToRead, const std::array<Relaxed<float>, kNumMacros>& macros) noexcept
+        : rendered (&patchToRead), macroLevels (macros)
+    {
+    }
+    ModuleContext (const ModuleContext&) = delete;
+    ModuleContext& operator= (const ModuleContext&) = delete;
+
+    // The patch the block function renders: the engine's own, or for the few blocks
+    // of a preset switch the prepared patch it has just taken in (both hold the same
+    // values once the switch is over). Any thread.
+    const PatchModel& patch() const noexcept { return *rendered.load (std::memory_order_acquire); }
+    // The engine points its processors at another patch (audio thread, at a block boundary).
+    void renderPatch (const PatchModel& next) noexcept { rendered.store (&next, std::memory_order_release); }
+
+private:
+    std::atomic<const PatchModel*> rendered;
+
+public:
     const std::array<Relaxed<float>, kNumMacros>& macroLevels;  // -1..1, set by the panel's macro page
 };
 
@@ -207,6 +226,14 @@ public:
     virtual void typeAssigned (int slot) {}
     // The slot is being reset while it holds this type: free what the type owns.
     virtual void releaseResources (int slot) {}
+
+    // Exchanges the patch state of every slot (records, owned objects, stored paths and
+    // settings) with other, a processor of the same type built by the same factory in
+    // which a preset load prepared the next patch. What belongs to the device rather
+    // than the patch (views attached by the screen, MIDI voices held by the input) stays.
+    // Audio thread at a block boundary, with no slot being processed and the thread that
+    // prepared other waiting: pointer exchanges only, never allocating or freeing.
+    virtual void exchangePatchState (ModuleProcessor& other) noexcept {}
 
     // Device start: the engine's sample rate (Hz) and block length (samples). Buffers
     // that depend on the block length are allocated in prepare.

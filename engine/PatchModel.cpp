@@ -137,4 +137,50 @@ void PatchModel::clearCell (int column, int row) noexcept
     }
     c = -1;
 }
+namespace
+{
+    template <typename T>
+    void copyField (Relaxed<T>& to, const Relaxed<T>& from) noexcept
+    {
+        to.Relaxed<T>::set (from.get());  // a routing field's own set would advance the revision
+    }
+
+    template <typename T, std::size_t N>
+    void copyField (std::array<T, N>& to, const std::array<T, N>& from) noexcept
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            copyField (to[i], from[i]);
+    }
+} // namespace
+
+void PatchModel::copyFrom (const PatchModel& other) noexcept
+{
+    copyField (ugType, other.ugType);
+    copyField (active, other.active);
+    copyField (secondActive, other.secondActive);
+    copyField (ovrr, other.ovrr);
+    copyField (modParam, other.modParam);
+    copyField (scalingModParam, other.scalingModParam);
+    copyField (modTarget, other.modTarget);
+    copyField (scalingModTarget, other.scalingModTarget);
+    copyField (depth, other.depth);
+    copyField (follow, other.follow);
+    copyField (isLeader, other.isLeader);
+    copyField (modBrightness, other.modBrightness);
+    copyField (soloMode, other.soloMode);
+    copyField (wantMidiNote, other.wantMidiNote);
+    copyField (scopeSelection, other.scopeSelection);
+    copyField (flashCounter, other.flashCounter);
+    copyField (flashEn, other.flashEn);
+    copyField (globalDelayEn, other.globalDelayEn);
+    copyField (globalReverbEn, other.globalReverbEn);
+    copyField (rotMinMax, other.rotMinMax);
+    copyField (loadEn, other.loadEn);
+    copyField (rateEn, other.rateEn);
+    copyField (grid, other.grid);
+    copyField (slotColumn, other.slotColumn);
+    copyField (slotRow, other.slotRow);
+    RoutingRevision::advance();
+}
+
 } // namespace sonavor

@@ -119,6 +119,11 @@ public:
 
     void recomputeActive() noexcept;
 
+    // Makes every field of this patch, the grid included, equal to other's (message
+    // thread). The routing revision advances once at the end rather than per field, so a
+    // whole patch is copied in about a millisecond.
+    void copyFrom (const PatchModel& other) noexcept;
+
 private:
     std::array<Relaxed<int>, kGridColumns * kGridRows> grid;
     std::array<Relaxed<int>, kNumSlots> slotColumn, slotRow;

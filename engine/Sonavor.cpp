@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <chrono>
 #include <thread>
 
 namespace sonavor
@@ -22,11 +23,17 @@ namespace
             return 44100.0f;
         return (float) std::min (rateHz, 192000.0);
     }
+
+    // Blocks that have not come for this long have stopped (a device's block is a few
+    // milliseconds; a loaded machine may hold one back for tens).
+    constexpr double kBlocksStoppedSeconds = 0.1;
 } // namespace
 
 Sonavor::Sonavor (ProcessorFactory factory)
     : patchModel (std::make_unique<PatchModel>()),
+      rendered (patchModel.get()),
       context { *patchModel, macroLevels },
+      processorFactory (factory),
       processors (factory (context))
 {
     busModule = dynamic_cast<BusModule*> (processors[ModuleType::BUS].get());
@@ -236,6 +243,7 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
         skippedBlocks.fetch_add (1, std::memory_order_relaxed);
         return;
     }
+    lastBlockTicks.store (juce::Time::getHighResolutionTicks(), std::memory_order_relaxed);
     // Filter and delay tails decay into denormals, which cost a hundred times a normal
     // multiply: flush them on every thread that processes slots.
     const juce::ScopedNoDenormals noDenormals;
@@ -258,34 +266,47 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
     awaitRunningSlots();
     copyShownRouteCounters();
 
-    auto& patch = *patchModel;
+    // Step 5 (before the latch of step 4, which only prepares the next cycle): the
+    // outputs of the cycle that has just finished, by the patch it was processed with.
+    mixOutputs (numOutputs, n);
+
+    // A preset switch: the finished cycle is the old patch's last, which fades out;
+    // the next cycle is the new patch's first, from silence. Its first block that
+    // sounds fades in.
+    enum class Fade { none, out, in };
+    auto fade = Fade::none;
+    const int stage = switchStage.load (std::memory_order_acquire);
+    if (stage == kSpareReady && spareFitsDevice())
+    {
+        const auto t0 = juce::Time::getHighResolutionTicks();
+        takeSpare();
+        switchTicks.store (juce::Time::getHighResolutionTicks() - t0, std::memory_order_relaxed);
+        fade = Fade::out;
+        switchStage.store (kSpareTaken, std::memory_order_release);
+    }
+    else if (stage == kReturnToOwn)
+    {
+        // This engine's patch holds the spare's values now: the same routes, the same sound.
+        rendered = patchModel.get();
+        context.renderPatch (*rendered);
+        switchStage.store (kBackOnOwn, std::memory_order_release);
+    }
+    if (fade == Fade::none && fadeInBlocksLeft > 0)
+    {
+        --fadeInBlocksLeft;
+        if (mixSounds (n))
+        {
+            fade = Fade::in;
+            fadeInBlocksLeft = 0;
+        }
+    }
+
+    auto& patch = *rendered;
     for (int s = 0; s < kNumSlots; ++s)
     {
         const int type = patch.ugType[s];
         if (isModuleType (type))
             processors[(size_t) type]->beginCycle (s);
-    }
-
-    const int mixChannels = std::min (numOutputs, kNumIoChannels);
-    for (int s = 0; s < kNumSlots; ++s)
-    {
-        if (patch.ugType[s] != ModuleType::OUT || ! patch.isProcessed (s))
-            continue;
-        // A channel whose samples are all +0 adds nothing: the mix is never -0, so
-        // adding +0 leaves every sample as it is.
-        const std::uint32_t sounding = outputModule != nullptr ? outputModule->soundingChannels (s) : ~std::uint32_t { 0 };
-        for (int c = 0; c < mixChannels; ++c)
-        {
-            if (((sounding >> c) & 1u) == 0)
-                continue;
-            mixChannelsInUse |= std::uint32_t { 1 } << c;
-            const float* src = outputChannel (currentSet, s, c);
-            float* mix = mixStorage.data() + (size_t) c * (size_t) n;
-            using namespace samples;
-            forBlock (
-                n, [&] (int j) { store (mix + j, load (mix + j) + clamp (load (src + j), splat (-1.0f), splat (1.0f))); },
-                [&] (int j) { mix[j] += std::clamp (src[j], -1.0f, 1.0f); });
-        }
     }
 
     for (int s = 0; s < kNumSlots; ++s)
@@ -332,12 +353,59 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
             forBlock (
                 n, [&] (int j) { store (out + j, clamp (load (mix + j), splat (-1.0f), splat (1.0f))); },
                 [&] (int j) { out[j] = std::clamp (mix[j], -1.0f, 1.0f); });
+            // The switch's fades: linear over the block, reaching 0 on the old patch's
+            // last sample and 1 on the new patch's last sample of its first block.
+            if (fade == Fade::out)
+                for (int j = 0; j < n; ++j)
+                    out[j] *= (float) (n - 1 - j) / (float) n;
+            else if (fade == Fade::in)
+                for (int j = 0; j < n; ++j)
+                    out[j] *= (float) (j + 1) / (float) n;
         }
         else
         {
             std::fill_n (outputs[c], n, 0.0f);  // a silent mix channel: +0 throughout
         }
     }
+}
+
+void Sonavor::mixOutputs (int numOutputs, int n) noexcept
+{
+    const auto& patch = *rendered;
+    const int mixChannels = std::min (numOutputs, kNumIoChannels);
+    for (int s = 0; s < kNumSlots; ++s)
+    {
+        if (patch.ugType[s] != ModuleType::OUT || ! patch.isProcessed (s))
+            continue;
+        // A channel whose samples are all +0 adds nothing: the mix is never -0, so
+        // adding +0 leaves every sample as it is.
+        const std::uint32_t sounding = outputModule != nullptr ? outputModule->soundingChannels (s) : ~std::uint32_t { 0 };
+        for (int c = 0; c < mixChannels; ++c)
+        {
+            if (((sounding >> c) & 1u) == 0)
+                continue;
+            mixChannelsInUse |= std::uint32_t { 1 } << c;
+            const float* src = outputChannel (currentSet, s, c);
+            float* mix = mixStorage.data() + (size_t) c * (size_t) n;
+            using namespace samples;
+            forBlock (
+                n, [&] (int j) { store (mix + j, load (mix + j) + clamp (load (src + j), splat (-1.0f), splat (1.0f))); },
+                [&] (int j) { mix[j] += std::clamp (src[j], -1.0f, 1.0f); });
+        }
+    }
+}
+
+bool Sonavor::mixSounds (int n) const noexcept
+{
+    for (int c = 0; c < kNumIoChannels; ++c)
+        if ((mixChannelsInUse >> c) & 1u)
+        {
+            const float* mix = mixStorage.data() + (size_t) c * (size_t) n;
+            for (int j = 0; j < n; ++j)
+                if (mix[j] != 0.0f)
+                    return true;
+        }
+    return false;
 }
 
 // Completion scheme. Slots are claimed by clearing their bit in one atomic mask (the
@@ -360,7 +428,7 @@ void Sonavor::drainPendingSlots (int numSamples) noexcept
         // its type with this one.
         std::array<int, kMaxBatch> batch { slot };
         int count = 1;
-        const int type = patchModel->ugType[slot];
+        const int type = rendered->ugType[slot];
         if (isModuleType (type))
             count += claimPendingSlotsOfType (type, batch.data() + 1,
                                               std::min (processors[(size_t) type]->batchWidth(), kMaxBatch) - 1);
@@ -392,7 +460,7 @@ int Sonavor::claimPendingSlotsOfType (int type, int* slots, int maxCount) noexce
         for (auto rest = mask; rest != 0 && count < maxCount; rest &= rest - 1)
         {
             const int s = std::countr_zero (rest);
-            if (patchModel->ugType[s] == type)
+            if (rendered->ugType[s] == type)
             {
                 taken |= std::uint64_t { 1 } << s;
                 slots[count++] = s;
@@ -433,6 +501,154 @@ void Sonavor::finishCycleInFlight() noexcept
         state.channelsInUse = {};
 }
 
+void Sonavor::silenceSlotOutputs() noexcept
+{
+    // Only the channels that may hold something: the others are zero already.
+    for (int set = 0; set < 2; ++set)
+        for (int slot = 0; slot < kNumSlots; ++slot)
+        {
+            auto& inUse = slotState[(size_t) slot].channelsInUse[(size_t) set];
+            for (int c = 0; c < inUse; ++c)
+                std::fill_n (outputChannel (set, slot, c), allocatedSize, 0.0f);
+            inUse = 0;
+        }
+}
+
+//==============================================================================
+// Preset switching
+
+Sonavor& Sonavor::prepareSpare()
+{
+    if (spare == nullptr)
+        spare = std::make_unique<Sonavor> (processorFactory);
+    // The spare's processors are prepared for the device this engine runs, so that what
+    // they hold can be rendered here as it is. Before the first device start there is
+    // nothing to prepare for.
+    const int blockSize = getBufferSize();
+    if (blockSize > 0 && (spareBlockSize != blockSize || spareSampleRate != sampleRate))
+    {
+        for (auto& p : spare->processors)
+            for (int slot = 0; slot < kNumSlots; ++slot)
+            {
+                p->setSampleRate (slot, sampleRate);
+                p->prepare (slot, blockSize);
+            }
+        spare->sampleRate = sampleRate;
+        spareBlockSize = blockSize;
+        spareSampleRate = sampleRate;
+    }
+    return *spare;
+}
+
+bool Sonavor::spareFitsDevice() const noexcept
+{
+    return spareBlockSize == allocatedSize && spareSampleRate == sampleRate;
+}
+
+void Sonavor::clearSpare()
+{
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        spare->resetSlot (slot);
+}
+
+void Sonavor::takeSpare() noexcept
+{
+    for (int type = 0; type < kNumModuleTypes; ++type)
+        processors[(size_t) type]->exchangePatchState (*spare->processors[(size_t) type]);
+    for (int macro = 0; macro < kNumMacros; ++macro)
+        macroLevels[(size_t) macro] = spare->macroLevels[(size_t) macro].get();
+    rendered = spare->patchModel.get();
+    context.renderPatch (*rendered);
+    // The new patch starts from silence: no slot reads what the old one wrote, and the
+    // routes of the old patch are forgotten rather than faded (their targets belong to
+    // records that have just left).
+    silenceSlotOutputs();
+    routesResetRequest.store (1);
+    fadeInBlocksLeft = kFadeInWaitBlocks;
+}
+
+bool Sonavor::awaitSwitchStage (int from, int to) const
+{
+    // The next block takes the stage on. Blocks that stop coming (the device stopped
+    // or is being restarted), or that keep declining it (the device changed under the
+    // spare), end the wait; the caller then finishes under the engine lock.
+    const auto start = juce::Time::getHighResolutionTicks();
+    for (;;)
+    {
+        const int stage = switchStage.load (std::memory_order_acquire);
+        if (stage == to)
+            return true;
+        jassert (stage == from);
+        const auto now = juce::Time::getHighResolutionTicks();
+        if (now - lastBlockTicks.load (std::memory_order_relaxed) > juce::Time::secondsToHighResolutionTicks (kBlocksStoppedSeconds)
+            || now - start > juce::Time::secondsToHighResolutionTicks (1.0))
+            return false;
+        std::this_thread::sleep_for (std::chrono::microseconds (250));
+    }
+}
+
+void Sonavor::switchToSpare()
+{
+    std::array<int, kNumSlots> oldTypes;
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        oldTypes[(size_t) slot] = patchModel->ugType[slot];
+
+    // Blocks are running when one ran lately: the block function takes the spare in.
+    // Otherwise (no device, or it is stopped) nothing renders and the switch is made
+    // here under the engine lock, as it is when the device stops in the middle.
+    const auto sinceBlock = juce::Time::getHighResolutionTicks() - lastBlockTicks.load (std::memory_order_relaxed);
+    const bool blocksRunning = started.load() && sinceBlock < juce::Time::secondsToHighResolutionTicks (kBlocksStoppedSeconds);
+    bool taken = false;
+    if (blocksRunning)
+    {
+        switchStage.store (kSpareReady, std::memory_order_release);
+        taken = awaitSwitchStage (kSpareReady, kSpareTaken);
+    }
+    if (! taken)
+    {
+        const juce::ScopedLock engineHeld (engineLock);
+        int expected = kSpareReady;
+        if (! blocksRunning || switchStage.compare_exchange_strong (expected, kNoSwitch))
+        {
+            finishCycleInFlight();
+            prepareSpare();  // the device may have changed since the spare was built
+            takeSpare();
+            patchModel->copyFrom (*spare->patchModel);
+            rendered = patchModel.get();
+            context.renderPatch (*rendered);
+            switchStage.store (kNoSwitch, std::memory_order_release);
+        }
+        else
+        {
+            taken = true;  // the block function took it just before the lock
+        }
+    }
+    if (taken)
+    {
+        // The block function renders the spare's patch: bring this engine's patch to the
+        // same values, then let it render from there again.
+        patchModel->copyFrom (*spare->patchModel);
+        switchStage.store (kReturnToOwn, std::memory_order_release);
+        if (! awaitSwitchStage (kReturnToOwn, kBackOnOwn))
+        {
+            const juce::ScopedLock engineHeld (engineLock);
+            int expected = kReturnToOwn;
+            if (switchStage.compare_exchange_strong (expected, kBackOnOwn))
+            {
+                rendered = patchModel.get();
+                context.renderPatch (*rendered);
+            }
+        }
+        switchStage.store (kNoSwitch, std::memory_order_release);
+    }
+
+    // The spare holds the old patch's records now: free what they own here. Its patch
+    // names the old types again, so that each slot releases what its type built.
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        spare->patchModel->ugType[slot] = oldTypes[(size_t) slot];
+    clearSpare();
+}
+
 // The route counters are non-zero only for the targets in each slot's modulated list, so
 // the shown copy changes only there and where the previous copy held counters.
 void Sonavor::copyShownRouteCounters() noexcept
@@ -470,7 +686,7 @@ void Sonavor::resetTarget (int slot, int target) noexcept
 
 void Sonavor::rebuildRoutes() noexcept
 {
-    auto& patch = *patchModel;
+    auto& patch = *rendered;
     const bool forgetPrevious = routesResetRequest.exchange (0) != 0;
 
     // The modulated lists name exactly the (slot, target) pairs whose counters and flags
@@ -680,7 +896,7 @@ namespace
 
 void Sonavor::gatherModulation (int slot, int numSamples) noexcept
 {
-    auto& patch = *patchModel;
+    auto& patch = *rendered;
     const auto& table = tables[(size_t) currentTable];
     const int previousSet = 1 - currentSet;
     auto& state = slotState[(size_t) slot];
@@ -759,7 +975,7 @@ int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float
 {
     gatherModulation (slot, numSamples);
 
-    auto& patch = *patchModel;
+    auto& patch = *rendered;
     const int type = patch.ugType[slot];
     auto& inUse = slotState[(size_t) slot].channelsInUse[(size_t) currentSet];
     if (! isModuleType (type) || ! patch.isProcessed (slot))
@@ -824,7 +1040,7 @@ void Sonavor::processBuses (int numSamples) noexcept
 {
     if (busModule == nullptr)
         return;
-    auto& patch = *patchModel;
+    auto& patch = *rendered;
     const auto n = (size_t) numSamples;
     for (int s = 0; s < kNumSlots; ++s)
     {

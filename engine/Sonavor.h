@@ -100,6 +100,10 @@ public:
     //   silent afterwards, so nothing of the patch being replaced is heard once the new
     //   one sounds (a stale cycle is never mixed).
     //
+    // - A whole new patch (a preset load): replacePatch builds it in a spare engine
+    //   beside the running one, with no lock held, and the block function takes it in
+    //   at a block boundary. No block is skipped.
+    //
     // Callers never take the engine lock themselves.
 
     // Runs edit (message thread) with the engine held: blocks that fall inside the edit
@@ -113,15 +117,52 @@ public:
         return edit();
     }
 
-    // Runs write, which answers whether it wrote, unless an edit holds the engine (then
-    // false at once). For writes of the first kind above that must neither wait for an
-    // edit nor meet a slot whose type it is changing: the audio thread's own encoder steps.
+    // Runs write, which answers whether it wrote, unless an edit holds the engine or a
+    // new patch is being taken in (then false at once). For writes of the first kind
+    // above that must neither wait for an edit nor meet a slot whose type it is
+    // changing: the audio thread's own encoder steps.
     template <typename Write>
     bool tryWriteBesideEdits (Write&& write) noexcept
     {
+        if (switchStage.load (std::memory_order_acquire) != kNoSwitch)
+            return false;
         const juce::ScopedTryLock engineHeld (engineLock);
         return engineHeld.isLocked() && write();
     }
+
+    // Replaces the whole patch (message thread) without holding up the audio thread.
+    // build (Sonavor& next) writes the new patch into a spare engine that the audio
+    // thread never sees: it finds every slot reset and may read files, decode media,
+    // build delay lines, reverbs and plug-in instances there, through the same calls
+    // as on this engine. Then the block function takes the new patch in at the start of
+    // a block: the last block of the old patch fades out, every slot's output buffers
+    // are silenced (nothing of the old patch is mixed once the new one sounds), and
+    // the first block in which the new patch sounds fades in. The old patch's objects
+    // are freed here afterwards, never on the audio thread. When build throws, nothing
+    // changes and the exception passes on. When no block is running (the device is
+    // stopped, or offline use), the new patch is put in place under the engine lock.
+    template <typename Build>
+    void replacePatch (Build&& build)
+    {
+        Sonavor& next = prepareSpare();
+        try
+        {
+            build (next);
+        }
+        catch (...)
+        {
+            clearSpare();
+            throw;
+        }
+        switchToSpare();
+    }
+
+    // How many samples the fades of a preset switch take: the old patch's last block
+    // fades out over it, the new patch's first sounding block fades in over it.
+    int switchFadeSamples() const noexcept { return getBufferSize(); }
+    // The audio thread's time for its part of the last switch (taking the new patch in),
+    // in juce::Time high-resolution ticks. Any thread.
+    std::int64_t lastSwitchTicks() const noexcept { return switchTicks.load (std::memory_order_relaxed); }
 
     // Blocks the block function skipped because an edit held the engine. Any thread.
     std::int64_t getSkippedBlocks() const noexcept { return skippedBlocks.load (std::memory_order_relaxed); }
@@ -192,6 +233,30 @@ public:
 private:
     friend class SonavorThread;
 
+    // Preset switching (see replacePatch). The stages the message thread and the block
+    // function hand the switch through; each is stored by the side that finishes it.
+    enum SwitchStage : int
+    {
+        kNoSwitch = 0,
+        kSpareReady,      // message thread: the spare holds the next patch
+        kSpareTaken,      // block function: the processors hold it, rendered from the spare's patch
+        kReturnToOwn,     // message thread: this engine's patch now holds the same values
+        kBackOnOwn,       // block function: rendering from this engine's patch again
+    };
+    Sonavor& prepareSpare();
+    void switchToSpare();
+    void clearSpare();
+    // Waits until the block function has moved the switch from `from` to `to`; false
+    // when no block came in time.
+    bool awaitSwitchStage (int from, int to) const;
+    bool spareFitsDevice() const noexcept;
+    // The block function's part: the processors take the spare's state, the engine
+    // renders the spare's patch and starts it from silence.
+    void takeSpare() noexcept;
+    void silenceSlotOutputs() noexcept;
+    void mixOutputs (int numOutputs, int numSamples) noexcept;
+    bool mixSounds (int numSamples) const noexcept;
+
     void drainPendingSlots (int numSamples) noexcept;
     int claimPendingSlot() noexcept;
     // Claims up to maxCount more pending slots that hold the type; returns how many.
@@ -223,9 +288,23 @@ private:
     }
 
     std::unique_ptr<PatchModel> patchModel;
+    // The patch the block function and the workers render: patchModel, or the spare's
+    // during a switch. Written by the block function at a block boundary (or under the
+    // engine lock); workers read it after taking a slot of the cycle it started.
+    PatchModel* rendered = nullptr;
     std::array<Relaxed<float>, kNumMacros> macroLevels {};
     ModuleContext context;
+    ProcessorFactory processorFactory;
     ModuleProcessorSet processors;
+
+    std::unique_ptr<Sonavor> spare;                 // message thread; built at the first switch
+    std::atomic<int> switchStage { kNoSwitch };
+    std::atomic<std::int64_t> lastBlockTicks { 0 };  // when the block function last ran
+    std::atomic<std::int64_t> switchTicks { 0 };
+    int spareBlockSize = 0;                         // what the spare's processors were prepared for
+    float spareSampleRate = 0.0f;
+    int fadeInBlocksLeft = 0;                       // audio thread: blocks the fade-in still waits for sound
+    static constexpr int kFadeInWaitBlocks = 64;
     BusModule* busModule = nullptr;
     OutputModule* outputModule = nullptr;
 

@@ -13,7 +13,17 @@ void PluginFileLoader::loadFile (Sonavor& engine, int slot, std::string_view par
         others.loadFile (engine, slot, parameter, index, path);
         return;
     }
-    if (engine.getType (slot) == ModuleType::VST)
-        host.loadPluginByIdentifier (slot, juce::String::fromUTF8 (path.c_str()));
+    if (engine.getType (slot) != ModuleType::VST)
+        return;
+    auto* module = pluginModuleOf (engine);
+    if (module == nullptr)
+        return;
+    // A preset load builds its patch in a spare engine: the instance goes into that
+    // engine's plug-in module, with this host's listener and window setting.
+    const auto identifier = juce::String::fromUTF8 (path.c_str());
+    if (module == &host.getModule())
+        host.loadPluginByIdentifier (slot, identifier);
+    else
+        host.withModule (*module).loadPluginByIdentifier (slot, identifier);
 }
 } // namespace sonavor

@@ -37,6 +37,15 @@ public:
     }
 
     void setListener (PluginHostListener* newListener) noexcept { listener = newListener; }
+    PluginModule& getModule() const noexcept { return module; }
+    // A host of the same listener and window setting for another engine's plug-in
+    // module (the spare engine a preset load builds its patch in).
+    PluginHost withModule (PluginModule& other) const noexcept
+    {
+        PluginHost host (other, listener);
+        host.createsWindows = createsWindows;
+        return host;
+    }
     // Whether a load also creates the plug-in's own window (on by default; a host with no
     // screen, such as the offline renderer, turns it off).
     void setCreatesWindows (bool create) noexcept { createsWindows = create; }

@@ -23,6 +23,11 @@ public:
     ~PluginModule() override;
 
     int type() const noexcept override { return ModuleType::VST; }
+    // The instances, their windows and kept references change hands with the records.
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        std::swap (records, static_cast<PluginModule&> (other).records);
+    }
 
     // Message thread: a slot reset or a reset of a VST slot destroys the instance and
     // forgets any kept reference.

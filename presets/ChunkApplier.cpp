@@ -62,8 +62,8 @@ ChunkApplier::ChunkApplier (Sonavor& e, PresetFileLoader& l, std::array<int, 16>
 
 ChunkApplier::~ChunkApplier()
 {
-    // Done once at the end rather than per "ovrr__" chunk: nothing reads the flags while
-    // the load holds the engine lock, and a full patch has 4096 of these chunks.
+    // Done once at the end rather than per "ovrr__" chunk: no block renders the patch
+    // while a body is read into it, and a full patch has 4096 of these chunks.
     if (connectionsChanged)
         engine.patch().recomputeActive();
 }

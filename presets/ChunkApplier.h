@@ -28,8 +28,8 @@ struct ChunkFields
 
 // Applies chunks to a patch through the same setters that live editing uses. Values that
 // name a slot outside 0..63 or an index outside its array are ignored: nothing is stored
-// outside the patch. Lives for one body read; message thread (the loader holds the engine
-// lock, so no block runs meanwhile).
+// outside the patch. Lives for one body read; message thread, on a patch no block
+// renders meanwhile (see PresetReaderInt).
 class ChunkApplier
 {
 public:

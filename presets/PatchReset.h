@@ -9,6 +9,7 @@ class Sonavor;
 // switches off; grid, connections, send and receive flags cleared and their scalings back
 // at 1.0; macro levels 0; every slot reset to empty; the routes of the old patch forgotten
 // at the next rebuild (no fade-outs, no target resets). The delay and reverb switches keep
-// their values. Message thread, with the engine lock held.
+// their values. Message thread, on a patch no block renders (the spare engine of
+// Sonavor::replacePatch) or with the engine held (Sonavor::editPatch).
 void resetPatchForLoad (Sonavor& engine);
 } // namespace sonavor

@@ -7,7 +7,8 @@ namespace sonavor
 {
 class Sonavor;
 
-// Message thread; the caller holds the engine lock while a body is read.
+// Message thread; a body is read into a patch no block renders (the spare engine of
+// Sonavor::replacePatch) or with the engine held (Sonavor::editPatch).
 class PresetReaderInt
 {
 public:

@@ -11,7 +11,8 @@ namespace sonavor
 class ChunkApplier;
 class PresetInput;
 
-// Message thread; the caller holds the engine lock while a body is read.
+// Message thread; a body is read into a patch no block renders (the spare engine of
+// Sonavor::replacePatch) or with the engine held (Sonavor::editPatch).
 class PresetReaderV5 final : public PresetReaderInt
 {
 public:

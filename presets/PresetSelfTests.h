@@ -14,6 +14,6 @@ bool doDoubleReadBackTest (const juce::File& presetDirectory);
 // Randomises the three global switches "flashEn__", "globalDelayEn__" and
 // "globalReverbEn__", saves the running patch to test.lcp under the blank name, loads it
 // back and compares name and switches. The reloaded patch stays running. Logs its
-// progress. Message thread (file I/O, engine lock while loading).
+// progress. Message thread.
 bool doPresetUnitTest (PresetStore& store);
 } // namespace sonavor

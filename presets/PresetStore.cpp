@@ -188,7 +188,7 @@ bool PresetStore::readPresetHeader (const juce::File& file, juce::String& name)
 
 bool PresetStore::loadPreset (const juce::File& file, juce::String& name)
 {
-    // The whole file first, so the engine lock is never held across file reads.
+    // The whole file first; the body is read from memory.
     juce::MemoryBlock image;
     juce::String refusal;
     if (! readRegularFile (file, kMaxPresetFileBytes, image, refusal))
@@ -221,12 +221,14 @@ bool PresetStore::loadPresetImage (const juce::MemoryBlock& image, const juce::S
     }
     const auto bodyStart = stream.getPosition();
 
-    engine.editPatch ([&] {
-        resetPatchForLoad (engine);
-        owner.resetPresetState();
-        screen.clearGridView();
-        partlyRead = ! reader->readBody (engine, stream, bodyStart);
+    // The new patch is read, its media decoded and its objects built beside the running
+    // one, which plays on; the audio thread then takes it in between two blocks.
+    engine.replacePatch ([&] (Sonavor& next) {
+        resetPatchForLoad (next);
+        partlyRead = ! reader->readBody (next, stream, bodyStart);
     });
+    owner.resetPresetState();
+    screen.clearGridView();
     if (partlyRead)
         juce::Logger::writeToLog ("loadPreset: [" + source + "] read only in part: its body is cut short or damaged; the patch holds what came before the fault");
     else if (version5)

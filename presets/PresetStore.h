@@ -19,7 +19,8 @@ namespace sonavor
 class Sonavor;
 
 // Owned by the controller, which delegates its preset operations here. Everything runs
-// on the message thread; loads hold the engine lock while they replace the patch.
+// on the message thread; a load builds the new patch beside the running one and hands it
+// to the audio thread whole (Sonavor::replacePatch), so no block is skipped.
 class PresetStore
 {
 public:
@@ -76,8 +77,9 @@ public:
     void scanPresets();
     // True when the file is a version 4 or version 5 preset; name receives its name.
     bool readPresetHeader (const juce::File& file, juce::String& name);
-    // Reads the whole file, resets the running patch and reads the body into it under the
-    // engine lock, then refreshes the controller's and the screen's view of every slot.
+    // Reads the whole file, reads the body into a reset patch beside the running one
+    // (decoding the media and building the plug-ins it names there), switches the engine
+    // over to it, then refreshes the controller's and the screen's view of every slot.
     // False when the file is missing, not a preset or its body is malformed (the patch
     // then keeps what was read before the fault, the views show it, wasPartlyRead() is
     // true and a log line says so).

@@ -16,6 +16,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::ARP; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<Arpeggiator&> (other).records);
+    }
     void resetSlot (int slot) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
@@ -54,6 +58,6 @@ private:
     void applyTo (Record& r, int target, float x) noexcept;
     static bool drawBoolean (Record& r) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 } // namespace sonavor

@@ -12,6 +12,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::BUS; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<BusModule&> (other).records);
+    }
     void resetSlot (int slot) override;
     void applyTarget (int, int, bool, float) noexcept override {}  // direct targets, read by the engine
     void process (SlotIo&) noexcept override {}                    // processed by the block function
@@ -29,6 +33,6 @@ private:
         Relaxed<int> dest { 0 };
         Relaxed<int> src { 0 };
     };
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 } // namespace sonavor

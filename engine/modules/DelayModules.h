@@ -37,6 +37,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::SDL; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<SimpleDelayModule&> (other).records);
+    }
     // Frees the line; target 0.5, direct flag set (message thread).
     void resetSlot (int slot) override;
     // Builds a line of floor(4 * rate) entries with a quarter-second fade (message thread).
@@ -74,7 +78,7 @@ private:
     void setDelayTarget (Record& r, float newTarget) noexcept;  // caller holds the lock
     void buildLine (Record& r);
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 // DLY: the stereo delay. Settings (stored parameter plus the latest modulation offset)
@@ -88,6 +92,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::DLY; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<StereoDelayModule&> (other).records);
+    }
     void resetSlot (int slot) override;                        // message thread
     void typeAssigned (int slot) override;                     // builds the StereoDelay, message thread
     void releaseResources (int slot) override;
@@ -119,7 +127,7 @@ private:
     void applyChangedSettings (Record& r, StereoDelay& d) noexcept;  // caller holds the lock
     static const std::array<StoredSetting<Record>, 4> storedSettings;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 // RVB: the reverb. Settings as for DLY; the tank is never cleared by a setting change.
@@ -132,6 +140,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::RVB; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<ReverbModule&> (other).records);
+    }
     OutputFootprint outputFootprint() const noexcept override { return { 2, 2 }; }
     void resetSlot (int slot) override;
     void typeAssigned (int slot) override;
@@ -164,7 +176,7 @@ private:
     void applyChangedSettings (Record& r, ReverbUnit& u) noexcept;  // caller holds the lock
     static const std::array<StoredSetting<Record>, 4> storedSettings;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 // PMM: the struck membrane. A rising gate through 0.25 strikes it with the working power.
@@ -177,6 +189,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::PMM; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<MembraneModule&> (other).records);
+    }
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
 
@@ -202,6 +218,6 @@ private:
     static float workingTension (const Record& r) noexcept;
     void applyGate (Record& r, float x) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 } // namespace sonavor

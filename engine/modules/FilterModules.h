@@ -101,6 +101,10 @@ public:
     explicit CombFilter (const ModuleContext& contextToUse);
 
     int type() const noexcept override { return ModuleType::COM; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<CombFilter&> (other).records);
+    }
     OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     // Restores damp 0.5, feedback 0, delay 0.5 and the working values; the comb line
     // and what it holds are kept.
@@ -136,7 +140,7 @@ private:
     // Sample by sample, for a slot whose input is not updated at every sample.
     static void processPerSample (SlotIo& io, Record& r, CombLine* line) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
     std::array<juce::SpinLock, kNumSlots> lineLocks;
 };
 
@@ -148,6 +152,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::WS; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<Waveshaper&> (other).records);
+    }
     // Restores drive 0.5, wet 0.5 (dry 0.5), wsMode 0 and unity level.
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
@@ -179,7 +187,7 @@ private:
 
     static void apply (Record& r, int target, bool force, float x) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================
@@ -192,6 +200,10 @@ public:
     enum Output { high = 0, band, low, peak, notch, numOutputs };
 
     int type() const noexcept override { return ModuleType::SVF; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<StateVariableFilter&> (other).records);
+    }
     OutputFootprint outputFootprint() const noexcept override { return { numOutputs, numOutputs }; }
     // Restores freq 440, freqFine 0, reso 0.5 and the working values; the filter
     // memories are kept.
@@ -258,7 +270,7 @@ private:
     void processBatchBaseline (SlotIo* const* ios, int count) noexcept;
     void processBatchWide (SlotIo* const* ios, int count) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================
@@ -269,6 +281,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::BCR; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<Bitcrusher&> (other).records);
+    }
     // Restores bcrBits 8 and bcrRate 0.5; the held value and the rate accumulator are kept.
     void resetSlot (int slot) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
@@ -298,6 +314,6 @@ private:
 
     static void apply (Record& r, int target, float x) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 } // namespace sonavor

@@ -387,6 +387,14 @@ Granular::WorkingValues Granular::workingValues (int slot) const noexcept
 //==============================================================================
 // Lifecycle and loading
 
+void Granular::exchangePatchState (ModuleProcessor& other) noexcept
+{
+    auto& spare = static_cast<Granular&> (other);
+    records.swap (spare.records);
+    std::swap (sourcePaths, spare.sourcePaths);
+    std::swap (windowPaths, spare.windowPaths);
+}
+
 void Granular::resetSlot (int slot)
 {
     auto& r = records[(size_t) slot];

@@ -650,7 +650,7 @@ bool EnvelopeModule::setParameter (int slot, std::string_view id, int, double va
     if (id == "envGroup" || group < 1 || group > kNumEnvelopeGroups)
         return true;
     for (int s = 0; s < kNumSlots; ++s)
-        if (s != slot && context.patch.ugType[s] == ModuleType::ENV && records[(size_t) s].envGroup == group)
+        if (s != slot && context.patch().ugType[s] == ModuleType::ENV && records[(size_t) s].envGroup == group)
             setOnRecord (records[(size_t) s], id, value);
     return true;
 }

@@ -17,6 +17,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::OUT; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<OutputModule&> (other).records);
+    }
     // Every channel at every sample: its input's value.
     OutputFootprint outputFootprint() const noexcept override { return { kNumIoChannels, kNumIoChannels }; }
     void resetSlot (int slot) override;
@@ -41,7 +45,7 @@ private:
         std::array<Relaxed<std::uint8_t>, kNumIoChannels * kNumIoChannels> outCh8 {};
         std::uint32_t sounding = ~std::uint32_t { 0 };
     };
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================
@@ -53,6 +57,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::INP; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<InputModule&> (other).records);
+    }
     void resetSlot (int slot) override;
     // Allocates the 24-channel input buffer for blockSize samples (workers stopped).
     void prepare (int slot, int blockSize) override;
@@ -82,7 +90,7 @@ private:
         int length = 0;             // samples fed this block
         int readPosition = 0;
     };
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================
@@ -115,6 +123,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::ENV; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<EnvelopeModule&> (other).records);
+    }
     OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     // Stored parameters to their defaults (1, 2, 3, 4 s, level 0.5, targets 10, loop on).
     // A slot whose loop was off starts in the attack stage, so a new envelope runs by itself.
@@ -174,7 +186,7 @@ private:
     static void recomputeSustainLevel (Record&) noexcept;
     static void recomputeAll (Record&) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================
@@ -189,6 +201,10 @@ public:
     static constexpr int kChannels = 4;
 
     int type() const noexcept override { return ModuleType::EFL; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<EnvelopeFollowerModule&> (other).records);
+    }
     void resetSlot (int slot) override;
     // Keeps the rate (Hz) for the next coefficient computation; the coefficients in force
     // are not recomputed.
@@ -212,7 +228,7 @@ private:
         std::array<Relaxed<float>, kChannels> threshold;
         Relaxed<float> sampleRate { 44100.0f };
     };
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================
@@ -225,6 +241,10 @@ public:
     static constexpr int kOutputs = 8;
 
     int type() const noexcept override { return ModuleType::SWI; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<SwitcherModule&> (other).records);
+    }
     // Clears the signal; the selection persists (it starts at "S1" when the engine is built).
     void resetSlot (int slot) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
@@ -239,7 +259,7 @@ private:
         Relaxed<int> selected { 0 };
         Relaxed<float> signal { 0.0f };
     };
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================
@@ -252,6 +272,10 @@ public:
     static constexpr int kChannels = 4;
 
     int type() const noexcept override { return ModuleType::VCA; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<VcaModule&> (other).records);
+    }
     // The four channels and their sum.
     OutputFootprint outputFootprint() const noexcept override { return { kChannels + 1, kChannels + 1 }; }
     void resetSlot (int slot) override;
@@ -271,6 +295,6 @@ private:
     void applyToRecord (Record&, int target, float x) noexcept;
     // Sample by sample, for a slot whose inputs are not updated at every sample.
     void processPerSample (SlotIo& io, Record& r) noexcept;
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 } // namespace sonavor

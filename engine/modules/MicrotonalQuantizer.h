@@ -21,6 +21,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::MTQ; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<MicrotonalQuantizer&> (other).records);
+    }
     void resetSlot (int slot) override;
     // Frees the tables and the ratio list of a slot that stops being a quantizer (message thread).
     void releaseResources (int slot) override;
@@ -75,7 +79,7 @@ private:
     void updateRoot (int slot);
     void rebuildTable (Record& r);
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
     juce::CriticalSection loaderLock;  // the loader-side fields, between editing and preset loading
 };
 } // namespace sonavor

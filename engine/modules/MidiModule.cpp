@@ -54,6 +54,26 @@ void MidiModule::handleIncomingMidi (const juce::MidiMessage& message) noexcept
     voicePool.handleMessage (message.getRawData(), message.getRawDataSize());
 }
 
+void MidiModule::exchangePatchState (ModuleProcessor& other) noexcept
+{
+    auto& spare = static_cast<MidiModule&> (other);
+    records.swap (spare.records);
+    // The voices stay with the MIDI input; a new patch starts them released, on the
+    // channels it enables.
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        auto& voice = voicePool.voice (slot);
+        voice.clear();
+        const auto& enabled = spare.voicePool.voice (slot).channelEnabled;
+        for (int c = 0; c < MidiVoiceState::kNumChannels; ++c)
+        {
+            const auto mine = voice.channelEnabled[(size_t) c].get();
+            voice.channelEnabled[(size_t) c] = enabled[(size_t) c].get();
+            spare.voicePool.voice (slot).channelEnabled[(size_t) c] = mine;
+        }
+    }
+}
+
 //==============================================================================
 // Audio thread
 

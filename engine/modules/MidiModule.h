@@ -26,9 +26,10 @@ public:
         clockOut, startOut, stopOut, contOut
     };
 
-    explicit MidiModule (const ModuleContext& c) noexcept : ModuleProcessor (c), voicePool (c.patch) {}
+    explicit MidiModule (const ModuleContext& c) noexcept : ModuleProcessor (c), voicePool (c.patch()) {}
 
     int type() const noexcept override { return ModuleType::MIDI; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override;
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
     // The latch: what the MIDI input collected since the last block becomes this cycle's
@@ -79,6 +80,6 @@ private:
     void measure (Record& r, float x) noexcept;
 
     MidiVoicePool voicePool;
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 } // namespace sonavor

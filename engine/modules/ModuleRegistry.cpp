@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace sonavor
 {
@@ -32,6 +33,12 @@ namespace
     public:
         explicit PluginReferenceModule (const ModuleContext& c) noexcept : ModuleProcessor (c) { programs.fill (-1); }
         int type() const noexcept override { return ModuleType::VST; }
+        void exchangePatchState (ModuleProcessor& other) noexcept override
+        {
+            auto& spare = static_cast<PluginReferenceModule&> (other);
+            std::swap (fileOrIdentifier, spare.fileOrIdentifier);
+            std::swap (programs, spare.programs);
+        }
         void resetSlot (int slot) override
         {
             fileOrIdentifier[(size_t) slot].clear();

@@ -275,6 +275,13 @@ forcedinline void Sampler::renderLayer (Layer& layer, LayerBlock& block, int lay
 //==============================================================================
 // Lifecycle and loading
 
+void Sampler::exchangePatchState (ModuleProcessor& other) noexcept
+{
+    auto& spare = static_cast<Sampler&> (other);
+    records.swap (spare.records);
+    std::swap (samplePaths, spare.samplePaths);
+}
+
 void Sampler::resetSlot (int slot)
 {
     auto& r = records[(size_t) slot];

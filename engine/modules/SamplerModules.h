@@ -37,6 +37,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::SAM; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override;
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
@@ -160,7 +161,7 @@ private:
     static void updateSlotSummary (Record& r) noexcept;
     static bool isLayer (int slot, int layer) noexcept { return isSlot (slot) && layer >= 0 && layer < kNumLayers; }
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
     std::array<std::array<std::string, kNumLayers>, kNumSlots> samplePaths;  // message thread only
 };
 
@@ -175,6 +176,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::GRA; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override;
     void resetSlot (int slot) override;
     // Builds the shared built-in windows the first time any slot becomes granular.
     void typeAssigned (int slot) override;
@@ -328,7 +330,7 @@ private:
     WindowView windowOf (const Record& r) const noexcept;
     void installLiveBuffer (int slot, bool live);
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
     std::array<std::string, kNumSlots> sourcePaths, windowPaths;   // message thread only
     Relaxed<const float*> builtInWindow { nullptr };               // set once the shared table exists
 };

@@ -286,7 +286,7 @@ void LowFrequencyOscillator::setGroupValue (int slot, Relaxed<float> Settings::*
     if (group < 1 || group > kNumGroups)
         return;
     for (int other = 0; other < kNumSlots; ++other)
-        if (other != slot && context.patch.ugType[(size_t) other].get() == ModuleType::LFO
+        if (other != slot && context.patch().ugType[(size_t) other].get() == ModuleType::LFO
             && records[(size_t) other].settings.loGroup.get() == group)
             records[(size_t) other].settings.*field = value;
 }
@@ -612,6 +612,13 @@ void LowFrequencyOscillator::process (SlotIo& io) noexcept
 
 //==============================================================================
 // WTO
+
+void WavetableOscillator::exchangePatchState (ModuleProcessor& other) noexcept
+{
+    auto& spare = static_cast<WavetableOscillator&> (other);
+    records.swap (spare.records);
+    std::swap (wavetableNames, spare.wavetableNames);
+}
 
 void WavetableOscillator::resetSlot (int slot)
 {

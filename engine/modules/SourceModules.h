@@ -57,6 +57,10 @@ public:
     static constexpr int kAmpTarget = 14;    // "NOI: Amp"
 
     int type() const noexcept override { return ModuleType::NOI; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<NoiseGenerator&> (other).records);
+    }
     OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
@@ -102,7 +106,7 @@ private:
     static void apply (Record&, int target, bool force, float x) noexcept;
     void setBaseRate (Record&) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================
@@ -121,6 +125,10 @@ public:
     static constexpr int kNumOutputs = 8;
 
     int type() const noexcept override { return ModuleType::LFO; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<LowFrequencyOscillator&> (other).records);
+    }
     // All eight shapes at every sample; zeros while halted.
     OutputFootprint outputFootprint() const noexcept override { return { kNumOutputs, kNumOutputs }; }
     void resetSlot (int slot) override;
@@ -182,7 +190,7 @@ private:
     // loRatio / loDetune on the slot and, when it is in a group, on the group's LFO slots.
     void setGroupValue (int slot, Relaxed<float> Settings::*field, float value) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================
@@ -205,6 +213,7 @@ public:
     static constexpr int kDefaultWaveLength = 4096;  // samples per wave while no table is loaded
 
     int type() const noexcept override { return ModuleType::WTO; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override;
     // Restores the defaults and frees a loaded wavetable (outside the slot's lock).
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
@@ -282,7 +291,7 @@ private:
     static void updateIncrements (Record&) noexcept;
     void setBaseFrequency (Record&) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
     std::array<juce::SpinLock, kNumSlots> tableLocks;
     std::array<std::string, kNumSlots> wavetableNames;  // message thread only
 };
@@ -295,6 +304,10 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::DCG; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override
+    {
+        records.swap (static_cast<DcGenerator&> (other).records);
+    }
     OutputFootprint outputFootprint() const noexcept override { return { 1, 1 }; }
     void resetSlot (int slot) override;
     void applyTarget (int, int, bool, float) noexcept override {}  // owns no targets
@@ -312,7 +325,7 @@ private:
         Relaxed<float> dcLevel { 0.5f };  // stored parameter
         Relaxed<float> level { 0.5f };    // working copy, -1..1
     };
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 
 //==============================================================================

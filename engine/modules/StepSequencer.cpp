@@ -453,7 +453,7 @@ void StepSequencer::setTempo (int slot, float bpm)
         return;
     }
     for (int s = 0; s < kNumSlots; ++s)
-        if (context.patch.ugType[s] == ModuleType::STE && records[(size_t) s].midiSync.get() != 0)
+        if (context.patch().ugType[s] == ModuleType::STE && records[(size_t) s].midiSync.get() != 0)
             setParameter (s, "tempo", 0, bpm);
 }
 
@@ -467,6 +467,26 @@ void StepSequencer::attachView (int slot, StepSequencerView* view) noexcept
     auto& r = records[(size_t) slot];
     const juce::SpinLock::ScopedLockType held (r.viewLock);
     r.view = view;
+}
+
+void StepSequencer::exchangePatchState (ModuleProcessor& other) noexcept
+{
+    auto& spare = static_cast<StepSequencer&> (other);
+    records.swap (spare.records);
+    // The screen's views and editor cursors belong to the slot, not to the patch.
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        auto& mine = records[(size_t) slot];
+        auto& theirs = spare.records[(size_t) slot];
+        const juce::SpinLock::ScopedLockType heldMine (mine.viewLock);
+        const juce::SpinLock::ScopedLockType heldTheirs (theirs.viewLock);
+        std::swap (mine.view, theirs.view);
+        const int step = mine.cursorStep, pattern = mine.cursorPattern;
+        mine.cursorStep = theirs.cursorStep.get();
+        mine.cursorPattern = theirs.cursorPattern.get();
+        theirs.cursorStep = step;
+        theirs.cursorPattern = pattern;
+    }
 }
 
 void StepSequencer::setEditorCursor (int slot, int step, int pattern) noexcept

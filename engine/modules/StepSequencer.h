@@ -31,6 +31,7 @@ public:
     using ModuleProcessor::ModuleProcessor;
 
     int type() const noexcept override { return ModuleType::STE; }
+    void exchangePatchState (ModuleProcessor& other) noexcept override;
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
@@ -122,6 +123,6 @@ private:
     static StepSequencerDisplay displayOf (const Record& r) noexcept;
     void setStepLevels (Record& r, int levels) noexcept;
 
-    std::array<Record, kNumSlots> records;
+    SlotRecords<Record> records;
 };
 } // namespace sonavor

@@ -55,28 +55,33 @@ namespace
     }
 
     // Loads nothing, but takes its time for every file a preset names, as a long sample
-    // file does; meanwhile it counts the blocks the codec delivers.
+    // file does; meanwhile it counts the blocks the codec delivers and those the running
+    // engine skipped.
     class SlowLoader final : public PresetFileLoader
     {
     public:
         std::atomic<Corvel*> corvel { nullptr };
         std::int64_t blocksDuringLoad = -1;
+        std::int64_t skippedDuringLoad = -1;
         bool lockHeldByLoad = false;
 
-        void loadFile (Sonavor& engine, int, std::string_view, int, const std::string&) override
+        void loadFile (Sonavor&, int, std::string_view, int, const std::string&) override
         {
             auto* c = corvel.load();
             if (c == nullptr)
                 return;
+            auto& running = c->getEngine();
             std::thread ([&] {
-                auto& lock = engine.getEngineLock();
+                auto& lock = running.getEngineLock();
                 lockHeldByLoad = ! lock.tryEnter();
                 if (! lockHeldByLoad)
                     lock.exit();
             }).join();
             const auto before = c->getAudioMaster().getCallbackCount();
+            const auto skippedBefore = running.getSkippedBlocks();
             std::this_thread::sleep_for (std::chrono::milliseconds (300));
             blocksDuringLoad = c->getAudioMaster().getCallbackCount() - before;
+            skippedDuringLoad = running.getSkippedBlocks() - skippedBefore;
         }
     };
 
@@ -146,9 +151,12 @@ TEST_F (ControllerTest, OwnsTheDevicesOnTheDeskClockThroughAPresetLoadAndTeardow
     EXPECT_TRUE (isClockedRate ((double) blocks, seconds, 48000.0, 128));
     EXPECT_EQ (peakBeforeLoad, 0.0f) << "the empty default plays silence";
     EXPECT_EQ (c.getPresetStore().getLoadedPreset(), 1);
-    EXPECT_TRUE (slow.lockHeldByLoad);
-    // The callback never waits for the loader: blocks kept coming while it held the engine
-    // (each one skipped by the engine), and afterwards the new patch plays.
+    // The callback never waits for the loader: blocks kept coming while it read the
+    // preset, and afterwards the new patch plays. (The load used to hold the engine lock,
+    // each of those blocks skipped; it now reads the preset beside the running engine,
+    // which renders every one of them.)
+    EXPECT_FALSE (slow.lockHeldByLoad);
+    EXPECT_EQ (slow.skippedDuringLoad, 0);
     EXPECT_GT (slow.blocksDuringLoad, (std::int64_t) (0.3 * 375 * kShareOnTime)) << "blocks during the load";
     EXPECT_GT (c.getAudioMaster().getCallbackCount(), blocksAtChoice + slow.blocksDuringLoad);
     EXPECT_GT (gui.scopeOutputPeak, 0.1f) << "the DC level of slot 1 reaches output 1";

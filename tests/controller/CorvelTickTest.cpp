@@ -34,16 +34,17 @@ namespace
     };
 
     // Records, for every file a preset names, whether another thread could have taken
-    // the engine lock at that moment.
+    // the running engine's lock at that moment.
     class LockProbeLoader final : public PresetFileLoader
     {
     public:
         std::vector<bool> lockHeld;
-        void loadFile (Sonavor& engine, int, std::string_view, int, const std::string&) override
+        Sonavor* running = nullptr;
+        void loadFile (Sonavor&, int, std::string_view, int, const std::string&) override
         {
             bool held = false;
             std::thread ([&] {
-                auto& lock = engine.getEngineLock();
+                auto& lock = running->getEngineLock();
                 held = ! lock.tryEnter();
                 if (! held)
                     lock.exit();
@@ -93,13 +94,17 @@ TEST_F (ControllerTest, TickReadsOneEventPerKeyGroupAndHandsItToTheKeyMapping)
     c.setPanelKeys (nullptr, nullptr);
 }
 
-TEST_F (ControllerTest, ChosenPresetLoadsUnderTheEngineLockWhileBlocksRun)
+// A chosen preset used to load under the engine lock, the blocks meanwhile skipped; it
+// is now read beside the running engine, whose lock stays free and whose blocks go on,
+// and the new patch is taken in between two blocks.
+TEST_F (ControllerTest, ChosenPresetLoadsBesideTheEngineWhileBlocksRun)
 {
     ASSERT_NO_FATAL_FAILURE (writeDcPresetToSlot1 ("/nowhere/x.wav"));
 
     LockProbeLoader probe;
     start (&probe);
     auto& c = *corvel;
+    probe.running = &c.getEngine();
     c.timerCallback();   // slot 0: the empty default
     AudioBlock block (c);
     std::atomic<bool> running { true };
@@ -126,7 +131,7 @@ TEST_F (ControllerTest, ChosenPresetLoadsUnderTheEngineLockWhileBlocksRun)
     EXPECT_EQ (gui.patchViewChanges, loadsBefore + 1);
     EXPECT_EQ (c.getPresetStore().getLoadedPreset(), 1);
     ASSERT_FALSE (probe.lockHeld.empty());
-    EXPECT_TRUE (probe.lockHeld.front());
+    EXPECT_FALSE (probe.lockHeld.front());
 
     const int after = blocks.load();
     while (blocks.load() < after + 20)

@@ -310,29 +310,38 @@ TEST_F (StoreTest, UnreadablePresetsAreMovedAsideNeverOverwritten)
         << screen.messages.joinIntoString (" | ");
 }
 
-// Records whether another thread could take the engine lock while the body was read.
+// Records whether another thread could take the running engine's lock while the body
+// was read, and whether the body was read into the running engine.
 class LockProbingLoader final : public PresetFileLoader
 {
 public:
+    explicit LockProbingLoader (Sonavor& runningEngine) : running (runningEngine) {}
     void loadFile (Sonavor& engine, int, std::string_view, int, const std::string&) override
     {
         std::thread other ([&] {
-            if (engine.getEngineLock().tryEnter())
+            if (running.getEngineLock().tryEnter())
             {
                 lockFree = true;
-                engine.getEngineLock().exit();
+                running.getEngineLock().exit();
             }
         });
         other.join();
+        intoRunningEngine = &engine == &running;
         ++calls;
     }
+    Sonavor& running;
     int calls = 0;
     bool lockFree = false;
+    bool intoRunningEngine = true;
 };
 
-TEST_F (StoreTest, BodyIsReadUnderTheEngineLock)
+// A load used to hold the engine lock while it read the body, so that the block
+// function skipped its blocks; the body is now read into a spare engine beside the
+// running one, which keeps its lock free and plays on, and the audio thread takes the
+// new patch in between two blocks.
+TEST_F (StoreTest, BodyIsReadBesideTheRunningEngine)
 {
-    LockProbingLoader loader;
+    LockProbingLoader loader (*engine);
     PresetStore probingStore (*engine, screen, screen, base.get(), loader);
     presets().createDirectory();
     auto file = version5Header ("sampler");
@@ -346,7 +355,9 @@ TEST_F (StoreTest, BodyIsReadUnderTheEngineLock)
 
     ASSERT_TRUE (probingStore.loadPresetSlot (1));
     EXPECT_EQ (1, loader.calls);
-    EXPECT_FALSE (loader.lockFree);
+    EXPECT_TRUE (loader.lockFree);
+    EXPECT_FALSE (loader.intoRunningEngine);
+    EXPECT_EQ (ModuleType::SAM, engine->getType (0));
     EXPECT_TRUE (engine->getEngineLock().tryEnter()) << "released afterwards";
     engine->getEngineLock().exit();
     const auto path = slotFile (1).getFullPathName();
