@@ -108,7 +108,9 @@ TEST (Simulator, PlaysAFileThroughTheInstrumentAndRecordsItsOutputsAndScreen)
     writeSine (scratch.file ("in.wav"), 440.0, 0.5f, 20.0);
 
     juce::ChildProcess sim;
-    ASSERT_TRUE (sim.start (juce::StringArray { SONAVOR_SIM_BINARY, "--preset", preset.getFullPathName(), "--seconds", "3",
+    // Plain jack PCMs: through the rate converters a block the loaded desk loses makes the
+    // converter's filter ring past the file's peak.
+    ASSERT_TRUE (sim.start (juce::StringArray { SONAVOR_SIM_BINARY, "--fixed-rate", "--preset", preset.getFullPathName(), "--seconds", "3",
                                                 "--play", scratch.file ("in.wav").getFullPathName(), "--record",
                                                 scratch.file ("out.wav").getFullPathName(), "--screenshot",
                                                 scratch.file ("screen.png").getFullPathName() }));
@@ -191,6 +193,12 @@ TEST (Simulator, ARateSwitchFromThePanelKeepsTheGadgetAtTheNewRateAndTheOutputsS
 
 TEST (Simulator, ASoundServerKilledUnderTheInstrumentIsReportedWithTheWholeRunTime)
 {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // As in the devices' own test of a lost device: ALSA's jack PCM plugin reads freed
+    // server memory when its server dies in the middle of a read, and the instrument built
+    // with a sanitizer lands there every time.
+    GTEST_SKIP() << "the desk's jack plugin crashes when its server dies under a sanitizer";
+#endif
     Scratch scratch;
     const auto preset = compilePatch (scratch, "tone", tonePatch);
     const auto log = scratch.file ("app.log");
