@@ -289,7 +289,13 @@ private:
     void writeCurrentPreset();
     void factoryResetPressed();
     void switchSampleRate (int index);
-    void stepSequencerAction (int action);
+    // The module page's command of the current slot's type for the button, or null.
+    const PageCommand* moduleCommand (int action);
+    void runModuleCommand (const PageCommand& command, bool state);
+    // Lights the type's buttons of that kind and parameter: on only the button `on`.
+    void showModuleLights (int type, ModuleCommand kind, const char* parameter, int on);
+    void copyCurrentPattern();
+    void pasteCopiedPattern();
     void tapTempo();
     void clearTapSeries() noexcept;
     void setCurrentTempo (float bpm);

@@ -1,5 +1,7 @@
-// The module page's buttons: the per-type toggles, the step sequencer's tap tempo, reset,
-// restart, pattern copy and paste, gate buttons and the step editor's pattern.
+// The module page's buttons, resolved through the table of page commands: what each module
+// command does (flags, radio groups, the sampler's loop, the granular live input, the step
+// sequencer's tap tempo, reset, restart, pattern copy and paste and gates) and the step
+// editor's pattern.
 #include "controller/Corvel.h"
 #include "controller/ModuleMediaPage.h"
 
@@ -19,16 +21,18 @@ namespace
     {
         return static_cast<StepSequencer&> (engine.processor (ModuleType::STE));
     }
-
-    int activePattern (Sonavor& engine, int slot)
-    {
-        return (int) engine.getParameter (slot, "velPatt", 0).value_or (0.0);
-    }
 } // namespace
 
 bool Corvel::currentIsStepSequencer()
 {
     return isSlot (currentSlot) && engine.getType (currentSlot) == ModuleType::STE;
+}
+
+const PageCommand* Corvel::moduleCommand (int action)
+{
+    if (! isSlot (currentSlot))
+        return nullptr;
+    return PageCommands::find (SubEditorType::Proc, action, engine.getType (currentSlot));
 }
 
 void Corvel::modulePageAction (int action)
@@ -38,169 +42,140 @@ void Corvel::modulePageAction (int action)
         gui.showMessage ("No module selected", kMessageMs);
         return;
     }
-    if (currentIsStepSequencer())
-        stepSequencerAction (action);
-    else
-        mediaPage->action (action);
+    if (const auto* command = moduleCommand (action); command != nullptr && ! command->toggle)
+        runModuleCommand (*command, false);
 }
 
 void Corvel::modulePageToggle (int action, bool state)
 {
     setModified (true);
-    if (! isSlot (currentSlot) || engine.getType (currentSlot) == kNoModule)
-        return;
-    const int slot = currentSlot;
-    const double on = state ? 1.0 : 0.0;
-    auto isOn = [&] (const char* id, int index) { return engine.getParameter (slot, id, index).value_or (0.0) != 0.0; };
-    // Buttons of a radio group show whether the group value is theirs.
-    auto setGroup = [&] (const char* id, int firstButton, int member) {
-        engine.setParameter (slot, id, 0, state ? member + 1 : 0);
-        for (int k = 0; k < 4; ++k)
-            gui.showToggle (firstButton + k, state && k == member);
-    };
+    if (const auto* command = moduleCommand (action); command != nullptr && command->toggle)
+        runModuleCommand (*command, state);
+}
 
-    switch (engine.getType (slot))
+void Corvel::showModuleLights (int type, ModuleCommand kind, const char* parameter, int on)
+{
+    for (const auto& command : PageCommands::all())
+        if (command.moduleType == type && command.button != nullptr && command.button->command == kind
+            && command.button->parameter == parameter)
+            gui.showToggle (command.action, command.action == on);
+}
+
+void Corvel::runModuleCommand (const PageCommand& command, bool state)
+{
+    const auto& button = *command.button;
+    const int slot = currentSlot;
+    const int action = command.action;
+    const double on = state ? 1.0 : 0.0;
+
+    switch (button.command)
     {
-        case ModuleType::LFO:
-            if (action < 4)
-                setGroup ("loGroup", 0, action);
+        case ModuleCommand::setFlag: engine.setParameter (slot, button.parameter, button.element, on); break;
+        case ModuleCommand::setGroup:
+            // Buttons of a radio group show whether the group value is theirs.
+            engine.setParameter (slot, button.parameter, button.element, state ? button.radioValue : 0);
+            showModuleLights (command.moduleType, ModuleCommand::setGroup, button.parameter, state ? action : -1);
             break;
-        case ModuleType::SAM:
+        case ModuleCommand::samplerLoop:
         {
             auto& sampler = static_cast<Sampler&> (engine.processor (ModuleType::SAM));
-            const int layer = action / 8;
-            if (layer >= Sampler::kNumLayers)
-                return;
-            switch (action % 8)
-            {
-                case 0: engine.setParameter (slot, "msampAuto", layer, on); break;
-                case 1:
-                    if (isOn ("msampLoop", layer) != state)
-                        sampler.toggleLoop (slot, layer);   // switching on restarts the layer
-                    break;
-                case 3: engine.setParameter (slot, "samplerMultiChMode", 0, on); break;
-                default: return;
-            }
+            const bool looping = engine.getParameter (slot, button.parameter, button.element).value_or (0.0) != 0.0;
+            if (looping != state)
+                sampler.toggleLoop (slot, button.element);   // switching on restarts the layer
             break;
         }
-        case ModuleType::GRA:
+        case ModuleCommand::granularLive:
+        case ModuleCommand::granularRecord:
         {
             auto& granular = static_cast<Granular&> (engine.processor (ModuleType::GRA));
-            if (action == 2 && granular.isLive (slot) != state)
+            if (button.command == ModuleCommand::granularLive && granular.isLive (slot) != state)
                 granular.toggleLive (slot);   // off also stops recording
-            else if (action == 3 && granular.isRecording (slot) != state)
+            else if (button.command == ModuleCommand::granularRecord && granular.isRecording (slot) != state)
                 granular.toggleRecord (slot);
-            else if (action != 2 && action != 3)
-                return;
-            gui.showToggle (2, granular.isLive (slot));
-            gui.showToggle (3, granular.isRecording (slot));
+            for (const auto& other : PageCommands::all())
+                if (other.moduleType == command.moduleType && other.button != nullptr)
+                {
+                    if (other.button->command == ModuleCommand::granularLive)
+                        gui.showToggle (other.action, granular.isLive (slot));
+                    else if (other.button->command == ModuleCommand::granularRecord)
+                        gui.showToggle (other.action, granular.isRecording (slot));
+                }
             patchEdited();
             return;
         }
-        case ModuleType::ENV:
+        case ModuleCommand::tapTempo: tapTempo(); return;
+        case ModuleCommand::resetTempo:
+            clearTapSeries();
+            setCurrentTempo (120.0f);
+            return;
+        case ModuleCommand::restartSequencers:
         {
-            constexpr const char* flags[] = { "loop", "invert", "sustainHold" };
-            if (action < 3)
-                engine.setParameter (slot, flags[action], 0, on);
-            else if (action >= 4 && action < 8)
-                setGroup ("envGroup", 4, action - 4);
-            else
-                return;
-            break;
+            auto& sequencer = sequencerOf (engine);
+            for (int s = 0; s < kNumSlots; ++s)
+                if (engine.getType (s) == ModuleType::STE)
+                    sequencer.returnToFirstStep (s);
+            return;
         }
-        case ModuleType::STE:
-            if (action == 0)
-                engine.setParameter (slot, "run", 0, on);
-            else if (action == 1)
-                engine.setParameter (slot, "clockSync", 0, on);
-            else
-                return;
-            break;
-        case ModuleType::MIDI:
-            if (action >= 16)
-                return;
-            engine.setParameter (slot, "mmCH", action, on);
-            break;
-        case ModuleType::ARP:
-            if (action != 0)
-                return;
-            engine.setParameter (slot, "arpRandom", 0, on);
-            break;
-        default: return;
+        case ModuleCommand::copyPattern: copyCurrentPattern(); return;
+        case ModuleCommand::pastePattern: pasteCopiedPattern(); return;
+        case ModuleCommand::stepGate1:
+        case ModuleCommand::stepGate2:
+        {
+            const int step = button.element;
+            const char* gate = button.command == ModuleCommand::stepGate1 ? "stepSeqGate1" : "stepSeqGate2";
+            const int index = currentPatternElement (engine, slot, step);
+            const double was = engine.getParameter (slot, gate, index).value_or (0.0);
+            engine.setParameter (slot, gate, index, was != 0.0 ? 0.0 : 1.0);
+            gui.refreshStep (step);
+            patchEdited();
+            return;
+        }
+        default:
+            // The file and plug-in commands: the media page loads, clears and saves.
+            mediaPage->action (action);
+            return;
     }
     gui.showToggle (action, state);
     patchEdited();
 }
 
-void Corvel::stepSequencerAction (int action)
+void Corvel::copyCurrentPattern()
 {
-    const int page = action / 8;
-    if (page >= 1 && page <= 16)
+    for (int k = 0; k < kSteps; ++k)
     {
-        const int step = (page - 1) * 4 + action % 4;
-        const char* gate = action % 8 < 4 ? "stepSeqGate1" : "stepSeqGate2";
-        const int index = activePattern (engine, currentSlot) * kSteps + step;
-        const double on = engine.getParameter (currentSlot, gate, index).value_or (0.0);
-        engine.setParameter (currentSlot, gate, index, on != 0.0 ? 0.0 : 1.0);
-        gui.refreshStep (step);
-        patchEdited();
+        const int index = currentPatternElement (engine, currentSlot, k);
+        copiedSteps[(size_t) k] = (float) engine.getParameter (currentSlot, "vel", index).value_or (0.0);
+        copiedGates1[(size_t) k] = engine.getParameter (currentSlot, "stepSeqGate1", index).value_or (0.0) != 0.0;
+        copiedGates2[(size_t) k] = engine.getParameter (currentSlot, "stepSeqGate2", index).value_or (0.0) != 0.0;
+    }
+    patternCopySource = currentSlot;
+}
+
+void Corvel::pasteCopiedPattern()
+{
+    if (patternCopySource < 0)
+    {
+        gui.showMessage ("Nothing to paste: copy a pattern first", kMessageMs);
         return;
     }
-    auto& sequencer = sequencerOf (engine);
-    switch (action)
+    for (int k = 0; k < kSteps; ++k)
     {
-        case 3: tapTempo(); break;
-        case 4:
-            clearTapSeries();
-            setCurrentTempo (120.0f);
-            break;
-        case 5:
-            for (int slot = 0; slot < kNumSlots; ++slot)
-                if (engine.getType (slot) == ModuleType::STE)
-                    sequencer.returnToFirstStep (slot);
-            break;
-        case 6:
-        {
-            const int base = activePattern (engine, currentSlot) * kSteps;
-            for (int k = 0; k < kSteps; ++k)
-            {
-                copiedSteps[(size_t) k] = (float) engine.getParameter (currentSlot, "vel", base + k).value_or (0.0);
-                copiedGates1[(size_t) k] = engine.getParameter (currentSlot, "stepSeqGate1", base + k).value_or (0.0) != 0.0;
-                copiedGates2[(size_t) k] = engine.getParameter (currentSlot, "stepSeqGate2", base + k).value_or (0.0) != 0.0;
-            }
-            patternCopySource = currentSlot;
-            break;
-        }
-        case 7:
-        {
-            if (patternCopySource < 0)
-            {
-                gui.showMessage ("Nothing to paste: copy a pattern first", kMessageMs);
-                return;
-            }
-            const int base = activePattern (engine, currentSlot) * kSteps;
-            for (int k = 0; k < kSteps; ++k)
-            {
-                engine.setParameter (currentSlot, "vel", base + k, std::trunc (copiedSteps[(size_t) k]));
-                engine.setParameter (currentSlot, "stepSeqGate1", base + k, copiedGates1[(size_t) k]);
-                engine.setParameter (currentSlot, "stepSeqGate2", base + k, copiedGates2[(size_t) k]);
-            }
-            sequencer.refreshStep (currentSlot);
-            gui.refreshPattern();
-            patchEdited();
-            break;
-        }
-        default: break;   // 0 and 1 are toggles, 2 has no action
+        const int index = currentPatternElement (engine, currentSlot, k);
+        engine.setParameter (currentSlot, "vel", index, std::trunc (copiedSteps[(size_t) k]));
+        engine.setParameter (currentSlot, "stepSeqGate1", index, copiedGates1[(size_t) k]);
+        engine.setParameter (currentSlot, "stepSeqGate2", index, copiedGates2[(size_t) k]);
     }
+    sequencerOf (engine).refreshStep (currentSlot);
+    gui.refreshPattern();
+    patchEdited();
 }
 
 void Corvel::stepPatternEdited (std::span<const float> values)
 {
     if (! currentIsStepSequencer())
         return;
-    const int base = activePattern (engine, currentSlot) * kSteps;
     for (int k = 0; k < kSteps && k < (int) values.size(); ++k)
-        engine.setParameter (currentSlot, "vel", base + k, std::trunc (values[(size_t) k]));
+        engine.setParameter (currentSlot, "vel", currentPatternElement (engine, currentSlot, k), std::trunc (values[(size_t) k]));
     sequencerOf (engine).refreshStep (currentSlot);
     gui.refreshPattern();
     patchEdited();

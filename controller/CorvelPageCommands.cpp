@@ -1,8 +1,12 @@
 // The table of page commands: the network, depth, global and record pages' soft buttons,
-// each written once with its caption, kind, light and what it executes.
+// each written once with its caption, kind, light and what it executes, and the module
+// page's buttons of every type from the types' descriptions.
 #include "controller/RecordPage.h"
 #include "controller/Corvel.h"
 #include "controller/PageCommands.h"
+#include "engine/Catalog.h"
+
+#include <algorithm>
 
 #include <vector>
 
@@ -110,8 +114,18 @@ std::span<const PageCommand> Corvel::commandTable()
             t.push_back ({ Page::Rec, R::Button::mOut1 + o, outNames[o], true, nullptr, nullptr });
             t.push_back ({ Page::Rec, R::Button::pOut1 + o, playNames[o], true, nullptr, nullptr });
         }
+        // The module page: every type's buttons as its description lays them out.
+        for (int type = 0; type < kNumModuleTypes; ++type)
+        {
+            const auto& buttons = catalog::moduleButtons (type);
+            for (int action = 0; action < (int) buttons.size(); ++action)
+                if (const auto& b = buttons[(size_t) action]; ! b.caption.empty())
+                    t.push_back ({ Page::Proc, action, b.caption.c_str(), b.toggle, nullptr, nullptr, type, &b });
+        }
         std::stable_sort (t.begin(), t.end(), [] (const PageCommand& a, const PageCommand& b) {
-            return a.page != b.page ? (int) a.page < (int) b.page : a.action < b.action;
+            if (a.page != b.page)
+                return (int) a.page < (int) b.page;
+            return a.moduleType != b.moduleType ? a.moduleType < b.moduleType : a.action < b.action;
         });
         return t;
     }();
@@ -175,8 +189,14 @@ void Corvel::pageCommand (SubEditorType page, int action, bool state)
             break;
         }
         case SubEditorType::Proc:
-            // The module page's buttons depend on the module type (its own commands).
+        {
+            const auto* command = moduleCommand (action);
+            if (command != nullptr && command->toggle)
+                modulePageToggle (action, state);
+            else
+                modulePageAction (action);
             break;
+        }
         default: runPageCommand (page, action, state); break;
     }
 }
@@ -188,10 +208,10 @@ namespace PageCommands
 {
     std::span<const PageCommand> all() { return Corvel::commandTable(); }
 
-    const PageCommand* find (SubEditorType page, int action)
+    const PageCommand* find (SubEditorType page, int action, int moduleType)
     {
         for (const auto& command : all())
-            if (command.page == page && command.action == action)
+            if (command.page == page && command.action == action && command.moduleType == moduleType)
                 return &command;
         return nullptr;
     }

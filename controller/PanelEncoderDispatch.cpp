@@ -3,6 +3,7 @@
 #include "controller/RecordPage.h"
 #include "controller/Corvel.h"
 #include "controller/PanelMapping.h"
+#include "engine/modules/StepSequencer.h"
 #include "panel/ValueRule.h"
 
 #include <cmath>
@@ -139,9 +140,8 @@ void PanelMapping::moduleParameterStep (int encoder, int index, float increment,
     // One read and one write beside the patch edits: a preset load or a type change in
     // progress makes this block's step pass by instead of waiting for it.
     const bool written = engine.tryWriteBesideEdits ([&] {
-        int parameterIndex = column.parameterIndex;
-        if (column.stepOfPattern)
-            parameterIndex += 64 * (int) engine.getParameter (slot, "velPatt", 0).value_or (0.0);
+        const int parameterIndex = column.stepOfPattern ? currentPatternElement (engine, slot, column.parameterIndex)
+                                                        : column.parameterIndex;
 
         if (column.onMessageThread || screenColumn)
         {

@@ -5,6 +5,7 @@
 #include "controller/PanelMapping.h"
 
 #include "controller/Corvel.h"
+#include "engine/Catalog.h"
 #include "panel/PanelButtons.h"
 
 #include <algorithm>
@@ -44,9 +45,7 @@ PanelMapping::PanelMapping (Corvel& controller, CorvelGUI& screen)
             column.parameter = target->parameter;
             column.parameterIndex = target->parameterIndex;
             column.stepOfPattern = target->stepOfPattern;
-            // The quantizer rebuilds its frequency table under its loader's lock; the simple
-            // delay takes its delay line's lock.
-            column.onMessageThread = type == ModuleType::MTQ || type == ModuleType::SDL;
+            column.onMessageThread = catalog::moduleDescription (type).settersOnMessageThread;
             columns.push_back (std::move (column));
         }
     }

@@ -1,66 +1,20 @@
 // The constant module catalog: module types, their outputs, the 196 modulation targets
-// and the parameters each type stores in a patch. Every lookup is a constant-time table read.
+// and the parameters each type stores in a patch, read from the types' descriptions.
+// Every lookup is a constant-time table read.
 #pragma once
 
-#include "engine/EngineConstants.h"
+#include "engine/ModuleDescription.h"
 
-#include <cstdint>
 #include <span>
 
 namespace sonavor
 {
-// How the summed modulation of a target becomes the module's working value.
-enum class TargetRule : std::uint8_t
-{
-    signal,        // working value = x; 0 when the last route goes
-    level,         // working value = x; 1.0 when the last route goes
-    levelClamped,  // as level, clamped to -1..1
-    offset,        // stored parameter + x, clamped; the stored parameter when the last route goes
-    pitch,         // exponential pitch offset on the base frequency
-    event,         // interpreted by the module itself (gates, clocks, selections)
-    direct         // no working value; the module reads the clamped modulation buffer
-};
-
-struct TargetInfo
-{
-    const char* name;      // "COM: Damp"
-    int owner;             // owning module type
-    float max;             // range, max first as stored
-    float min;
-    float scale;           // multiplies every contribution routed to the target
-    TargetRule rule;
-    int updateInterval;    // samples between applied values (1, 4 or 10)
-};
-
-struct Rgb
-{
-    std::uint8_t r, g, b;
-};
-
-enum class ValueKind : std::uint8_t
-{
-    floatValue,   // 32-bit float
-    doubleValue,  // 64-bit float
-    intValue,     // 32-bit int
-    flag,         // byte, 0 or 1
-    text          // file name or identifier
-};
-
-// A parameter a module type stores in a patch. count1 and count2 give the extra indices
-// (per layer, per channel, per pattern and step); 1 when the parameter is per slot.
-struct StoredParameter
-{
-    const char* id;           // preset identifier, e.g. "msampStart"
-    ValueKind kind;
-    int count1;
-    int count2;
-    const char* editorLabel;  // label of the editor control, nullptr when it has none
-    float editorMin;
-    float editorMax;
-};
-
 namespace catalog
 {
+    // The description of a type 0..27 (27, the empty slot, describes nothing); the empty
+    // slot's for anything else. Any thread.
+    const ModuleDescription& moduleDescription (int type) noexcept;
+
     // Module types, indexed by type id 0..27 (27 is NO).
     const char* moduleShortName (int type) noexcept;
     const char* moduleLongName (int type) noexcept;   // INP answers its short name

@@ -3,6 +3,7 @@
 #include "gui/CorvelDesktop.h"
 
 #include "engine/Sonavor.h"
+#include "engine/modules/StepSequencer.h"
 #include "plugins/VST.h"
 #include "gui/ScreenFonts.h"
 #include "gui/ScreenSnapshot.h"
@@ -185,9 +186,8 @@ float CorvelDesktop::valueOf (int index, const ParamInfo& entry)
             if (entry.source.isEmpty())
                 return entry.step > 0.0f ? listener->getModuleScreenValue (legendSlot, index) : 0.0f;
             const auto id = entry.source.toStdString();
-            int sourceIndex = entry.sourceIndex;
-            if (entry.stepOfPattern)
-                sourceIndex += 64 * (int) engine.getParameter (legendSlot, "velPatt", 0).value_or (0.0);
+            const int sourceIndex = entry.stepOfPattern ? currentPatternElement (engine, legendSlot, entry.sourceIndex)
+                                                        : entry.sourceIndex;
             return (float) engine.getParameter (legendSlot, id, sourceIndex).value_or (0.0);
         }
         case SubEditorType::Network:
@@ -452,25 +452,8 @@ void CorvelDesktop::buttonClicked (juce::Button* button)
         {
             const int action = legend.getPage() * LegendModel::kColumns + c;
             legend.button (action).state = button->getToggleState();
-            switch (legend.getEditor())
-            {
-                case SubEditorType::Network: listener->networkPageAction (action); break;
-                case SubEditorType::Depth: listener->depthPageAction (action); break;
-                case SubEditorType::Proc:
-                    if (legend.button (action).toggle)
-                        listener->modulePageToggle (action, button->getToggleState());
-                    else
-                        listener->modulePageAction (action);
-                    break;
-                case SubEditorType::FX:
-                    if (legend.button (action).toggle)
-                        listener->globalPageToggle (action, button->getToggleState());
-                    else
-                        listener->globalPageAction (action);
-                    break;
-                case SubEditorType::Rec: listener->pageCommand (SubEditorType::Rec, action, button->getToggleState()); break;
-                default: break;
-            }
+            // A touch and a panel key reach the same command of the table of page commands.
+            listener->pageCommand (legend.getEditor(), action, button->getToggleState());
             return;
         }
 }

@@ -1,19 +1,20 @@
 // The module editors' children at their places and their parameter handlers.
 #include "gui/ModuleEditors.h"
 
-#include "engine/EngineConstants.h"
+#include "engine/Catalog.h"
 
 namespace sonavor
 {
-ModuleEditor::ModuleEditor (const juce::String& name, int width, int height)
+ModuleEditor::ModuleEditor() { setInterceptsMouseClicks (false, true); }
+
+EditorHandler ModuleEditor::handlerOf (int index) const
 {
-    setName (name);
-    setInterceptsMouseClicks (false, true);
-    setSize (width, height);
+    const auto& columns = catalog::moduleColumns (describedType);
+    return index >= 0 && index < (int) columns.size() ? columns[(size_t) index].handler : EditorHandler::none;
 }
 
 //==============================================================================
-NoiseEditor::NoiseEditor() : ModuleEditor ("NoiseEditor", 1600, 350)
+NoiseEditor::NoiseEditor()
 {
     addAndMakeVisible (noise);
     addAndMakeVisible (oscilloscope);
@@ -21,11 +22,11 @@ NoiseEditor::NoiseEditor() : ModuleEditor ("NoiseEditor", 1600, 350)
 
 void NoiseEditor::parameterChanged (int index, float value, const juce::String& text)
 {
-    switch (index)
+    switch (handlerOf (index))
     {
-        case 0: noise.setCoarse (value); break;
-        case 1: noise.setFine (value); break;
-        case 2: noise.setType (value, text); break;
+        case EditorHandler::coarse: noise.setCoarse (value); break;
+        case EditorHandler::fine: noise.setFine (value); break;
+        case EditorHandler::waveType: noise.setType (value, text); break;
         default: break;
     }
 }
@@ -36,7 +37,7 @@ void NoiseEditor::resized()
     oscilloscope.setBounds (816, 0, 681, 328);
 }
 
-LFOEditor::LFOEditor() : ModuleEditor ("LFOEditor", 1600, 350)
+LFOEditor::LFOEditor()
 {
     addAndMakeVisible (lfo);
     addAndMakeVisible (oscilloscope);
@@ -44,10 +45,12 @@ LFOEditor::LFOEditor() : ModuleEditor ("LFOEditor", 1600, 350)
 
 void LFOEditor::parameterChanged (int index, float value, const juce::String&)
 {
-    if (index == 0)
-        lfo.setCoarse (value);
-    else if (index == 1)
-        lfo.setFine (value);
+    switch (handlerOf (index))
+    {
+        case EditorHandler::coarse: lfo.setCoarse (value); break;
+        case EditorHandler::fine: lfo.setFine (value); break;
+        default: break;
+    }
 }
 
 void LFOEditor::resized()
@@ -57,8 +60,7 @@ void LFOEditor::resized()
 }
 
 //==============================================================================
-ListEditor::ListEditor (const juce::String& name, int width, int height, const juce::String& listName)
-    : ModuleEditor (name, width, height), listBox (listName, &model)
+ListEditor::ListEditor (const juce::String& listName) : listBox (listName, &model)
 {
     // Rows fill an eighth of the list's height each (set again when it is laid out).
     MarkedListBoxModel::styleListBox (listBox, 40);
@@ -74,21 +76,19 @@ namespace
     }
 } // namespace
 
-SamplerEditor::SamplerEditor() : ListEditor ("SamplerEditor", 1136, 240, "samplesListBox")
+SamplerEditor::SamplerEditor() : ListEditor ("samplesListBox")
 {
     addAndMakeVisible (sampleView);
 }
 
 void SamplerEditor::parameterChanged (int index, float value, const juce::String&)
 {
-    if (index < 0 || index >= 64)
-        return;
-    switch (index % 8)
+    switch (handlerOf (index))
     {
-        case 0: selectRowBySel (listBox, value); break;
-        case 1: sampleView.setActiveMarker (0); sampleView.setStart (value); break;
-        case 2: sampleView.setActiveMarker (1); sampleView.setLength (value); break;
-        case 3: sampleView.setActiveMarker (0); break;
+        case EditorHandler::listRow: selectRowBySel (listBox, value); break;
+        case EditorHandler::start: sampleView.setActiveMarker (0); sampleView.setStart (value); break;
+        case EditorHandler::length: sampleView.setActiveMarker (1); sampleView.setLength (value); break;
+        case EditorHandler::zoom: sampleView.setActiveMarker (0); break;
         default: break;
     }
 }
@@ -99,7 +99,7 @@ void SamplerEditor::resized()
     sampleView.setBounds (520, 4, 1000, 320);
 }
 
-GranularEditor::GranularEditor() : ListEditor ("GranularEditor", 1136, 240, "samplesListBox")
+GranularEditor::GranularEditor() : ListEditor ("samplesListBox")
 {
     addAndMakeVisible (grains);
     addAndMakeVisible (window);
@@ -107,12 +107,12 @@ GranularEditor::GranularEditor() : ListEditor ("GranularEditor", 1136, 240, "sam
 
 void GranularEditor::parameterChanged (int index, float value, const juce::String&)
 {
-    switch (index)
+    switch (handlerOf (index))
     {
-        case 0: selectRowBySel (listBox, value); break;
-        case 1: grains.setStart (value); break;
-        case 2: grains.setLength (value); break;
-        case 16: window.setMorph (value); break;   // "Text": the window's morph
+        case EditorHandler::listRow: selectRowBySel (listBox, value); break;
+        case EditorHandler::start: grains.setStart (value); break;
+        case EditorHandler::length: grains.setLength (value); break;
+        case EditorHandler::windowMorph: window.setMorph (value); break;
         default: break;
     }
 }
@@ -125,7 +125,7 @@ void GranularEditor::resized()
     window.setBounds (w / 4 + w / 2, 0, w / 4, h);
 }
 
-WaveOscEditor::WaveOscEditor() : ListEditor ("WaveOscEditor", 1600, 353, "samplesListBox")
+WaveOscEditor::WaveOscEditor() : ListEditor ("samplesListBox")
 {
     addAndMakeVisible (wave);
     addAndMakeVisible (xyz);
@@ -137,17 +137,17 @@ WaveOscEditor::WaveOscEditor() : ListEditor ("WaveOscEditor", 1600, 353, "sample
 
 void WaveOscEditor::parameterChanged (int index, float value, const juce::String&)
 {
-    switch (index)
+    switch (handlerOf (index))
     {
-        case 0: selectRowBySel (listBox, value); break;
-        case 1: bars.setCoarse (value); break;
-        case 2: bars.setFine (value); break;
-        case 3: bars.setNumWaves (value); break;
-        case 4: bars.setX (value); xyz.setX (value); break;
-        case 5: bars.setY (value); xyz.setY (value); break;
-        case 6: bars.setZ (value); xyz.setZ (value); break;
-        case 7: bars.setNumOscillators (value); break;
-        case 8: bars.setSpread (value); break;
+        case EditorHandler::listRow: selectRowBySel (listBox, value); break;
+        case EditorHandler::coarse: bars.setCoarse (value); break;
+        case EditorHandler::fine: bars.setFine (value); break;
+        case EditorHandler::numWaves: bars.setNumWaves (value); break;
+        case EditorHandler::x: bars.setX (value); xyz.setX (value); break;
+        case EditorHandler::y: bars.setY (value); xyz.setY (value); break;
+        case EditorHandler::z: bars.setZ (value); xyz.setZ (value); break;
+        case EditorHandler::numOscillators: bars.setNumOscillators (value); break;
+        case EditorHandler::spread: bars.setSpread (value); break;
         default: break;
     }
 }
@@ -162,7 +162,7 @@ void WaveOscEditor::resized()
 }
 
 //==============================================================================
-ADSREditor::ADSREditor() : ModuleEditor ("ADSREditor", 1600, 340)
+ADSREditor::ADSREditor()
 {
     addAndMakeVisible (bars);
     addAndMakeVisible (curve);
@@ -170,7 +170,7 @@ ADSREditor::ADSREditor() : ModuleEditor ("ADSREditor", 1600, 340)
 
 void ADSREditor::parameterChanged (int index, float value, const juce::String&)
 {
-    if (index < 0 || index > 6)
+    if (handlerOf (index) != EditorHandler::envelope)
         return;
     curve.setValue (index, value);
     bars.setValue (index, value);
@@ -182,11 +182,11 @@ void ADSREditor::resized()
     curve.setBounds (928, 8, 598, 320);
 }
 
-StepSeqEditor::StepSeqEditor() : ModuleEditor ("StepSeqEditor", 1600, 350) { addAndMakeVisible (steps); }
+StepSeqEditor::StepSeqEditor() { addAndMakeVisible (steps); }
 
 void StepSeqEditor::resized() { steps.setBounds (8, 8, 1500, 320); }
 
-MIDIModEditor::MIDIModEditor() : ModuleEditor ("MIDIModEditor", 1600, 240)
+MIDIModEditor::MIDIModEditor()
 {
     for (auto& s : scopes)
         addAndMakeVisible (s);
@@ -199,11 +199,11 @@ void MIDIModEditor::resized()
         scopes[i].setBounds (xs[i], 8, 280, 220);
 }
 
-MTQEditor::MTQEditor() : ListEditor ("MTQEditor", 1136, 240, "scaleListBox") { addAndMakeVisible (scale); }
+MTQEditor::MTQEditor() : ListEditor ("scaleListBox") { addAndMakeVisible (scale); }
 
 void MTQEditor::parameterChanged (int index, float value, const juce::String&)
 {
-    if (index == 0)
+    if (handlerOf (index) == EditorHandler::listRow)
         selectRowBySel (listBox, value);
 }
 
@@ -213,7 +213,7 @@ void MTQEditor::resized()
     scale.setBounds (520, 4, 1000, 320);
 }
 
-VSTEditor::VSTEditor() : ListEditor ("VSTEditor", 1600, 353, "vstListBox"), pgmListBox ("pgmListBox", &programModel)
+VSTEditor::VSTEditor() : ListEditor ("vstListBox"), pgmListBox ("pgmListBox", &programModel)
 {
     MarkedListBoxModel::styleListBox (pgmListBox, 40);
     addAndMakeVisible (pgmListBox);
@@ -224,9 +224,9 @@ VSTEditor::VSTEditor() : ListEditor ("VSTEditor", 1600, 353, "vstListBox"), pgmL
 
 void VSTEditor::parameterChanged (int index, float value, const juce::String&)
 {
-    if (index == 0)
+    if (handlerOf (index) == EditorHandler::listRow)
         selectRowBySel (listBox, value);
-    else if (index == 1)
+    else if (handlerOf (index) == EditorHandler::secondListRow)
         selectRowBySel (pgmListBox, value);
 }
 
@@ -237,8 +237,7 @@ void VSTEditor::resized()
     lblDesc.setBounds (1032, 4, 480, 320);
 }
 
-ChannelScopesEditor::ChannelScopesEditor (const juce::String& name, bool highlight)
-    : ModuleEditor (name, 1600, 350), highlightPage (highlight)
+ChannelScopesEditor::ChannelScopesEditor (bool highlight) : highlightPage (highlight)
 {
     for (int k = 0; k < (int) scopes.size(); ++k)
     {
@@ -266,38 +265,27 @@ void ChannelScopesEditor::resized()
 //==============================================================================
 std::unique_ptr<ModuleEditor> makeModuleEditor (int type)
 {
-    using namespace ModuleType;
-    const auto empty = [] (const char* name, int w = 784, int h = 200) { return std::make_unique<EmptyEditor> (name, w, h); };
-    switch (type)
+    const auto& description = catalog::moduleDescription (type).editor;
+    std::unique_ptr<ModuleEditor> editor;
+    switch (description.kind)
     {
-        case COM: return empty ("CombUGEditor");
-        case WS: return empty ("WSEditor");
-        case SVF: return empty ("SVFEditor");
-        case NOI: return std::make_unique<NoiseEditor>();
-        case LFO: return std::make_unique<LFOEditor>();
-        case SAM: return std::make_unique<SamplerEditor>();
-        case GRA: return std::make_unique<GranularEditor>();
-        case WTO: return std::make_unique<WaveOscEditor>();
-        case DCG: return empty ("DCEditor");
-        case OUT: return std::make_unique<ChannelScopesEditor> ("OutputEditor", false);
-        case INP: return std::make_unique<ChannelScopesEditor> ("InputEditor", true);
-        case ENV: return std::make_unique<ADSREditor>();
-        case STE: return std::make_unique<StepSeqEditor>();
-        case MIDI: return std::make_unique<MIDIModEditor>();
-        case MTQ: return std::make_unique<MTQEditor>();
-        case VST: return std::make_unique<VSTEditor>();
-        case BCR: return empty ("BCREditor");
-        case EFL: return empty ("EfEditor");
-        case BUS: return empty ("BusEditor");
-        case SWI: return empty ("SwiEditor");
-        case SDL: return empty ("SDEditor");
-        case ARP: return empty ("ARPEditor");
-        case PMM: return empty ("PMMEditor");
-        case DLY: return empty ("DelayEditor", 1600, 350);
-        case RVB: return empty ("ReverbEditor", 1600, 350);
-        case MAC: return empty ("MacroEditor");
-        case VCA: return empty ("VCAEditor");
-        default: return empty ("NoneEditor", 784, 330);
+        case ModuleEditorKind::noise: editor = std::make_unique<NoiseEditor>(); break;
+        case ModuleEditorKind::lfo: editor = std::make_unique<LFOEditor>(); break;
+        case ModuleEditorKind::sampler: editor = std::make_unique<SamplerEditor>(); break;
+        case ModuleEditorKind::granular: editor = std::make_unique<GranularEditor>(); break;
+        case ModuleEditorKind::wavetable: editor = std::make_unique<WaveOscEditor>(); break;
+        case ModuleEditorKind::envelope: editor = std::make_unique<ADSREditor>(); break;
+        case ModuleEditorKind::stepSequencer: editor = std::make_unique<StepSeqEditor>(); break;
+        case ModuleEditorKind::midi: editor = std::make_unique<MIDIModEditor>(); break;
+        case ModuleEditorKind::quantizer: editor = std::make_unique<MTQEditor>(); break;
+        case ModuleEditorKind::plugin: editor = std::make_unique<VSTEditor>(); break;
+        case ModuleEditorKind::inputScopes: editor = std::make_unique<ChannelScopesEditor> (true); break;
+        case ModuleEditorKind::outputScopes: editor = std::make_unique<ChannelScopesEditor> (false); break;
+        case ModuleEditorKind::empty: editor = std::make_unique<EmptyEditor>(); break;
     }
+    editor->describedType = juce::jlimit (0, (int) kNoModule, type);
+    editor->setName (description.name);
+    editor->setSize (description.width, description.height);
+    return editor;
 }
 } // namespace sonavor

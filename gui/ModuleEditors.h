@@ -2,6 +2,7 @@
 // the legend, and those with lists, scopes and views of the module's values.
 #pragma once
 
+#include "engine/ModuleDescription.h"
 #include "gui/ModuleViews.h"
 #include "gui/Oscilloscope.h"
 #include "gui/ParameterViews.h"
@@ -20,7 +21,8 @@ namespace sonavor
 class ModuleEditor : public juce::Component
 {
 public:
-    ModuleEditor (const juce::String& name, int width, int height);
+    // Name and size come from the type's description (makeModuleEditor sets them).
+    ModuleEditor();
 
     // The legend's value of parameter index (page x 8 + column) of the module shown;
     // text is the value as the legend writes it. Indices without a handler are ignored.
@@ -33,13 +35,15 @@ public:
     // The editor's list ("samplesListBox", "scaleListBox", "vstListBox"), if it has one.
     virtual juce::ListBox* list() { return nullptr; }
     virtual SamplesListBoxModel* listModel() { return nullptr; }
+
+    // The type whose description this editor shows, and what it does with a column's value.
+    int describedType = kNoModule;
+    EditorHandler handlerOf (int index) const;
 };
 
 // The page of a type without views of its own: only the module page's black background.
 class EmptyEditor final : public ModuleEditor
 {
-public:
-    using ModuleEditor::ModuleEditor;
 };
 
 class NoiseEditor final : public ModuleEditor
@@ -72,7 +76,7 @@ public:
 class ListEditor : public ModuleEditor
 {
 public:
-    ListEditor (const juce::String& name, int width, int height, const juce::String& listName);
+    explicit ListEditor (const juce::String& listName);
     juce::ListBox* list() override { return &listBox; }
     SamplesListBoxModel* listModel() override { return &model; }
     SamplesListBoxModel model;
@@ -167,7 +171,7 @@ public:
 class ChannelScopesEditor final : public ModuleEditor
 {
 public:
-    ChannelScopesEditor (const juce::String& name, bool highlightPage);
+    explicit ChannelScopesEditor (bool highlightPage);
     void setPage (int page) override;
     int numScopes() const override { return (int) scopes.size(); }
     Oscilloscope* scope (int i) override { return i >= 0 && i < numScopes() ? &scopes[(size_t) i] : nullptr; }
@@ -178,6 +182,6 @@ private:
     const bool highlightPage;
 };
 
-// Builds the editor of a module type 0..27 (27: the empty slot).
+// Builds the editor a module type 0..27 (27: the empty slot) describes, named and sized as described.
 std::unique_ptr<ModuleEditor> makeModuleEditor (int type);
 } // namespace sonavor

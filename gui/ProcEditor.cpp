@@ -1,21 +1,13 @@
 // The module page's editors: shown one at a time, all laid over the page.
 #include "gui/ProcEditor.h"
 
-#include "engine/EngineConstants.h"
+#include "engine/Catalog.h"
 
 namespace sonavor
 {
 bool ProcEditor::hasContent (int type) noexcept
 {
-    using namespace ModuleType;
-    switch (type)
-    {
-        case NOI: case LFO: case SAM: case GRA: case WTO: case ENV: case STE: case MIDI: case MTQ: case VST:
-        case INP: case OUT:
-            return true;
-        default:
-            return false;
-    }
+    return isModuleType (type) && catalog::moduleDescription (type).editor.kind != ModuleEditorKind::empty;
 }
 
 ProcEditor::ProcEditor()

@@ -2,6 +2,7 @@
 #include "engine/modules/StepSequencer.h"
 
 #include "engine/modules/RisingEdge.h"
+#include "engine/Sonavor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -522,4 +523,9 @@ StepSequencerDisplay StepSequencer::displayOf (const Record& r) noexcept
 }
 
 StepSequencerDisplay StepSequencer::display (int slot) const noexcept { return displayOf (records[(size_t) slot]); }
+int currentPatternElement (const Sonavor& engine, int slot, int step)
+{
+    const int pattern = (int) engine.getParameter (slot, "velPatt", 0).value_or (0.0);
+    return std::clamp (pattern, 0, StepSequencer::kPatterns - 1) * StepSequencer::kSteps + step;
+}
 } // namespace sonavor

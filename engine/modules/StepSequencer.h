@@ -10,6 +10,12 @@
 
 namespace sonavor
 {
+class Sonavor;
+
+// The element of `step` in the current pattern (`velPatt`) of a slot: the index of the
+// pattern-wide parameters `vel`, `stepSeqGate1` and `stepSeqGate2`. Any thread.
+int currentPatternElement (const Sonavor& engine, int slot, int step);
+
 class StepSequencer final : public ModuleProcessor
 {
 public:
