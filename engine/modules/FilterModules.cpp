@@ -345,6 +345,14 @@ void StateVariableFilter::setSampleRate (int slot, float sampleRateHz)
     r.coefficientsChanged = true;
 }
 
+void StateVariableFilter::prepare (int slot, int blockSize)
+{
+    auto& r = records[(size_t) slot];
+    r.blockRuns.assign ((size_t) blockSize, {});
+    r.numBlockRuns = 0;
+    r.leftOut = 0;
+}
+
 void StateVariableFilter::apply (Record& r, int target, bool force, float x) noexcept
 {
     switch (target)
@@ -446,11 +454,12 @@ namespace
         }
     }
 
-    // The five responses at the output level from what svfCore left, in a loop that vectorises.
+    // The five responses at the output level from what svfCore left, in a loop that
+    // vectorises. The low-pass values are read from rawLow, which is low or high.
     template <bool stream>
-    void svfResponses (const float* __restrict input, float inputScale, float heldInput, float level, float* __restrict high,
-                       float* __restrict band, float* __restrict low, float* __restrict peak, float* __restrict notch,
-                       int from, int to) noexcept
+    void svfResponses (const float* __restrict input, float inputScale, float heldInput, float level, float* high,
+                       float* __restrict band, float* low, const float* rawLow, float* __restrict peak,
+                       float* __restrict notch, int from, int to) noexcept
     {
         using namespace samples;
         const Vec scale = splat (inputScale), held = splat (heldInput), gain = splat (level), lo = splat (-1.0f), hi = splat (1.0f);
@@ -459,7 +468,7 @@ namespace
             [&] (int i) {
                 const int j = from + i;
                 const Vec u = stream ? scale * load (input + j) : held;
-                const Vec b = load (band + j), l = load (low + j), uMinusKBand = u - load (notch + j);
+                const Vec b = load (band + j), l = load (rawLow + j), uMinusKBand = u - load (notch + j);
                 const Vec h = uMinusKBand - l;
                 store (high + j, clamp (h * gain, lo, hi));
                 store (band + j, clamp (b * gain, lo, hi));
@@ -470,7 +479,7 @@ namespace
             [&] (int i) {
                 const int j = from + i;
                 const float u = stream ? inputScale * input[j] : heldInput;
-                const float b = band[j], l = low[j], uMinusKBand = u - notch[j];
+                const float b = band[j], l = rawLow[j], uMinusKBand = u - notch[j];
                 const float h = uMinusKBand - l;
                 high[j] = std::clamp (h * level, -1.0f, 1.0f);
                 band[j] = std::clamp (b * level, -1.0f, 1.0f);
@@ -478,6 +487,16 @@ namespace
                 peak[j] = std::clamp ((h - l) * level, -1.0f, 1.0f);
                 notch[j] = std::clamp (uMinusKBand * level, -1.0f, 1.0f);
             });
+    }
+
+    // The low-pass response alone at the output level, when nothing reads the others.
+    inline void svfLowResponse (float level, const float* __restrict rawLow, float* __restrict low, int from, int to) noexcept
+    {
+        using namespace samples;
+        const Vec gain = splat (level), lo = splat (-1.0f), hi = splat (1.0f);
+        forBlock (
+            to - from, [&] (int i) { store (low + from + i, clamp (load (rawLow + from + i) * gain, lo, hi)); },
+            [&] (int i) { low[from + i] = std::clamp (rawLow[from + i] * level, -1.0f, 1.0f); });
     }
 } // namespace
 
@@ -498,6 +517,8 @@ struct StateVariableFilter::Lane
     const float* input = nullptr;  // the "SVF: Input" stream, or none: the held input
     float inputScale = 0.0f, heldInput = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
+    bool lowOnly = false;        // only "Low" is read: the other responses are left out
+    float* rawLow = nullptr;     // where the recursion's low-pass values go: "Low", or "High" when lowOnly
     std::optional<ModulationSchedule> schedule;
     int numRuns = 0;
     std::array<Run, kWindow> runs;
@@ -529,6 +550,15 @@ void StateVariableFilter::beginLane (Lane& lane, SlotIo& io) noexcept
     lane.s1 = r.state1;
     lane.s2 = r.state2;
     lane.schedule.emplace (io, [] (int t) { return t == svfInput; });
+
+    constexpr std::uint32_t all = (1u << numOutputs) - 1u, lowBit = 1u << low;
+    lane.lowOnly = (io.readOutputs & all & ~lowBit) == 0 && (int) r.blockRuns.size() >= io.numSamples;
+    lane.rawLow = io.outputs[lane.lowOnly ? high : low];
+    r.leftOut = lane.lowOnly ? all & ~lowBit : 0;
+    r.numBlockRuns = 0;
+    r.blockInput = lane.input;
+    r.blockInputScale = lane.inputScale;
+    r.blockHeldInput = lane.heldInput;
 }
 
 // The updates of the window [from, to) applied in order, its runs between them, and the
@@ -599,13 +629,38 @@ void StateVariableFilter::finishWindow (Lane& lane) noexcept
                   && std::signbit (lane.runs[(size_t) i].level) == std::signbit (level);
              ++i)
             to = lane.runs[(size_t) i].end;
-        if (lane.input != nullptr)
+        if (lane.lowOnly)
+        {
+            svfLowResponse (level, lane.rawLow, out[low], from, to);
+            auto& r = *lane.r;
+            r.blockRuns[(size_t) r.numBlockRuns++] = { from, to, level };
+        }
+        else if (lane.input != nullptr)
             svfResponses<true> (lane.input, lane.inputScale, lane.heldInput, level, out[high], out[band], out[low],
-                                out[peak], out[notch], from, to);
+                                out[low], out[peak], out[notch], from, to);
         else
             svfResponses<false> (lane.input, lane.inputScale, lane.heldInput, level, out[high], out[band], out[low],
-                                 out[peak], out[notch], from, to);
+                                 out[low], out[peak], out[notch], from, to);
     }
+}
+
+void StateVariableFilter::completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept
+{
+    auto& r = records[(size_t) slot];
+    if ((wanted & r.leftOut) == 0)
+        return;
+    // The responses of every run from the recursion's values, the low-pass ones in "High".
+    for (int i = 0; i < r.numBlockRuns; ++i)
+    {
+        const auto run = r.blockRuns[(size_t) i];
+        if (r.blockInput != nullptr)
+            svfResponses<true> (r.blockInput, r.blockInputScale, r.blockHeldInput, run.level, outputs[high], outputs[band],
+                                outputs[low], outputs[high], outputs[peak], outputs[notch], run.from, run.to);
+        else
+            svfResponses<false> (r.blockInput, r.blockInputScale, r.blockHeldInput, run.level, outputs[high], outputs[band],
+                                 outputs[low], outputs[high], outputs[peak], outputs[notch], run.from, run.to);
+    }
+    r.leftOut = 0;
 }
 
 void StateVariableFilter::endLane (Lane& lane) noexcept
@@ -640,10 +695,10 @@ void StateVariableFilter::process (SlotIo& io) noexcept
             const auto set = (size_t) run.set;
             const Coefficients c { lane.k[set], 0.0f, 0.0f, 0.0f, 0.0f, lane.c0[set], lane.c1[set], lane.c2[set] };
             if (lane.input != nullptr)
-                svfCore<true> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
+                svfCore<true> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], lane.rawLow,
                                out[notch], run.start, run.end);
             else
-                svfCore<false> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
+                svfCore<false> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], lane.rawLow,
                                 out[notch], run.start, run.end);
         }
         finishWindow (lane);
@@ -777,7 +832,7 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
                 {
                     float* const* out = lanes[(size_t) l].io->outputs;
                     out[band][j] = bandValue[l];
-                    out[low][j] = lowValue[l];
+                    lanes[(size_t) l].rawLow[j] = lowValue[l];
                     out[notch][j] = kBand[l];
                 }
             }
@@ -809,6 +864,7 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
 
 void StateVariableFilter::processPerSample (SlotIo& io, Record& r) noexcept
 {
+    r.leftOut = 0;
     float s1 = r.state1;
     float s2 = r.state2;
     for (int j = 0; j < io.numSamples; ++j)
