@@ -489,14 +489,14 @@ namespace
             });
     }
 
-    // The low-pass response alone at the output level, when nothing reads the others.
-    inline void svfLowResponse (float level, const float* __restrict rawLow, float* __restrict low, int from, int to) noexcept
+    // The low-pass response alone at the output level, in place, when nothing reads the others.
+    inline void svfLowResponse (float level, float* __restrict low, int from, int to) noexcept
     {
         using namespace samples;
         const Vec gain = splat (level), lo = splat (-1.0f), hi = splat (1.0f);
         forBlock (
-            to - from, [&] (int i) { store (low + from + i, clamp (load (rawLow + from + i) * gain, lo, hi)); },
-            [&] (int i) { low[from + i] = std::clamp (rawLow[from + i] * level, -1.0f, 1.0f); });
+            to - from, [&] (int i) { store (low + from + i, clamp (load (low + from + i) * gain, lo, hi)); },
+            [&] (int i) { low[from + i] = std::clamp (low[from + i] * level, -1.0f, 1.0f); });
     }
 } // namespace
 
@@ -517,8 +517,7 @@ struct StateVariableFilter::Lane
     const float* input = nullptr;  // the "SVF: Input" stream, or none: the held input
     float inputScale = 0.0f, heldInput = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
-    bool lowOnly = false;        // only "Low" is read: the other responses are left out
-    float* rawLow = nullptr;     // where the recursion's low-pass values go: "Low", or "High" when lowOnly
+    bool lowOnly = false;  // only "Low" is read: the other outputs are left out
     std::optional<ModulationSchedule> schedule;
     int numRuns = 0;
     std::array<Run, kWindow> runs;
@@ -553,12 +552,13 @@ void StateVariableFilter::beginLane (Lane& lane, SlotIo& io) noexcept
 
     constexpr std::uint32_t all = (1u << numOutputs) - 1u, lowBit = 1u << low;
     lane.lowOnly = (io.readOutputs & all & ~lowBit) == 0 && (int) r.blockRuns.size() >= io.numSamples;
-    lane.rawLow = io.outputs[lane.lowOnly ? high : low];
     r.leftOut = lane.lowOnly ? all & ~lowBit : 0;
     r.numBlockRuns = 0;
     r.blockInput = lane.input;
     r.blockInputScale = lane.inputScale;
     r.blockHeldInput = lane.heldInput;
+    r.blockState1 = lane.s1;
+    r.blockState2 = lane.s2;
 }
 
 // The updates of the window [from, to) applied in order, its runs between them, and the
@@ -620,6 +620,16 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
 void StateVariableFilter::finishWindow (Lane& lane) noexcept
 {
     float* const* out = lane.io->outputs;
+    if (lane.lowOnly)
+    {
+        auto& r = *lane.r;
+        for (int i = 0; i < lane.numRuns; ++i)
+        {
+            const auto& run = lane.runs[(size_t) i];
+            const auto set = (size_t) run.set;
+            r.blockRuns[(size_t) r.numBlockRuns++] = { run.start, run.end, run.level, lane.k[set], lane.c0[set], lane.c1[set], lane.c2[set] };
+        }
+    }
     for (int i = 0; i < lane.numRuns;)
     {
         const float level = lane.runs[(size_t) i].level;
@@ -630,11 +640,7 @@ void StateVariableFilter::finishWindow (Lane& lane) noexcept
              ++i)
             to = lane.runs[(size_t) i].end;
         if (lane.lowOnly)
-        {
-            svfLowResponse (level, lane.rawLow, out[low], from, to);
-            auto& r = *lane.r;
-            r.blockRuns[(size_t) r.numBlockRuns++] = { from, to, level };
-        }
+            svfLowResponse (level, out[low], from, to);
         else if (lane.input != nullptr)
             svfResponses<true> (lane.input, lane.inputScale, lane.heldInput, level, out[high], out[band], out[low],
                                 out[low], out[peak], out[notch], from, to);
@@ -649,7 +655,20 @@ void StateVariableFilter::completeOutputs (int slot, float* const* outputs, std:
     auto& r = records[(size_t) slot];
     if ((wanted & r.leftOut) == 0)
         return;
-    // The responses of every run from the recursion's values, the low-pass ones in "High".
+    // The recursion again from the block's start, its runs with their coefficients (the
+    // low-pass values in "High", as "Low" already holds the response), then the responses.
+    float s1 = r.blockState1, s2 = r.blockState2;
+    for (int i = 0; i < r.numBlockRuns; ++i)
+    {
+        const auto run = r.blockRuns[(size_t) i];
+        const Coefficients c { run.k, 0.0f, 0.0f, 0.0f, 0.0f, run.c0, run.c1, run.c2 };
+        if (r.blockInput != nullptr)
+            svfCore<true> (c, r.blockInput, r.blockInputScale, r.blockHeldInput, s1, s2, outputs[band], outputs[high],
+                           outputs[notch], run.from, run.to);
+        else
+            svfCore<false> (c, r.blockInput, r.blockInputScale, r.blockHeldInput, s1, s2, outputs[band], outputs[high],
+                            outputs[notch], run.from, run.to);
+    }
     for (int i = 0; i < r.numBlockRuns; ++i)
     {
         const auto run = r.blockRuns[(size_t) i];
@@ -695,10 +714,10 @@ void StateVariableFilter::process (SlotIo& io) noexcept
             const auto set = (size_t) run.set;
             const Coefficients c { lane.k[set], 0.0f, 0.0f, 0.0f, 0.0f, lane.c0[set], lane.c1[set], lane.c2[set] };
             if (lane.input != nullptr)
-                svfCore<true> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], lane.rawLow,
+                svfCore<true> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
                                out[notch], run.start, run.end);
             else
-                svfCore<false> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], lane.rawLow,
+                svfCore<false> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
                                 out[notch], run.start, run.end);
         }
         finishWindow (lane);
@@ -831,9 +850,12 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
                 for (int l = 0; l < count; ++l)
                 {
                     float* const* out = lanes[(size_t) l].io->outputs;
-                    out[band][j] = bandValue[l];
-                    lanes[(size_t) l].rawLow[j] = lowValue[l];
-                    out[notch][j] = kBand[l];
+                    out[low][j] = lowValue[l];
+                    if (! lanes[(size_t) l].lowOnly)
+                    {
+                        out[band][j] = bandValue[l];
+                        out[notch][j] = kBand[l];
+                    }
                 }
             }
             for (int l = 0; l < count; ++l)
