@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <type_traits>
 #include <cmath>
 #include <utility>
 
@@ -803,10 +804,17 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
     const int numSamples = ios[0]->numSamples;
 
     Floats s1 {}, s2 {}, k {}, c0 {}, c1 {}, c2 {};
+    std::array<float*, kLanes> lowOut {}, bandOut {}, kBandOut {};
+    bool allLowOnly = true;
     for (int l = 0; l < count; ++l)
     {
-        s1[l] = lanes[(size_t) l].s1;
-        s2[l] = lanes[(size_t) l].s2;
+        const auto& lane = lanes[(size_t) l];
+        s1[l] = lane.s1;
+        s2[l] = lane.s2;
+        lowOut[(size_t) l] = lane.io->outputs[low];
+        bandOut[(size_t) l] = lane.io->outputs[band];
+        kBandOut[(size_t) l] = lane.io->outputs[notch];
+        allLowOnly = allLowOnly && lane.lowOnly;
     }
     for (int from = 0; from < numSamples; from += Lane::kWindow)
     {
@@ -836,28 +844,35 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
             int end = to;
             for (int l = 0; l < count; ++l)
                 end = std::min (end, lanes[(size_t) l].runs[(size_t) run[(size_t) l]].end);
-            for (; j < end; ++j)
-            {
-                const Floats u = inputs[(size_t) (j - from)];
-                const Floats e = u - s2;
-                const Floats d1 = c1 * s1 + c0 * e;
-                const Floats d2 = c0 * s1 + c2 * e;
-                const Floats bandValue = s1 + d1;
-                const Floats lowValue = s2 + d2;
-                const Floats kBand = k * bandValue;
-                s1 = s1 + 2.0f * d1;
-                s2 = s2 + 2.0f * d2;
-                for (int l = 0; l < count; ++l)
+            // The same recursion twice: keeping only the low-pass values when every lane
+            // is read for them alone, else keeping all three (a low-only lane ignores two).
+            auto recursion = [&] (auto lowOnly) {
+                for (; j < end; ++j)
                 {
-                    float* const* out = lanes[(size_t) l].io->outputs;
-                    out[low][j] = lowValue[l];
-                    if (! lanes[(size_t) l].lowOnly)
+                    const Floats u = inputs[(size_t) (j - from)];
+                    const Floats e = u - s2;
+                    const Floats d1 = c1 * s1 + c0 * e;
+                    const Floats d2 = c0 * s1 + c2 * e;
+                    const Floats bandValue = s1 + d1;
+                    const Floats lowValue = s2 + d2;
+                    const Floats kBand = k * bandValue;
+                    s1 = s1 + 2.0f * d1;
+                    s2 = s2 + 2.0f * d2;
+                    for (int l = 0; l < count; ++l)
                     {
-                        out[band][j] = bandValue[l];
-                        out[notch][j] = kBand[l];
+                        lowOut[(size_t) l][j] = lowValue[l];
+                        if constexpr (! decltype (lowOnly)::value)
+                        {
+                            bandOut[(size_t) l][j] = bandValue[l];
+                            kBandOut[(size_t) l][j] = kBand[l];
+                        }
                     }
                 }
-            }
+            };
+            if (allLowOnly)
+                recursion (std::true_type {});
+            else
+                recursion (std::false_type {});
             for (int l = 0; l < count; ++l)
             {
                 auto& lane = lanes[(size_t) l];
