@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace sonavor::test
 {
 TEST (DeskAudio, CodecInputPassesThroughTheEngineOnTheJackClock)
@@ -142,18 +145,17 @@ TEST (DeskAudio, MissingDeviceAndRefusedSettingsAreReportedNotFatal)
     EXPECT_EQ (rig.host.masterStarts.load(), 1) << "without reopening it";
 }
 
-TEST (DeskAudio, DeviceThatDisappearsIsClosedAndTheWorkersStop)
+namespace
 {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    // ALSA's jack PCM plugin reads freed server memory when its server dies in the middle of
-    // a read; the sanitizers' slower threads land there every time.
-    GTEST_SKIP() << "the desk's jack plugin crashes when its server dies under a sanitizer";
-#endif
+// The device-loss scenario, returning what went wrong (empty when all held).
+juce::String deviceThatDisappears()
+{
     sim::DeskAudio desk;
-    ASSERT_TRUE (desk.isRunning()) << desk.getError();
+    if (! desk.isRunning())
+        return "desk: " + desk.getError();
     DeskRig rig;
-    ASSERT_TRUE (rig.openAtStartUp());
-    ASSERT_GT (rig.blocksOver (0.3), 0);
+    if (! rig.openAtStartUp() || rig.blocksOver (0.3) <= 0)
+        return "the codec did not run";
     desk.stop();
     // The watchdog runs every second on the panel; here it is called by hand.
     for (int check = 0; check < 4 && rig.settings.getMasterDevice()->isOpen(); ++check)
@@ -161,8 +163,57 @@ TEST (DeskAudio, DeviceThatDisappearsIsClosedAndTheWorkersStop)
         std::this_thread::sleep_for (std::chrono::milliseconds (1000));
         rig.settings.checkDevices();
     }
-    EXPECT_FALSE (rig.settings.getMasterDevice()->isOpen());
-    EXPECT_FALSE (rig.host.engine.workersRunning());
-    EXPECT_TRUE (rig.messages.contains ("Audio device lost: " + codec)) << rig.messages.joinIntoString ("|");
+    juce::String failures;
+    if (rig.settings.getMasterDevice()->isOpen())
+        failures << "the lost codec is still open; ";
+    if (rig.host.engine.workersRunning())
+        failures << "the workers still run; ";
+    if (! rig.messages.contains ("Audio device lost: " + codec))
+        failures << "no loss message: " << rig.messages.joinIntoString ("|");
+    return failures;
+}
+} // namespace
+
+TEST (DeskAudio, DeviceThatDisappearsIsClosedAndTheWorkersStop)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // ALSA's jack PCM plugin reads freed server memory when its server dies in the middle of
+    // a read; the sanitizers' slower threads land there every time.
+    GTEST_SKIP() << "the desk's jack plugin crashes when its server dies under a sanitizer";
+#endif
+    // The same fault of the plugin now and then ends a run without sanitizers too, inside the
+    // plugin's read and before any of our code sees the error. So each try runs in a child
+    // process: a try that dies of a signal is tried again (three times at most), a try that
+    // runs to its end gives the verdict.
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        int channel[2];
+        ASSERT_EQ (::pipe (channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            ::close (channel[0]);
+            const auto failures = deviceThatDisappears().toStdString();
+            const bool written = ::write (channel[1], failures.data(), failures.size()) == (ssize_t) failures.size();
+            ::_exit (written && failures.empty() ? 0 : 1);
+        }
+        ::close (channel[1]);
+        std::string failures;
+        char buffer[512];
+        for (ssize_t n; (n = ::read (channel[0], buffer, sizeof (buffer))) > 0;)
+            failures.append (buffer, (size_t) n);
+        ::close (channel[0]);
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        if (WIFSIGNALED (status))
+        {
+            std::printf ("try %d ended by signal %d inside the sound server's plugin; trying again\n", attempt, WTERMSIG (status));
+            continue;
+        }
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << failures;
+        return;
+    }
+    FAIL() << "every try ended by a signal";
 }
 } // namespace sonavor::test

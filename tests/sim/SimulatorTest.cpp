@@ -191,6 +191,12 @@ TEST (Simulator, ARateSwitchFromThePanelKeepsTheGadgetAtTheNewRateAndTheOutputsS
 
 TEST (Simulator, ASoundServerKilledUnderTheInstrumentIsReportedWithTheWholeRunTime)
 {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // As in the devices' own test of a lost device: ALSA's jack PCM plugin reads freed
+    // server memory when its server dies in the middle of a read, and the instrument built
+    // with a sanitizer lands there every time.
+    GTEST_SKIP() << "the desk's jack plugin crashes when its server dies under a sanitizer";
+#endif
     Scratch scratch;
     const auto preset = compilePatch (scratch, "tone", tonePatch);
     const auto log = scratch.file ("app.log");
