@@ -191,7 +191,7 @@ public:
     void rebuildRoutes() noexcept;
     // Every module computes all its outputs, read or not, instead of only those a route
     // or the screen reads; the outputs are the same either way. For comparisons and
-    // benchmarks; set between blocks.
+    // benchmarks; any thread, taking effect for the slots prepared after it.
     void setComputeAllOutputs (bool all) noexcept { computeAllOutputs = all; }
 
 private:
@@ -272,7 +272,7 @@ private:
     std::array<std::uint32_t, kNumSlots> completeChannels {};
     std::array<int, kNumSlots> processedType {};
     int cycleSelectedSlot = -1;                          // the slot the screen shows, all of whose outputs are computed
-    bool computeAllOutputs = false;
+    Relaxed<bool> computeAllOutputs { false };
     static constexpr std::uint8_t kFirstRoute = 1, kLastRoute = 2;
     std::atomic<int> routesResetRequest { 0 };
     std::uint64_t builtRevision = ~std::uint64_t { 0 };  // routing revision the current table was built at
