@@ -59,7 +59,20 @@ CorvelWindow::~CorvelWindow()
 {
     // The controller closes the devices first as it goes, so no block reaches a dying engine.
     if (controller != nullptr)
+    {
         log ("CorvelWindow: the engine skipped " + juce::String (controller->getEngine().getSkippedBlocks()) + " blocks");
+        // What each device lost while it ran: the xruns its driver counted, and for the USB
+        // card the blocks its queues between the two clocks repeated or dropped.
+        const auto xruns = [] (juce::AudioIODevice* device) {
+            return device != nullptr ? juce::String (device->getXRunCount()) : juce::String ("none (closed)");
+        };
+        auto& settings = controller->getAudioSettings();
+        const auto& slave = controller->getAudioSlave();
+        const auto fromHost = slave.getFromHostCounts(), toHost = slave.getToHostCounts();
+        log ("CorvelWindow: xruns the devices counted: codec " + xruns (settings.getMasterDevice()) + ", USB card "
+             + xruns (settings.getSlaveDevice()) + "; USB queues: " + juce::String (fromHost.repeated + toHost.repeated)
+             + " blocks repeated, " + juce::String (fromHost.dropped + toHost.dropped) + " dropped");
+    }
     controller.reset();
     ownedDesktop.reset();
 }

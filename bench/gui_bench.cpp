@@ -1,6 +1,9 @@
 // The main screen under Xvfb with the dense 64-slot patch: a full repaint of the window,
 // and the controller's 30 ms tick with its incremental screen updates, each including
-// the paint handed to the X server (without shared memory, so each frame goes out whole).
+// the paint handed to the X server through shared memory, as the instrument's own window
+// does, and the wait for the server to take it.
+// The X declarations, for the wait on the server's completion of a shared-memory paint.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "BenchmarkMain.h"
 #include "DensePatch.h"
 #include "devices/ScopeData.h"
@@ -50,11 +53,19 @@ struct Screen
     CorvelDesktop& desktop() { return session.getDesktop(); }
     Corvel& controller() { return session.getController(); }
 
-    // Everything marked dirty reaches the X server now.
+    // Everything marked dirty reaches the X server now. With shared memory the window's
+    // next paint waits for the server's completion event, which the event loop would
+    // collect: here the server is synchronised and the event collected at once, so every
+    // iteration paints.
     void paint()
     {
-        if (auto* peer = desktop().getPeer())
-            peer->performAnyPendingRepaintsNow();
+        auto* peer = desktop().getPeer();
+        if (peer == nullptr)
+            return;
+        peer->performAnyPendingRepaintsNow();
+        auto* windows = juce::XWindowSystem::getInstance();
+        juce::X11Symbols::getInstance()->xSync (windows->getDisplay(), False);
+        windows->processPendingPaintsForWindow ((::Window) peer->getNativeHandle());
     }
 
     void cursorOnSlot (int slot)
@@ -194,7 +205,7 @@ BENCHMARK (BM_ModulePageRepaint)
 
 int main (int argc, char** argv)
 {
-    display = std::make_unique<test::XvfbDisplay> (false);
+    display = std::make_unique<test::XvfbDisplay>();
     if (! display->isRunning())
     {
         std::fprintf (stderr, "Xvfb did not start\n");

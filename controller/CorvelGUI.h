@@ -47,7 +47,7 @@ struct RecorderPageView
     juce::String recorderName;   // "input recorder" or "output recorder"
     juce::String status;
     juce::String fileName;
-    int channel = 0;             // 0..15
+    int channel = 0;             // 0..15: the channel the trace shows
     bool armed = false;
     std::vector<std::pair<float, float>> peaks;
     float selectionStart = 0.0f, selectionEnd = 0.0f, cropStart = 0.0f, cropEnd = 1.0f;

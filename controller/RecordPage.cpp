@@ -420,9 +420,12 @@ void RecordPage::showView()
     view.recorderName = r.getName();
     view.status = renameStatus >= 0 ? recorderStatusText (renameStatus) : r.getStatusText();
     view.fileName = r.getFileName();
-    view.channel = selectedChannel;
+    // The trace shows the selected channel, limited to the channels the recorder holds (those
+    // of the take being recorded, else those of the loaded file), and names the one it shows.
+    const int channels = r.isRecording() ? r.getRecordedChannels() : (r.hasFile() ? r.getFileChannels() : kInputChannels);
+    const int shown = std::min (selectedChannel, std::max (0, channels - 1));
+    view.channel = shown;
     view.armed = light (Button::arm);
-    const int shown = r.isRecording() ? std::min (selectedChannel, std::max (0, r.getRecordedChannels() - 1)) : selectedChannel;
     view.peaks = r.copyPeakHistory (shown);
     const auto length = (double) r.getFileLength();
     view.hasFile = r.hasFile() && length > 0.0;

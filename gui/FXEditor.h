@@ -66,8 +66,8 @@ private:
     PresetNameView presetName;
     juce::Label historyLabel { "editHistory" };
     MidiPanel gm;
-    juce::ListBox globalMidiOutListBox { "globalMidiOutListBox", &midiOutModel };
-    juce::ListBox globalMidiInListBox { "globalMidiInListBox", &midiInModel };
+    WholeRowListBox globalMidiOutListBox { "globalMidiOutListBox", &midiOutModel };
+    WholeRowListBox globalMidiInListBox { "globalMidiInListBox", &midiInModel };
     int page = 0;
 };
 } // namespace sonavor

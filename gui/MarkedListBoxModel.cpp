@@ -78,4 +78,13 @@ void MarkedListBoxModel::styleListBox (juce::ListBox& box, int rowHeight)
     box.setOutlineThickness (1);
     box.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colours::red);
 }
+
+void WholeRowListBox::resized()
+{
+    juce::ListBox::resized();
+    auto* view = getViewport();
+    const int rows = view->getHeight() / juce::jmax (1, getRowHeight());
+    if (rows >= 1)
+        view->setSize (view->getWidth(), rows * getRowHeight());
+}
 } // namespace sonavor

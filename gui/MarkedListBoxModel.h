@@ -40,4 +40,12 @@ private:
     juce::String aliasItem, aliasText;
     std::vector<int> counts;
 };
+// A list box that shows only whole rows: when its inside is not a multiple of the row
+// height, the strip that would hold a half-cut last row stays empty under the rows.
+class WholeRowListBox : public juce::ListBox
+{
+public:
+    using juce::ListBox::ListBox;
+    void resized() override;
+};
 } // namespace sonavor

@@ -30,8 +30,8 @@ public:
 private:
     TogglePatcher grid;
     MarkedListBoxModel paramModel, targetModel;
-    juce::ListBox modParamListBox { "modParamListBox", &paramModel };
-    juce::ListBox modTargetListBox { "modTargetListBox", &targetModel };
+    WholeRowListBox modParamListBox { "modParamListBox", &paramModel };
+    WholeRowListBox modTargetListBox { "modTargetListBox", &targetModel };
     Oscilloscope scopeA, scopeB;
 };
 } // namespace sonavor

@@ -171,7 +171,9 @@ void TogglePatcher::paint (juce::Graphics& g)
     const auto first = cellBounds (0, 0), last = cellBounds (kVisibleColumns - 1, kRows - 1);
     const float gap = gapSize();
     const float top = first.getY() - gap * 0.5f, bottom = last.getBottom() + gap * 0.5f;
-    const float left = (float) first.getX() + 1.0f, right = (float) last.getRight() - 1.0f;
+    // The right bracket stands just outside the last column, so an empty cell there keeps
+    // its outline; the first column starts at the view's edge, where its bracket sits.
+    const float left = (float) first.getX() + 1.0f, right = (float) last.getRight() + 2.0f;
     const float arm = gap * 0.5f;
     g.setColour (juce::Colours::red);
     for (const float x : { left, right })

@@ -22,6 +22,8 @@ packages=(
     swh-lv2 mda-lv2
     # Instruction counts of renders and benchmarks (scripts/callgrind-types.sh).
     valgrind
+    # The machine's own real-time lateness beside the soak runs' xruns (cyclictest).
+    rt-tests
 )
 
 missing=()

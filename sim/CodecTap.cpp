@@ -325,18 +325,26 @@ int CodecTap::process (unsigned int frames, void* arg)
     const bool on = self.recording.load (std::memory_order_acquire);
     const auto n = (int) frames;
 
-    const auto available = on ? juce::jlimit<std::int64_t> (0, n, self.input.getNumSamples() - self.inputPosition) : 0;
+    // The file once, or over and over: in up to two pieces when it wraps within the block.
+    const auto length = (std::int64_t) self.input.getNumSamples();
+    const auto available = on ? juce::jlimit<std::int64_t> (0, n, length - self.inputPosition) : 0;
+    const auto wrapped = on && self.looping ? std::min<std::int64_t> (n - available, length) : 0;
     for (size_t j = 0; j < self.sources.size(); ++j)
     {
         auto* out = static_cast<float*> (jack_port_get_buffer (self.sources[j], frames));
-        const bool playing = available > 0 && (int) j < self.input.getNumChannels();
+        const bool playing = available + wrapped > 0 && (int) j < self.input.getNumChannels();
         if (playing)
+        {
             std::copy_n (self.input.getReadPointer ((int) j, (int) self.inputPosition), available, out);
-        std::fill (out + (playing ? available : 0), out + n, 0.0f);
+            std::copy_n (self.input.getReadPointer ((int) j, 0), wrapped, out + available);
+        }
+        std::fill (out + (playing ? available + wrapped : 0), out + n, 0.0f);
     }
     if (! on)
         return 0;
-    self.inputPosition += available;
+    self.inputPosition = wrapped > 0 ? wrapped : self.inputPosition + available;
+    if (self.looping && self.inputPosition >= length)
+        self.inputPosition = 0;
 
     for (size_t j = 0; j < self.sinks.size(); ++j)
     {

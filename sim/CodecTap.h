@@ -42,6 +42,8 @@ public:
     // differs) and played once, channel N into the panel's input N, from the moment the
     // recording starts. False with the reason for anything but a readable WAV file.
     bool setInputFile (const juce::File& wav, juce::String& error);
+    // Before activate: the input file plays over and over instead of once.
+    void setLooping (bool on) noexcept { looping = on; }
     // Before activate: the outputs go to this file (32-bit float, the server's rate)
     // while recording; it is written under a temporary name and renamed at stopRecording.
     bool setRecordingFile (const juce::File& wav, juce::String& error);
@@ -95,6 +97,7 @@ private:
 
     juce::AudioBuffer<float> input;
     std::int64_t inputPosition = 0;
+    bool looping = false;
 
     juce::File recordingTarget, recordingTemporary;
     juce::TimeSliceThread writerThread { "sim recorder" };

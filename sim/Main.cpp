@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "  --preset FILE|NNN   the preset loaded at start (NNN: factory preset NNN)\n"
     "  --seconds S         stop S seconds after start-up (default: when the script ends, else at Ctrl-C)\n"
     "  --play IN.wav       play the file into the panel's inputs (channel N into input N)\n"
+    "  --loop              play the --play file over and over (for runs longer than the file)\n"
     "  --record OUT.wav    record the panel's outputs to the file (32-bit float, 48 kHz), across reopens\n"
     "  --script FILE       play a virtual-panel script (see sonavor-virtual-panel) after start-up\n"
     "  --midi FILE.mid     plug in, after start-up, a MIDI input that plays the standard MIDI file\n"
@@ -49,8 +50,9 @@ constexpr const char* kUsage =
     "SONAVOR_LOG (its diagnostic log). The figures printed at the end: run time, the rate the\n"
     "gadget tree holds at the end, xruns the simulated codec's server reported, each reopen of\n"
     "the codec (a sample-rate switch; the recording's ports are joined again each time), the\n"
-    "peak of each output, blocks the engine skipped and the application's resident memory at\n"
-    "the start and at the end. The codec and the USB card offer 48, 96 and 192 kHz (rate\n"
+    "peak of each output, blocks the engine skipped, the xruns the instrument's own devices\n"
+    "counted (and the blocks its USB queues repeated or dropped) and the application's\n"
+    "resident memory at the start and at the end. The codec and the USB card offer 48, 96 and 192 kHz (rate\n"
     "converters in front of a 48 kHz server); recordings are at 48 kHz whatever the rate.\n";
 
 std::atomic<bool> stopRequested { false };
@@ -103,6 +105,15 @@ juce::String skippedBlocks (const juce::StringArray& log)
     for (auto& line : log)
         if (line.startsWith ("CorvelWindow: the engine skipped "))
             return line.fromFirstOccurrenceOf ("skipped ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    return "unknown";
+}
+
+// The instrument's own count of what its devices lost, as it logs it when it shuts down.
+juce::String deviceXruns (const juce::StringArray& log)
+{
+    for (auto& line : log)
+        if (line.startsWith ("CorvelWindow: xruns the devices counted: "))
+            return line.fromFirstOccurrenceOf ("counted: ", false, false);
     return "unknown";
 }
 
@@ -204,7 +215,7 @@ int main (int argc, char** argv)
     }
     const juce::StringArray known { "--codec", "--preset", "--seconds", "--play", "--record", "--script", "--midi",
                                     "--screenshot", "--settings", "--log", "--app", "--media", "--keep",
-                                    "--desk", "--folder", "--alsa", "--fixed-rate" };
+                                    "--desk", "--folder", "--alsa", "--fixed-rate", "--loop" };
     for (auto& a : arguments.arguments)
         if (a.isOption() && ! a.isShortOption ('h') && ! known.contains (a.text.upToFirstOccurrenceOf ("=", false, false)))
             return fail ("unknown option " + a.text + " (see --help)");
@@ -252,7 +263,7 @@ int main (int argc, char** argv)
     std::signal (SIGTERM, requestStop);
     if (arguments.containsOption ("--desk"))
     {
-        for (auto option : { "--preset", "--play", "--record", "--script", "--midi", "--keep" })
+        for (auto option : { "--preset", "--play", "--loop", "--record", "--script", "--midi", "--keep" })
             if (arguments.containsOption (option))
                 return fail (juce::String (option) + " is not for the desk (see --help)");
         if (! arguments.containsOption ("--folder") || optionValue (arguments, "--folder").isEmpty())
@@ -299,6 +310,7 @@ int main (int argc, char** argv)
             return fail ("cannot join the sound server");
         if (playFile != juce::File() && ! tap->setInputFile (playFile, error))
             return fail (error);
+        tap->setLooping (arguments.containsOption ("--loop"));
         if (recordFile != juce::File() && ! tap->setRecordingFile (recordFile, error))
             return fail (error);
         if (! tap->activate())
@@ -375,7 +387,7 @@ int main (int argc, char** argv)
             std::printf ("sonavor-sim: the codec was reopened; the recording's ports are joined again\n");
         if (stopRequested || ! board.isRunning())
             break;
-        if (! residentAfterAMinute && seconds >= 120.0 && now - startedAt >= 60000.0)
+        if (! residentAfterAMinute && (seconds >= 120.0 || seconds == 0.0) && now - startedAt >= 60000.0)
             residentAfterAMinute = board.residentBytes();
         if (seconds > 0.0 ? now - startedAt >= seconds * 1000.0 : (script.isNotEmpty() && pictureTaken))
             break;
@@ -427,6 +439,7 @@ int main (int argc, char** argv)
             std::printf ("  samples the recording could not keep up with: %lld\n", (long long) tap->getDroppedSamples());
     }
     std::printf ("  blocks skipped by the engine: %s\n", skippedBlocks (board.logLines()).toRawUTF8());
+    std::printf ("  xruns the instrument's devices counted: %s\n", deviceXruns (board.logLines()).toRawUTF8());
     std::printf ("  resident memory: %s at the start, %s%s at the end\n", mebibytes (residentAtStart).toRawUTF8(),
                  residentAfterAMinute ? (mebibytes (*residentAfterAMinute) + " after a minute, ").toRawUTF8() : "",
                  mebibytes (residentAtEnd).toRawUTF8());

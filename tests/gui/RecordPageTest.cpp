@@ -75,6 +75,16 @@ TEST_F (RecordPageTest, ATakeRecordedFromThePanelIsNamedLoadedEditedRenamedAndDe
     EXPECT_EQ (recordPage().getInputRecorder().getFileChannels(), 2);
     EXPECT_GT (recordPage().getInputRecorder().getFileLength(), 0);
     EXPECT_TRUE (rec().getShown().rows.contains ("rec"));
+    // The trace shows the selected channel only as far as the take has channels: channel 2
+    // selected, the take's second channel (of two) shown and named.
+    panel->tap ("F1");
+    panel->tap ("F1");
+    panel->advance (60);
+    EXPECT_EQ (recordPage().getSelectedChannel(), 2);
+    EXPECT_EQ (rec().getShown().channel, 1);
+    EXPECT_EQ (rec().getShown().peaks, recordPage().getInputRecorder().copyPeakHistory (1));
+    panel->tap ("F7");
+    panel->tap ("F7");
     // The page draws the list, the trace and the status (kept for a look when asked for).
     const auto shot = picture ("record-page");
     EXPECT_TRUE (shot.isValid());

@@ -101,6 +101,13 @@ TEST_F (ScreenTest, GridCellsShowTheirModulesInTheirColours)
     const auto empty = grid.cellBounds (3, 0);
     EXPECT_TRUE (near (at (inside (3, 0)), black));
     EXPECT_TRUE (near (at (onScreen (grid, empty.getX(), empty.getY() + 10)), grey95));
+    // The last column's empty cell keeps its right edge beside the window's bracket.
+    const auto lastColumn = grid.cellBounds (7, 0);
+    EXPECT_TRUE (near (at (onScreen (grid, lastColumn.getRight() - 1, lastColumn.getY() + 10)), grey95));
+    // The target lists show five whole rows of 35 px, no half-cut sixth.
+    auto& network = desktop->getSonavorEditor().getNetworkEditor();
+    for (auto* list : { &network.getParamList(), &network.getTargetList() })
+        EXPECT_EQ (list->getViewport()->getHeight(), 5 * 35) << list->getName();
 
     // A module beyond the window of 8 columns: the cursor moving there scrolls the window.
     place (SAM, 9, 0);

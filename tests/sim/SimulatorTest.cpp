@@ -108,7 +108,9 @@ TEST (Simulator, PlaysAFileThroughTheInstrumentAndRecordsItsOutputsAndScreen)
     writeSine (scratch.file ("in.wav"), 440.0, 0.5f, 20.0);
 
     juce::ChildProcess sim;
-    ASSERT_TRUE (sim.start (juce::StringArray { SONAVOR_SIM_BINARY, "--preset", preset.getFullPathName(), "--seconds", "3",
+    // Plain jack PCMs: through the rate converters a block the loaded desk loses makes the
+    // converter's filter ring past the file's peak.
+    ASSERT_TRUE (sim.start (juce::StringArray { SONAVOR_SIM_BINARY, "--fixed-rate", "--preset", preset.getFullPathName(), "--seconds", "3",
                                                 "--play", scratch.file ("in.wav").getFullPathName(), "--record",
                                                 scratch.file ("out.wav").getFullPathName(), "--screenshot",
                                                 scratch.file ("screen.png").getFullPathName() }));
