@@ -69,7 +69,8 @@ fi
 # 4. The cross build: the libraries, the tools, the factory set and the test programs.
 cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVOR_BUILD_BENCH=OFF -DSONAVOR_LV2_DIR="$lv2/usr/lib/lv2" >/dev/null
-arm64_targets=(engine_tests preset_tests store_tests media_tests tools_tests sonavor-render sonavor-preset factory_set)
+arm64_targets=(engine_tests preset_tests store_tests media_tests tools_tests sonavor-render sonavor-preset factory_set
+               sonavor-long-take)
 cmake --build build-arm64 -j"$jobs" --target "${arm64_targets[@]}"
 built=$(date +%s)
 
