@@ -171,6 +171,8 @@ static void runModuleCase (benchmark::State& state, const ModuleCase& c)
     constexpr int kInstances = 8;
     auto engine = std::make_unique<Sonavor>();
     engine->setBufferSize (kBlock, kRate);
+    // Nothing reads the slots here: every output computed, as when routes read them all.
+    engine->setComputeAllOutputs (true);
     engine->resetSlot (60);
     engine->setType (60, ModuleType::DCG);
     engine->setParameter (60, "dcLevel", 0, 0.25);

@@ -32,6 +32,10 @@ struct SlotIo
     float* countdowns = nullptr;                  // per target update countdown of this slot
     const float* updateIntervals = nullptr;       // per target, samples (catalog values, cached for the hot path)
     const float* halfRanges = nullptr;            // per target, (max - min) * 0.5
+    // Bit c: something reads output c of this cycle (a route, or the screen showing the
+    // slot). A module may leave the other channels as they were, if its completeOutputs
+    // can produce them afterwards.
+    std::uint32_t readOutputs = ~std::uint32_t { 0 };
 
     bool isModulated (int target) const noexcept
     {
@@ -260,6 +264,12 @@ public:
     virtual void applyTarget (int slot, int target, bool force, float x) noexcept = 0;
     // Computes the slot's outputs for io.numSamples samples, applying modulation per sample.
     virtual void process (SlotIo& io) noexcept = 0;
+    // Something starts reading outputs that the slot's last process left out (those
+    // outside its io.readOutputs): computes the channels in `wanted` of that block into
+    // outputs, exactly as process would have written them. The engine calls it before the
+    // new reader sees the block, with nothing processed on the slot in between. A type
+    // that always writes every output needs none. Audio thread, between two cycles.
+    virtual void completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept {}
 
     // Slots of this type that process may take at once (slots of one cycle never depend on
     // each other, so a type may compute several together, e.g. in the lanes of a vector).

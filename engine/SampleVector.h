@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 
 namespace sonavor::samples
 {
@@ -28,6 +29,37 @@ inline Vec clamp (Vec v, Vec lo, Vec hi) noexcept { return { _mm_min_ps (hi.v, _
 // As clamp, except that NaN gives lo: maxps (v, lo) is v > lo ? v : lo. (With a lower
 // bound of zero a -0 would come out +0; the modulation's bound is -1.)
 inline Vec clampNanLow (Vec v, Vec lo, Vec hi) noexcept { return { _mm_min_ps (_mm_max_ps (v.v, lo.v), hi.v) }; }
+inline constexpr int kWidth = 4;
+#elif defined(__GNUC__)
+// Elsewhere (the ARM board's NEON) four lanes of the compiler's generic vectors, with the
+// comparisons of the SSE instructions above, so that the limits give the same results.
+using Float4 = float __attribute__ ((vector_size (16)));
+struct Vec
+{
+    Float4 v;
+};
+inline Vec load (const float* p) noexcept
+{
+    Float4 x;
+    std::memcpy (&x, p, sizeof (x));
+    return { x };
+}
+inline void store (float* p, Vec x) noexcept { std::memcpy (p, &x.v, sizeof (x.v)); }
+inline Vec splat (float x) noexcept { return { Float4 { x, x, x, x } }; }
+inline Vec operator+ (Vec a, Vec b) noexcept { return { a.v + b.v }; }
+inline Vec operator- (Vec a, Vec b) noexcept { return { a.v - b.v }; }
+inline Vec operator* (Vec a, Vec b) noexcept { return { a.v * b.v }; }
+// maxps (a, b) is a > b ? a : b and minps (a, b) is a < b ? a : b, lane by lane.
+inline Vec clamp (Vec v, Vec lo, Vec hi) noexcept
+{
+    const Float4 w = lo.v > v.v ? lo.v : v.v;
+    return { hi.v < w ? hi.v : w };
+}
+inline Vec clampNanLow (Vec v, Vec lo, Vec hi) noexcept
+{
+    const Float4 w = v.v > lo.v ? v.v : lo.v;
+    return { w < hi.v ? w : hi.v };
+}
 inline constexpr int kWidth = 4;
 #else
 // One sample at a time elsewhere; the same results.

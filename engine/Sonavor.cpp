@@ -160,6 +160,7 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
         set.assign ((size_t) kNumSlots * kMaxOutputs * n, 0.0f);
     for (auto& state : slotState)
         state.channelsInUse = {};
+    completeChannels.fill (~std::uint32_t { 0 });
     modulationStorage.assign ((size_t) kNumSlots * kNumTargets * n, 0.0f);
     scopeStorage.assign ((size_t) kNumIoChannels * n, 0.0f);
     busStorage.assign ((size_t) kNumBuses * kBusChannels * n, 0.0f);
@@ -317,12 +318,22 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
     }
 
     if (selectedSlot >= 0 && selectedSlot < kNumSlots)
+    {
+        // A slot the screen has just selected may have left out outputs nothing read.
+        completeOutputs (currentSet, selectedSlot, ~std::uint32_t { 0 });
         for (int c = 0; c < kNumIoChannels; ++c)
             std::copy_n (outputChannel (currentSet, selectedSlot, c), n,
                          scopeStorage.data() + (size_t) c * (size_t) n);
+    }
 
     currentSet = 1 - currentSet;
     rebuildRoutes();
+    // The routes of the next cycle read the outputs of the cycle just finished: a route
+    // that reads an output nobody read before finds it as if it had always been computed.
+    for (int s = 0; s < kNumSlots; ++s)
+        if ((readOutputs[(size_t) s] & ~completeChannels[(size_t) s]) != 0)
+            completeOutputs (1 - currentSet, s, readOutputs[(size_t) s]);
+    cycleSelectedSlot = selectedSlot;
 
     if (workersRunning())
     {
@@ -499,6 +510,7 @@ void Sonavor::finishCycleInFlight() noexcept
         std::fill (set.begin(), set.end(), 0.0f);
     for (auto& state : slotState)
         state.channelsInUse = {};
+    completeChannels.fill (~std::uint32_t { 0 });
 }
 
 void Sonavor::silenceSlotOutputs() noexcept
@@ -563,6 +575,8 @@ void Sonavor::takeSpare() noexcept
     // routes of the old patch are forgotten rather than faded (their targets belong to
     // records that have just left).
     silenceSlotOutputs();
+    // Silent buffers are whole: nothing is left to fill in from the old patch's block.
+    completeChannels.fill (~std::uint32_t { 0 });
     routesResetRequest.store (1);
     fadeInBlocksLeft = kFadeInWaitBlocks;
 }
@@ -822,8 +836,10 @@ void Sonavor::indexRoutesByDestination() noexcept
     for (int s = 0; s < kNumSlots; ++s)
         slotRouteBegin[(size_t) s + 1] += slotRouteBegin[(size_t) s];
     std::array<int, kNumSlots> fill {};
+    readOutputs.fill (0);
     for (int r = 0; r < table.size(); ++r)
     {
+        readOutputs[(size_t) table[r].source] |= std::uint32_t { 1 } << table[r].sourceOutput;
         const int d = table[r].destination;
         slotRoutes[(size_t) (slotRouteBegin[(size_t) d] + fill[(size_t) d]++)] = r;
     }
@@ -971,6 +987,21 @@ void Sonavor::clearOutputs (int slot, int firstChannel, int endChannel) noexcept
         std::fill_n (outputChannel (currentSet, slot, c), allocatedSize, 0.0f);
 }
 
+void Sonavor::completeOutputs (int set, int slot, std::uint32_t wanted) noexcept
+{
+    const std::uint32_t missing = wanted & ~completeChannels[(size_t) slot];
+    if (missing == 0)
+        return;
+    completeChannels[(size_t) slot] |= missing;
+    const int type = processedType[(size_t) slot];
+    if (type < 0)
+        return;
+    std::array<float*, kMaxOutputs> outs;
+    for (int c = 0; c < kMaxOutputs; ++c)
+        outs[(size_t) c] = outputChannel (set, slot, c);
+    processors[(size_t) type]->completeOutputs (slot, outs.data(), missing);
+}
+
 int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept
 {
     gatherModulation (slot, numSamples);
@@ -982,6 +1013,8 @@ int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float
     {
         clearOutputs (slot, 0, inUse);
         inUse = 0;
+        completeChannels[(size_t) slot] = ~std::uint32_t { 0 };
+        processedType[(size_t) slot] = -1;
         return -1;
     }
 
@@ -1002,6 +1035,9 @@ int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float
     io.countdowns = slotState[(size_t) slot].countdowns.data();
     io.updateIntervals = TargetTables::get().updateIntervals.data();
     io.halfRanges = TargetTables::get().halfRanges.data();
+    io.readOutputs = computeAllOutputs || slot == cycleSelectedSlot ? ~std::uint32_t { 0 } : readOutputs[(size_t) slot];
+    completeChannels[(size_t) slot] = io.readOutputs;
+    processedType[(size_t) slot] = type;
     return type;
 }
 

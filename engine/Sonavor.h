@@ -210,7 +210,8 @@ public:
     // setBufferSize. Read by the scope snapshot.
     const float* modulationInput (int slot, int target) const noexcept;
     // A slot's outputs of the last completed cycle (stable between two blocks); for
-    // views and tests.
+    // views and tests. Complete for the outputs a route reads and for the slot the last
+    // block selected; a module may leave its other outputs out (setComputeAllOutputs).
     const float* lastSlotOutput (int slot, int channel) const noexcept;
     int routeCount() const noexcept { return tables[(size_t) currentTable].size(); }
     // Time spent processing the slot, summed since the engine was built, in
@@ -229,6 +230,10 @@ public:
 
     // The route rebuild on its own (the block function runs it at step 9); for benchmarks.
     void rebuildRoutes() noexcept;
+    // Every module computes all its outputs, read or not, instead of only those a route
+    // or the screen reads; the outputs are the same either way. For comparisons and
+    // benchmarks; any thread, taking effect for the slots prepared after it.
+    void setComputeAllOutputs (bool all) noexcept { computeAllOutputs = all; }
 
 private:
     friend class SonavorThread;
@@ -272,6 +277,9 @@ private:
     void indexRoutesByDestination() noexcept;
     void resetTarget (int slot, int target) noexcept;
     void clearOutputs (int slot, int firstChannel, int endChannel) noexcept;
+    // Makes the wanted outputs of the slot's last processed block in the buffer set
+    // complete, computing those its module left out.
+    void completeOutputs (int set, int slot, std::uint32_t wanted) noexcept;
     void copyShownRouteCounters() noexcept;
 
     float* outputChannel (int set, int slot, int channel) noexcept
@@ -335,6 +343,15 @@ private:
     std::array<int, kNumSlots + 1> slotRouteBegin {};    // routes of slot s: slotRoutes[begin[s] .. begin[s+1])
     std::vector<int> slotRoutes;
     std::vector<std::uint8_t> routeRoles;                // per entry of slotRoutes: first and last route of its target
+    // Which outputs are computed. Per slot: the outputs a route of the current table
+    // reads (bit c: output c); the outputs its last processed block holds (the rest left
+    // out by the module; all of them once setBufferSize or a silence has cleared the
+    // buffers) and the type that processed it.
+    std::array<std::uint32_t, kNumSlots> readOutputs {};
+    std::array<std::uint32_t, kNumSlots> completeChannels {};
+    std::array<int, kNumSlots> processedType {};
+    int cycleSelectedSlot = -1;                          // the slot the screen shows, all of whose outputs are computed
+    Relaxed<bool> computeAllOutputs { false };
     static constexpr std::uint8_t kFirstRoute = 1, kLastRoute = 2;
     std::atomic<int> routesResetRequest { 0 };
     std::uint64_t builtRevision = ~std::uint64_t { 0 };  // routing revision the current table was built at

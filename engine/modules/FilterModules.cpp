@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <type_traits>
 #include <cmath>
 #include <utility>
 
@@ -345,6 +346,14 @@ void StateVariableFilter::setSampleRate (int slot, float sampleRateHz)
     r.coefficientsChanged = true;
 }
 
+void StateVariableFilter::prepare (int slot, int blockSize)
+{
+    auto& r = records[(size_t) slot];
+    r.blockRuns.assign ((size_t) blockSize, {});
+    r.numBlockRuns = 0;
+    r.leftOut = 0;
+}
+
 void StateVariableFilter::apply (Record& r, int target, bool force, float x) noexcept
 {
     switch (target)
@@ -446,11 +455,12 @@ namespace
         }
     }
 
-    // The five responses at the output level from what svfCore left, in a loop that vectorises.
+    // The five responses at the output level from what svfCore left, in a loop that
+    // vectorises. The low-pass values are read from rawLow, which is low or high.
     template <bool stream>
-    void svfResponses (const float* __restrict input, float inputScale, float heldInput, float level, float* __restrict high,
-                       float* __restrict band, float* __restrict low, float* __restrict peak, float* __restrict notch,
-                       int from, int to) noexcept
+    void svfResponses (const float* __restrict input, float inputScale, float heldInput, float level, float* high,
+                       float* __restrict band, float* low, const float* rawLow, float* __restrict peak,
+                       float* __restrict notch, int from, int to) noexcept
     {
         using namespace samples;
         const Vec scale = splat (inputScale), held = splat (heldInput), gain = splat (level), lo = splat (-1.0f), hi = splat (1.0f);
@@ -459,7 +469,7 @@ namespace
             [&] (int i) {
                 const int j = from + i;
                 const Vec u = stream ? scale * load (input + j) : held;
-                const Vec b = load (band + j), l = load (low + j), uMinusKBand = u - load (notch + j);
+                const Vec b = load (band + j), l = load (rawLow + j), uMinusKBand = u - load (notch + j);
                 const Vec h = uMinusKBand - l;
                 store (high + j, clamp (h * gain, lo, hi));
                 store (band + j, clamp (b * gain, lo, hi));
@@ -470,7 +480,7 @@ namespace
             [&] (int i) {
                 const int j = from + i;
                 const float u = stream ? inputScale * input[j] : heldInput;
-                const float b = band[j], l = low[j], uMinusKBand = u - notch[j];
+                const float b = band[j], l = rawLow[j], uMinusKBand = u - notch[j];
                 const float h = uMinusKBand - l;
                 high[j] = std::clamp (h * level, -1.0f, 1.0f);
                 band[j] = std::clamp (b * level, -1.0f, 1.0f);
@@ -478,6 +488,16 @@ namespace
                 peak[j] = std::clamp ((h - l) * level, -1.0f, 1.0f);
                 notch[j] = std::clamp (uMinusKBand * level, -1.0f, 1.0f);
             });
+    }
+
+    // The low-pass response alone at the output level, in place, when nothing reads the others.
+    inline void svfLowResponse (float level, float* __restrict low, int from, int to) noexcept
+    {
+        using namespace samples;
+        const Vec gain = splat (level), lo = splat (-1.0f), hi = splat (1.0f);
+        forBlock (
+            to - from, [&] (int i) { store (low + from + i, clamp (load (low + from + i) * gain, lo, hi)); },
+            [&] (int i) { low[from + i] = std::clamp (low[from + i] * level, -1.0f, 1.0f); });
     }
 } // namespace
 
@@ -498,6 +518,7 @@ struct StateVariableFilter::Lane
     const float* input = nullptr;  // the "SVF: Input" stream, or none: the held input
     float inputScale = 0.0f, heldInput = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
+    bool lowOnly = false;  // only "Low" is read: the other outputs are left out
     std::optional<ModulationSchedule> schedule;
     int numRuns = 0;
     std::array<Run, kWindow> runs;
@@ -529,6 +550,16 @@ void StateVariableFilter::beginLane (Lane& lane, SlotIo& io) noexcept
     lane.s1 = r.state1;
     lane.s2 = r.state2;
     lane.schedule.emplace (io, [] (int t) { return t == svfInput; });
+
+    constexpr std::uint32_t all = (1u << numOutputs) - 1u, lowBit = 1u << low;
+    lane.lowOnly = (io.readOutputs & all & ~lowBit) == 0 && (int) r.blockRuns.size() >= io.numSamples;
+    r.leftOut = lane.lowOnly ? all & ~lowBit : 0;
+    r.numBlockRuns = 0;
+    r.blockInput = lane.input;
+    r.blockInputScale = lane.inputScale;
+    r.blockHeldInput = lane.heldInput;
+    r.blockState1 = lane.s1;
+    r.blockState2 = lane.s2;
 }
 
 // The updates of the window [from, to) applied in order, its runs between them, and the
@@ -590,6 +621,16 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
 void StateVariableFilter::finishWindow (Lane& lane) noexcept
 {
     float* const* out = lane.io->outputs;
+    if (lane.lowOnly)
+    {
+        auto& r = *lane.r;
+        for (int i = 0; i < lane.numRuns; ++i)
+        {
+            const auto& run = lane.runs[(size_t) i];
+            const auto set = (size_t) run.set;
+            r.blockRuns[(size_t) r.numBlockRuns++] = { run.start, run.end, run.level, lane.k[set], lane.c0[set], lane.c1[set], lane.c2[set] };
+        }
+    }
     for (int i = 0; i < lane.numRuns;)
     {
         const float level = lane.runs[(size_t) i].level;
@@ -599,13 +640,47 @@ void StateVariableFilter::finishWindow (Lane& lane) noexcept
                   && std::signbit (lane.runs[(size_t) i].level) == std::signbit (level);
              ++i)
             to = lane.runs[(size_t) i].end;
-        if (lane.input != nullptr)
+        if (lane.lowOnly)
+            svfLowResponse (level, out[low], from, to);
+        else if (lane.input != nullptr)
             svfResponses<true> (lane.input, lane.inputScale, lane.heldInput, level, out[high], out[band], out[low],
-                                out[peak], out[notch], from, to);
+                                out[low], out[peak], out[notch], from, to);
         else
             svfResponses<false> (lane.input, lane.inputScale, lane.heldInput, level, out[high], out[band], out[low],
-                                 out[peak], out[notch], from, to);
+                                 out[low], out[peak], out[notch], from, to);
     }
+}
+
+void StateVariableFilter::completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept
+{
+    auto& r = records[(size_t) slot];
+    if ((wanted & r.leftOut) == 0)
+        return;
+    // The recursion again from the block's start, its runs with their coefficients (the
+    // low-pass values in "High", as "Low" already holds the response), then the responses.
+    float s1 = r.blockState1, s2 = r.blockState2;
+    for (int i = 0; i < r.numBlockRuns; ++i)
+    {
+        const auto run = r.blockRuns[(size_t) i];
+        const Coefficients c { run.k, 0.0f, 0.0f, 0.0f, 0.0f, run.c0, run.c1, run.c2 };
+        if (r.blockInput != nullptr)
+            svfCore<true> (c, r.blockInput, r.blockInputScale, r.blockHeldInput, s1, s2, outputs[band], outputs[high],
+                           outputs[notch], run.from, run.to);
+        else
+            svfCore<false> (c, r.blockInput, r.blockInputScale, r.blockHeldInput, s1, s2, outputs[band], outputs[high],
+                            outputs[notch], run.from, run.to);
+    }
+    for (int i = 0; i < r.numBlockRuns; ++i)
+    {
+        const auto run = r.blockRuns[(size_t) i];
+        if (r.blockInput != nullptr)
+            svfResponses<true> (r.blockInput, r.blockInputScale, r.blockHeldInput, run.level, outputs[high], outputs[band],
+                                outputs[low], outputs[high], outputs[peak], outputs[notch], run.from, run.to);
+        else
+            svfResponses<false> (r.blockInput, r.blockInputScale, r.blockHeldInput, run.level, outputs[high], outputs[band],
+                                 outputs[low], outputs[high], outputs[peak], outputs[notch], run.from, run.to);
+    }
+    r.leftOut = 0;
 }
 
 void StateVariableFilter::endLane (Lane& lane) noexcept
@@ -729,10 +804,17 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
     const int numSamples = ios[0]->numSamples;
 
     Floats s1 {}, s2 {}, k {}, c0 {}, c1 {}, c2 {};
+    std::array<float*, kLanes> lowOut {}, bandOut {}, kBandOut {};
+    bool allLowOnly = true;
     for (int l = 0; l < count; ++l)
     {
-        s1[l] = lanes[(size_t) l].s1;
-        s2[l] = lanes[(size_t) l].s2;
+        const auto& lane = lanes[(size_t) l];
+        s1[l] = lane.s1;
+        s2[l] = lane.s2;
+        lowOut[(size_t) l] = lane.io->outputs[low];
+        bandOut[(size_t) l] = lane.io->outputs[band];
+        kBandOut[(size_t) l] = lane.io->outputs[notch];
+        allLowOnly = allLowOnly && lane.lowOnly;
     }
     for (int from = 0; from < numSamples; from += Lane::kWindow)
     {
@@ -762,25 +844,35 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
             int end = to;
             for (int l = 0; l < count; ++l)
                 end = std::min (end, lanes[(size_t) l].runs[(size_t) run[(size_t) l]].end);
-            for (; j < end; ++j)
-            {
-                const Floats u = inputs[(size_t) (j - from)];
-                const Floats e = u - s2;
-                const Floats d1 = c1 * s1 + c0 * e;
-                const Floats d2 = c0 * s1 + c2 * e;
-                const Floats bandValue = s1 + d1;
-                const Floats lowValue = s2 + d2;
-                const Floats kBand = k * bandValue;
-                s1 = s1 + 2.0f * d1;
-                s2 = s2 + 2.0f * d2;
-                for (int l = 0; l < count; ++l)
+            // The same recursion twice: keeping only the low-pass values when every lane
+            // is read for them alone, else keeping all three (a low-only lane ignores two).
+            auto recursion = [&] (auto lowOnly) {
+                for (; j < end; ++j)
                 {
-                    float* const* out = lanes[(size_t) l].io->outputs;
-                    out[band][j] = bandValue[l];
-                    out[low][j] = lowValue[l];
-                    out[notch][j] = kBand[l];
+                    const Floats u = inputs[(size_t) (j - from)];
+                    const Floats e = u - s2;
+                    const Floats d1 = c1 * s1 + c0 * e;
+                    const Floats d2 = c0 * s1 + c2 * e;
+                    const Floats bandValue = s1 + d1;
+                    const Floats lowValue = s2 + d2;
+                    const Floats kBand = k * bandValue;
+                    s1 = s1 + 2.0f * d1;
+                    s2 = s2 + 2.0f * d2;
+                    for (int l = 0; l < count; ++l)
+                    {
+                        lowOut[(size_t) l][j] = lowValue[l];
+                        if constexpr (! decltype (lowOnly)::value)
+                        {
+                            bandOut[(size_t) l][j] = bandValue[l];
+                            kBandOut[(size_t) l][j] = kBand[l];
+                        }
+                    }
                 }
-            }
+            };
+            if (allLowOnly)
+                recursion (std::true_type {});
+            else
+                recursion (std::false_type {});
             for (int l = 0; l < count; ++l)
             {
                 auto& lane = lanes[(size_t) l];
@@ -809,6 +901,7 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
 
 void StateVariableFilter::processPerSample (SlotIo& io, Record& r) noexcept
 {
+    r.leftOut = 0;
     float s1 = r.state1;
     float s2 = r.state2;
     for (int j = 0; j < io.numSamples; ++j)

@@ -209,8 +209,12 @@ public:
     // memories are kept.
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
+    void prepare (int slot, int blockSize) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
+    // When nothing reads an output other than "Low" (and the block takes runs), only the
+    // low-pass response is computed; completeOutputs runs the block again for the others.
     void process (SlotIo& io) noexcept override;
+    void completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept override;
     // Four slots side by side, eight with the wider vectors.
     int batchWidth() const noexcept override;
     void processBatch (SlotIo* const* ios, int count) noexcept override;
@@ -249,6 +253,20 @@ private:
         Coefficients coefficients;
         float state1 = 0.0f;  // filter memories: kept across slot resets
         float state2 = 0.0f;
+        // The outputs the last block left out (bit c: output c) and what completes them:
+        // the block's input, its memories at the start and its runs, with which the
+        // recursion runs again.
+        std::uint32_t leftOut = 0;
+        const float* blockInput = nullptr;  // the input stream of the block, or none: the held input
+        float blockInputScale = 0.0f, blockHeldInput = 0.0f;
+        float blockState1 = 0.0f, blockState2 = 0.0f;
+        struct BlockRun
+        {
+            int from, to;
+            float level, k, c0, c1, c2;
+        };
+        int numBlockRuns = 0;
+        std::vector<BlockRun> blockRuns;  // prepare: room for one per sample of a block
     };
 
     static void apply (Record& r, int target, bool force, float x) noexcept;

@@ -274,6 +274,13 @@ void LowFrequencyOscillator::setSampleRate (int slot, float sampleRateHz)
     r.samplePeriod = 1.0f / sampleRateHz;
 }
 
+void LowFrequencyOscillator::prepare (int slot, int blockSize)
+{
+    auto& r = records[(size_t) slot];
+    r.blockPhases.assign ((size_t) blockSize, 0.0);
+    r.leftOut = 0;
+}
+
 void LowFrequencyOscillator::setBaseFrequency (Record& r) noexcept
 {
     r.settings.baseFrequency = r.settings.freq.get() + r.settings.freqFine.get();
@@ -414,19 +421,26 @@ namespace
     // ramp from its middle, which the triangle computes anyway (1 - r and r - 1 round alike).
     enum class LfoLevel { any, unit, one };
 
-    // The four shapes and their negations for a run of phases, at level a; the same
+    // Which shapes a run computes: all of them, or only the sine or only the saw (each with
+    // its negation) when nothing reads the others. Each shape is a function of the phase
+    // and the level alone, so leaving some out changes nothing in the others.
+    enum class LfoShapeSet { all, sine, saw };
+
+    // The shapes of the set and their negations for a run of phases, at level a; the same
     // arithmetic as one sample of renderSample, in a loop that vectorises.
-    template <LfoLevel level>
+    template <LfoLevel level, LfoShapeSet set>
     [[gnu::always_inline]] inline void lfoShapes (const double* __restrict phases, int count, float a, float* __restrict sine, float* __restrict saw,
                     float* __restrict square, float* __restrict triangle, float* __restrict minusSine,
                     float* __restrict minusSaw, float* __restrict minusSquare, float* __restrict minusTriangle) noexcept
     {
+        constexpr bool withSine = set != LfoShapeSet::saw, withSaw = set != LfoShapeSet::sine,
+                       withRest = set == LfoShapeSet::all;
         for (int j = 0; j < count; ++j)
         {
             const double p = phases[j];
             const double ramp = p * kLfoRampPerRadian;
             const float fromMiddle = (float) (ramp - 1.0);
-            float sn = a * fastSin ((float) p);
+            float sn = withSine ? a * fastSin ((float) p) : 0.0f;
             float sw = level == LfoLevel::one ? -fromMiddle : (float) ((double) a * (1.0 - ramp));
             float sq = p > kLfoHalfPeriod ? -a : a;
             float tr = a * 2.0f * (std::abs (fromMiddle) - 0.5f);
@@ -444,50 +458,81 @@ namespace
             {
                 sn = std::abs (sn) >= kMinNormal ? sn : 0.0f;
             }
-            sine[j] = sn;
-            saw[j] = sw;
-            square[j] = sq;
-            triangle[j] = tr;
-            minusSine[j] = -sn;
-            minusSaw[j] = -sw;
-            minusSquare[j] = -sq;
-            minusTriangle[j] = -tr;
+            if constexpr (withSine)
+            {
+                sine[j] = sn;
+                minusSine[j] = -sn;
+            }
+            if constexpr (withSaw)
+            {
+                saw[j] = sw;
+                minusSaw[j] = -sw;
+            }
+            if constexpr (withRest)
+            {
+                square[j] = sq;
+                triangle[j] = tr;
+                minusSquare[j] = -sq;
+                minusTriangle[j] = -tr;
+            }
         }
     }
 
     using LfoShapesFn = void (*) (const double*, int, float, float*, float*, float*, float*, float*, float*, float*, float*);
 
     // The shapes loop compiled for the baseline and for wider vectors (same results).
-    template <LfoLevel level>
+    template <LfoLevel level, LfoShapeSet set>
     void lfoShapesBaseline (const double* __restrict phases, int count, float a, float* __restrict sine, float* __restrict saw,
                             float* __restrict square, float* __restrict triangle, float* __restrict minusSine,
                             float* __restrict minusSaw, float* __restrict minusSquare, float* __restrict minusTriangle) noexcept
     {
-        lfoShapes<level> (phases, count, a, sine, saw, square, triangle, minusSine, minusSaw, minusSquare, minusTriangle);
+        lfoShapes<level, set> (phases, count, a, sine, saw, square, triangle, minusSine, minusSaw, minusSquare, minusTriangle);
     }
 #if SONAVOR_WIDE_VECTORS
-    template <LfoLevel level>
+    template <LfoLevel level, LfoShapeSet set>
     SONAVOR_WIDE void lfoShapesWide (const double* __restrict phases, int count, float a, float* __restrict sine,
                                      float* __restrict saw, float* __restrict square, float* __restrict triangle,
                                      float* __restrict minusSine, float* __restrict minusSaw, float* __restrict minusSquare,
                                      float* __restrict minusTriangle) noexcept
     {
-        lfoShapes<level> (phases, count, a, sine, saw, square, triangle, minusSine, minusSaw, minusSquare, minusTriangle);
+        lfoShapes<level, set> (phases, count, a, sine, saw, square, triangle, minusSine, minusSaw, minusSquare, minusTriangle);
     }
 #endif
 
-    LfoShapesFn lfoShapesFor (float a) noexcept
+    template <LfoShapeSet set>
+    LfoShapesFn lfoShapesOf (LfoLevel level) noexcept
     {
-        const auto level = a == 1.0f ? LfoLevel::one : std::abs (a) <= 1.0f ? LfoLevel::unit : LfoLevel::any;
 #if SONAVOR_WIDE_VECTORS
         if (wideVectors::enabled())
-            return level == LfoLevel::one    ? lfoShapesWide<LfoLevel::one>
-                   : level == LfoLevel::unit ? lfoShapesWide<LfoLevel::unit>
-                                             : lfoShapesWide<LfoLevel::any>;
+            return level == LfoLevel::one    ? lfoShapesWide<LfoLevel::one, set>
+                   : level == LfoLevel::unit ? lfoShapesWide<LfoLevel::unit, set>
+                                             : lfoShapesWide<LfoLevel::any, set>;
 #endif
-        return level == LfoLevel::one    ? lfoShapesBaseline<LfoLevel::one>
-               : level == LfoLevel::unit ? lfoShapesBaseline<LfoLevel::unit>
-                                         : lfoShapesBaseline<LfoLevel::any>;
+        return level == LfoLevel::one    ? lfoShapesBaseline<LfoLevel::one, set>
+               : level == LfoLevel::unit ? lfoShapesBaseline<LfoLevel::unit, set>
+                                         : lfoShapesBaseline<LfoLevel::any, set>;
+    }
+
+    // Outputs 0 and 4 are the sine and its negation, 1 and 5 the saw and its negation.
+    constexpr std::uint32_t kLfoAllShapes = 0xFF, kLfoSinePair = 0x11, kLfoSawPair = 0x22;
+
+    // The loop for level a computing at least the outputs read; leftOut receives the others.
+    LfoShapesFn lfoShapesFor (float a, std::uint32_t read, std::uint32_t& leftOut) noexcept
+    {
+        const auto level = a == 1.0f ? LfoLevel::one : std::abs (a) <= 1.0f ? LfoLevel::unit : LfoLevel::any;
+        read &= kLfoAllShapes;
+        if ((read & ~kLfoSinePair) == 0)
+        {
+            leftOut = kLfoAllShapes & ~kLfoSinePair;
+            return lfoShapesOf<LfoShapeSet::sine> (level);
+        }
+        if ((read & ~kLfoSawPair) == 0)
+        {
+            leftOut = kLfoAllShapes & ~kLfoSawPair;
+            return lfoShapesOf<LfoShapeSet::saw> (level);
+        }
+        leftOut = 0;
+        return lfoShapesOf<LfoShapeSet::all> (level);
     }
 } // namespace
 
@@ -537,15 +582,23 @@ bool LowFrequencyOscillator::renderRuns (Record& r, SlotIo& io) noexcept
     // at a time does it, then the shapes of a chunk are computed together.
     ModulationSchedule schedule (io, [] (int) { return false; });
     constexpr int kChunk = 64;
-    double phases[kChunk];
+    double chunkPhases[kChunk];
     const float a = w.level;
-    const auto shapes = lfoShapesFor (a);
+    // Shapes nothing reads are left out; the block's phases then stay in the record, from
+    // which completeOutputs computes them if something starts reading them.
+    std::uint32_t leftOut = 0;
+    const bool canLeaveOut = (int) r.blockPhases.size() >= io.numSamples;
+    const auto shapes = lfoShapesFor (a, canLeaveOut ? io.readOutputs : kLfoAllShapes, leftOut);
+    r.leftOut = leftOut;
+    r.blockSamples = io.numSamples;
+    r.blockLevel = a;
     const double advance = w.phaseAdvance;
     double phase = r.phase;
     double increment = lfoIncrement (w, r.settings.baseFrequency.get(), r.sampleRateHz, r.samplePeriod);
     for (int start = 0; start < io.numSamples; start += kChunk)
     {
         const int end = std::min (start + kChunk, io.numSamples);
+        double* const phases = leftOut != 0 ? r.blockPhases.data() + start : chunkPhases;
         for (int j = start; j < end;)
         {
             if (schedule.next() == j)
@@ -592,10 +645,23 @@ bool LowFrequencyOscillator::renderRuns (Record& r, SlotIo& io) noexcept
     return true;
 }
 
+void LowFrequencyOscillator::completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept
+{
+    auto& r = records[(size_t) slot];
+    if ((wanted & r.leftOut) == 0)
+        return;
+    std::uint32_t none = 0;
+    const auto shapes = lfoShapesFor (r.blockLevel, kLfoAllShapes, none);
+    shapes (r.blockPhases.data(), r.blockSamples, r.blockLevel, outputs[0], outputs[1], outputs[2], outputs[3], outputs[4],
+            outputs[5], outputs[6], outputs[7]);
+    r.leftOut = 0;
+}
+
 void LowFrequencyOscillator::process (SlotIo& io) noexcept
 {
     auto& r = records[(size_t) io.slot];
     takeReset (r);
+    r.leftOut = 0;
     const bool halted = r.settings.halted.get() != 0;
     if (halted)
         for (int k = 0; k < kNumOutputs; ++k)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sonavor
 {
@@ -129,12 +130,15 @@ public:
     {
         records.swap (static_cast<LowFrequencyOscillator&> (other).records);
     }
-    // All eight shapes at every sample; zeros while halted.
+    // All eight shapes at every sample (those read, while the phase runs in one piece);
+    // zeros while halted.
     OutputFootprint outputFootprint() const noexcept override { return { kNumOutputs, kNumOutputs }; }
     void resetSlot (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
+    void prepare (int slot, int blockSize) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
+    void completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept override;
 
     // freq and freqFine (Hz) give the base frequency; lfoWaveform is stored only (every
     // shape is always produced); loRatio and loDetune (semitones) scale the pitched
@@ -179,6 +183,12 @@ private:
         float sampleRateHz = 44100.0f;
         float samplePeriod = 1.0f / 44100.0f;
         PendingFlag resetRequested;
+        // The shapes the last block left out (bit c: output c), and what completes them:
+        // the block's phases and level.
+        std::uint32_t leftOut = 0;
+        int blockSamples = 0;
+        float blockLevel = 0.0f;
+        std::vector<double> blockPhases;  // prepare: one per sample of a block
     };
 
     static void apply (Record&, int target, bool force, float x) noexcept;

@@ -531,7 +531,8 @@ TEST (EngineOutputs, ChannelsAModuleNoLongerWritesFallSilent)
     ASSERT_TRUE (h.engine.setParameter (0, "freq", 0, 1000.0));
     addDc (h, 1, 0.5f);
     h.engine.patch().toggleConnection (0, 1);
-    h.runBlocks (4);
+    for (int block = 0; block < 4; ++block)
+        h.runBlock (0);                         // on the screen: every output computed
     h.settle();
     ASSERT_NE (h.slotOutput (0, 7)[5], 0.0f);   // "-Tr" is sounding
 
