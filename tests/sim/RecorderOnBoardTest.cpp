@@ -372,7 +372,9 @@ TEST (RecorderOnBoard, KeyReportsWrittenIntoThePanelsEvdevNodeRecordInputs0And5)
     juce::ChildProcess sim;
     ASSERT_TRUE (sim.start (juce::StringArray {
         "/bin/sh", "-c",
-        juce::String ("exec stdbuf -oL '") + SONAVOR_SIM_BINARY + "' --play '" + scratch.file ("in.wav").getFullPathName()
+        // stdbuf preloads its library, which a sanitizer-built simulator would refuse to
+        // start beside unless told not to check the library order.
+        juce::String ("exec env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" stdbuf -oL '") + SONAVOR_SIM_BINARY + "' --play '" + scratch.file ("in.wav").getFullPathName()
             + "' --fixed-rate --seconds 12 --keep --log '" + log.getFullPathName() + "' > '" + output.getFullPathName() + "' 2>&1" }));
     ASSERT_TRUE (waitForText (output, " root ", kStartUpMs)) << fileText (output);
     ASSERT_TRUE (waitForText (log, "done setting CorvelWindow visible", kStartUpMs)) << fileText (output);
