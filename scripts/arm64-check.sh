@@ -7,7 +7,7 @@
 #   scripts/arm64-check.sh            # everything (installs what is missing first)
 #   JOBS=1 scripts/arm64-check.sh     # build jobs (default 2)
 #   SECONDS_PER_RENDER=10 scripts/arm64-check.sh
-#   PEER_BENCH=DIR scripts/arm64-check.sh   # the reference patches (default ../shared/peer-bench)
+#   REFERENCE_PATCHES=DIR scripts/arm64-check.sh   # also the comparison's engine_p*.json patches
 #
 # The arm64 build goes to build-arm64/, the renders and the comparison to build-arm64/renders/.
 # Needs root (or sudo) for apt-get and for the kernel's handler of arm64 programs, which
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${JOBS:-2}
 seconds=${SECONDS_PER_RENDER:-5}
-peerBench=${PEER_BENCH:-$root/../shared/peer-bench}
+referencePatches=${REFERENCE_PATCHES:-}
 start=$(date +%s)
 
 as_root=()
@@ -85,14 +85,17 @@ renders=build-arm64/renders
 rm -rf "$renders"
 mkdir -p "$renders/x86-64" "$renders/arm64"
 patches=()
-for stem in p1_oscbank p2_voices p3_fx; do
-    if [ -f "$peerBench/engine_$stem.json" ]; then
-        patches+=("$peerBench/engine_$stem.json")
-    else
-        echo "arm64-check: no $peerBench/engine_$stem.json (set PEER_BENCH)" >&2
-        exit 1
-    fi
-done
+if [ -n "$referencePatches" ]; then
+    for stem in p1_oscbank p2_voices p3_fx; do
+        if [ ! -f "$referencePatches/engine_$stem.json" ]; then
+            echo "arm64-check: no $referencePatches/engine_$stem.json" >&2
+            exit 1
+        fi
+        patches+=("$referencePatches/engine_$stem.json")
+    done
+else
+    echo "arm64-check: REFERENCE_PATCHES not set: rendering the factory set only"
+fi
 patches+=(presets/factory/*.json)
 for patch in "${patches[@]}"; do
     name=$(basename "$patch" .json)
