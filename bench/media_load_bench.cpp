@@ -7,6 +7,7 @@
 //     (the target is 0: only the swap into the slot takes the slot's lock);
 //   - "lateBlocks": block calls that took longer than the block's budget (2.667 ms);
 //   - "worstBlockUs": the longest block function call during the load.
+#include "BlockClock.h"
 #include "engine/Sonavor.h"
 #include "engine/modules/SamplerModules.h"
 #include "media/SlotMediaLoads.h"
@@ -29,7 +30,6 @@ namespace
 {
     constexpr int kBlock = 128;
     constexpr double kRate = 48000.0;
-    constexpr std::int64_t kBudgetNs = (std::int64_t) (1e9 * kBlock / kRate);
 
     // Writes `frames` stereo float frames in pieces, so the file never sits in memory whole.
     bool writeWav (const juce::File& file, int frames)
@@ -55,57 +55,6 @@ namespace
         return true;
     }
 
-    // Calls the block function on the block clock until stopped, counting the calls that
-    // overran the block's budget and keeping the longest.
-    class AudioClock
-    {
-    public:
-        explicit AudioClock (Sonavor& engine) : engine (engine)
-        {
-            inputs.assign (24 * kBlock, 0.0f);
-            outputs.assign (24 * kBlock, 0.0f);
-            for (int c = 0; c < 24; ++c)
-            {
-                in[(size_t) c] = inputs.data() + c * kBlock;
-                out[(size_t) c] = outputs.data() + c * kBlock;
-            }
-            thread = std::thread ([this] { run(); });
-        }
-        ~AudioClock()
-        {
-            running.store (false);
-            thread.join();
-        }
-
-        double takeWorstMicroseconds() noexcept { return (double) worstNs.exchange (0) / 1000.0; }
-        std::int64_t takeLateBlocks() noexcept { return late.exchange (0); }
-
-    private:
-        void run()
-        {
-            auto next = std::chrono::steady_clock::now();
-            while (running.load())
-            {
-                const auto t0 = std::chrono::steady_clock::now();
-                engine.process (64, in.data(), 24, out.data(), 24, kBlock);
-                const auto ns = (std::int64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - t0).count();
-                if (ns > worstNs.load())
-                    worstNs.store (ns);
-                if (ns > kBudgetNs)
-                    late.fetch_add (1);
-                next += std::chrono::nanoseconds (kBudgetNs);
-                std::this_thread::sleep_until (next);
-            }
-        }
-
-        Sonavor& engine;
-        std::vector<float> inputs, outputs;
-        std::array<const float*, 24> in {};
-        std::array<float*, 24> out {};
-        std::atomic<bool> running { true };
-        std::atomic<std::int64_t> worstNs { 0 }, late { 0 };
-        std::thread thread;
-    };
 } // namespace
 
 static void BM_LoadHundredMegabyteSample (benchmark::State& state)
@@ -128,7 +77,7 @@ static void BM_LoadHundredMegabyteSample (benchmark::State& state)
     engine->patch().place (0, 0, 0);
     engine->setParameter (0, "msampLoop", 0, 1.0);
     loadSamplerLayer (*engine, 0, 0, small);   // layer 0 plays throughout
-    AudioClock clock (*engine);
+    BlockClock clock (*engine);
 
     double skipped = 0.0, late = 0.0, worst = 0.0, loads = 0.0;
     for (auto _ : state)

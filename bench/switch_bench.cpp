@@ -18,6 +18,7 @@
 // Each patch marks itself on output 1 with a level of its own (0.25 or 0.5).
 #include "DensePatch.h"
 
+#include "BlockClock.h"
 #include "engine/Sonavor.h"
 #include "media/MediaFileLoader.h"
 #include "presets/PresetStore.h"
@@ -150,70 +151,8 @@ namespace
         juce::File samples = root.getChildFile ("samples");
     };
 
-    // Calls the block function on the block clock until stopped; publishes the last
-    // sample of output 1 and the longest call since the last reset.
-    class AudioClock
-    {
-    public:
-        explicit AudioClock (Sonavor& engine) : engine (engine)
-        {
-            inputs.assign (24 * kBlock, 0.0f);
-            outputs.assign (24 * kBlock, 0.0f);
-            for (int c = 0; c < 24; ++c)
-            {
-                in[(size_t) c] = inputs.data() + c * kBlock;
-                out[(size_t) c] = outputs.data() + c * kBlock;
-            }
-            thread = std::thread ([this] { run(); });
-        }
-        ~AudioClock()
-        {
-            running.store (false);
-            thread.join();
-        }
 
-        float lastSample() const noexcept { return last.load(); }
-        double takeWorstMicroseconds() noexcept { return worstNs.exchange (0) / 1000.0; }
-        float takeLargestStep() noexcept { return largestStep.exchange (0.0f); }
-
-    private:
-        void run()
-        {
-            auto next = std::chrono::steady_clock::now();
-            const auto period = std::chrono::nanoseconds ((long long) (1e9 * kBlock / kRate));
-            while (running.load())
-            {
-                const auto t0 = std::chrono::steady_clock::now();
-                engine.process (64, in.data(), 24, out.data(), 24, kBlock);
-                const auto ns = (std::int64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - t0).count();
-                if (ns > worstNs.load())
-                    worstNs.store (ns);
-                float step = largestStep.load();
-                for (int j = 0; j < kBlock; ++j)
-                {
-                    step = std::max (step, std::abs (out[0][j] - previous));
-                    previous = out[0][j];
-                }
-                largestStep.store (step);
-                last.store (out[0][kBlock - 1]);
-                next += period;
-                std::this_thread::sleep_until (next);
-            }
-        }
-
-        Sonavor& engine;
-        std::vector<float> inputs, outputs;
-        std::array<const float*, 24> in {};
-        std::array<float*, 24> out {};
-        std::atomic<bool> running { true };
-        std::atomic<float> last { 0.0f };
-        std::atomic<std::int64_t> worstNs { 0 };
-        std::atomic<float> largestStep { 0.0f };
-        float previous = 0.0f;
-        std::thread thread;
-    };
-
-    bool waitForLevel (const AudioClock& clock, float level)
+    bool waitForLevel (const BlockClock& clock, float level)
     {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (10);
         while (std::abs (clock.lastSample() - level) > 0.01f)
@@ -235,7 +174,7 @@ namespace
         QuietScreen screen;
         PresetStore presets (*engine, screen, screen, store.root, loader);
         presets.scanPresets();
-        AudioClock clock (*engine);
+        BlockClock clock (*engine);
 
         double skipped = 0.0, worst = 0.0, settled = 0.0, swap = 0.0, largest = 0.0, switches = 0.0;
         for (auto _ : state)
