@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace sonavor::test
 {
@@ -41,6 +43,30 @@ protected:
         return ! failing && AtomicFileWriter::writeAndSync (temporary, data, numBytes);
     }
 };
+
+// Whether the loader holds the engine's lock: asked from another thread, which tries
+// for up to 200 ms, since the audio thread itself takes the lock for every block it
+// renders (a block lasts at most a few milliseconds, even under a sanitizer).
+inline bool engineLockHeldByCaller (Sonavor& engine)
+{
+    bool held = true;
+    std::thread ([&] {
+        auto& lock = engine.getEngineLock();
+        for (int attempt = 0; attempt < 200 && held; ++attempt)
+        {
+            if (lock.tryEnter())
+            {
+                lock.exit();
+                held = false;
+            }
+            else
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+    }).join();
+    return held;
+}
 
 class ControllerTest : public ::testing::Test
 {

@@ -71,12 +71,7 @@ namespace
             if (c == nullptr)
                 return;
             auto& running = c->getEngine();
-            std::thread ([&] {
-                auto& lock = running.getEngineLock();
-                lockHeldByLoad = ! lock.tryEnter();
-                if (! lockHeldByLoad)
-                    lock.exit();
-            }).join();
+            lockHeldByLoad = engineLockHeldByCaller (running);
             const auto before = c->getAudioMaster().getCallbackCount();
             const auto skippedBefore = running.getSkippedBlocks();
             std::this_thread::sleep_for (std::chrono::milliseconds (300));

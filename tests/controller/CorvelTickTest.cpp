@@ -42,14 +42,7 @@ namespace
         Sonavor* running = nullptr;
         void loadFile (Sonavor&, int, std::string_view, int, const std::string&) override
         {
-            bool held = false;
-            std::thread ([&] {
-                auto& lock = running->getEngineLock();
-                held = ! lock.tryEnter();
-                if (! held)
-                    lock.exit();
-            }).join();
-            lockHeld.push_back (held);
+            lockHeld.push_back (engineLockHeldByCaller (*running));
         }
     };
 } // namespace
