@@ -14,7 +14,7 @@ namespace sonavor::test
 {
 namespace
 {
-constexpr int kOutIn1Target = 37;   // "OUT: In1"
+constexpr int kOutIn1Target = 37, kOutIn2Target = 52;   // "OUT: In1", "OUT: In2"
 
 // Pixels of the grid area in a colour family.
 int gridPixels (const juce::Image& screen, std::function<bool (juce::Colour)> matches)
@@ -103,7 +103,8 @@ TEST (EndToEnd, TheReadmesFirstPatchCommandBuildsAPatchThatSoundsShowsOnTheGridA
 // The README's sample-loading command: from the panel, factory samples go into a sampler
 // layer, a grain source and window and a wavetable, and the factory scale (in a folder of
 // the scale list) into a quantizer; the sampler, looping its layer into output 1, plays
-// the file's samples; the written preset keeps every path and, read back through the media
+// the file's samples, the wavetable oscillator on output 2 the file's first wave; the
+// written preset keeps every path and, read back through the media
 // loader, fills the slots again.
 TEST (EndToEnd, TheLoadSamplesScriptLoadsFactoryMediaFromThePanelPlaysTheSampleAndThePresetKeepsThem)
 {
@@ -146,6 +147,9 @@ TEST (EndToEnd, TheLoadSamplesScriptLoadsFactoryMediaFromThePanelPlaysTheSampleA
     EXPECT_NE (patch.modTarget[sam][0][kOutIn1Target], 0);
     EXPECT_NE (patch.modParam[out][kOutIn1Target], 0);
     EXPECT_EQ (readBack.getParameter (sam, "msampLoop", 0).value_or (0.0), 1.0);
+    EXPECT_TRUE (patch.isConnected (wto, out));
+    EXPECT_NE (patch.modTarget[wto][0][kOutIn2Target], 0);
+    EXPECT_NE (patch.modParam[out][kOutIn2Target], 0);
 
     // The sound. Sample slot 1 loops frames 0 .. L - 1 of the file, L = 0.5 x (frames - 1)
     // (its "Lgth" 0.5, from "Start" 0), at the file's own speed: a stretch of output 1 is
@@ -198,7 +202,34 @@ TEST (EndToEnd, TheLoadSamplesScriptLoadsFactoryMediaFromThePanelPlaysTheSampleA
         figures << "correlation " << match << ", gain " << gain << "\n";
     }
     EXPECT_GE (matching, kStretches - 1) << figures << report;
-    for (int j = 2; j <= 8; ++j)
+
+    // Output 2: the oscillator at its 440 Hz on the table's first wave, a sine of the
+    // file's peak 0.8. In each quarter of the last second (110 whole periods) nearly all
+    // the energy lies at 440 Hz; again one quarter may hold a lost block.
+    juce::AudioBuffer<float> last (2, second);
+    recorded->read (&last, 0, second, recorded->lengthInSamples - second, true, true);
+    const int quarter = second / 4;
+    int pure = 0;
+    figures.clear();
+    for (int n = 0; n < 4; ++n)
+    {
+        const float* y = last.getReadPointer (1, n * quarter);
+        double energy = 0.0, re = 0.0, im = 0.0;
+        for (int i = 0; i < quarter; ++i)
+        {
+            energy += (double) y[i] * y[i];
+            const double phase = 2.0 * juce::MathConstants<double>::pi * 440.0 * i / second;
+            re += y[i] * std::cos (phase);
+            im += y[i] * std::sin (phase);
+        }
+        // For a sine of amplitude a over N samples: |X|^2 = (a N / 2)^2, the energy a^2 N / 2.
+        const double atTone = energy > 0.0 ? (re * re + im * im) * 2.0 / ((double) quarter * energy) : 0.0;
+        pure += atTone > 0.95 ? 1 : 0;
+        figures << "share at 440 Hz " << atTone << "\n";
+    }
+    EXPECT_GE (pure, 3) << figures << report;
+    EXPECT_NEAR (last.getMagnitude (1, 0, second), 0.8f, 0.05f) << report;
+    for (int j = 3; j <= 8; ++j)
         EXPECT_TRUE (report.contains ("peak of output " + juce::String (j) + ": 0.0000 (silent)")) << report;
 
     sandbox.deleteRecursively();
