@@ -60,6 +60,7 @@ void Corvel::changeModuleType (int direction, int chosenType)
         return;
     const auto before = slotName (slot);
 
+    engine.prepareType (newType);
     engine.editPatch ([&] {
         if (created)
             placeNewModule (slot, column, row);
@@ -152,6 +153,7 @@ void Corvel::pasteAtCursor()
         gui.showMessage ("All 64 module slots are in use", kMessageMs);
         return;
     }
+    engine.prepareType (copiedModule->type);
     engine.editPatch ([&] {
         placeNewModule (slot, column, row);
         PatchEditing::clearRouting (engine.patch(), slot);

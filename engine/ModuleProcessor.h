@@ -226,6 +226,9 @@ public:
     // Restores the slot's record of this type to its defaults (every slot reset calls
     // this for every type).
     virtual void resetSlot (int slot) = 0;
+    // Before a slot first takes this type, without the engine held: build what every slot
+    // of the type shares, so that typeAssigned under the engine lock stays short.
+    virtual void prepareType() {}
     // The slot now holds this type: build what the type owns (delay lines, reverb).
     virtual void typeAssigned (int slot) {}
     // The slot is being reset while it holds this type: free what the type owns.

@@ -79,6 +79,12 @@ void Sonavor::setType (int slot, int type)
         processors[(size_t) type]->typeAssigned (slot);
 }
 
+void Sonavor::prepareType (int type)
+{
+    if (isModuleType (type))
+        processors[(size_t) type]->prepareType();
+}
+
 bool Sonavor::setParameter (int slot, std::string_view id, int index, double value)
 {
     const int type = getType (slot);

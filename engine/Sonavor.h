@@ -189,6 +189,9 @@ public:
     void resetSlot (int slot);
     // Stores the type and builds what the type owns.
     void setType (int slot, int type);
+    // Builds what every slot of the type shares (message thread, before an edit gives a
+    // slot the type), so that the edit holds the engine only briefly.
+    void prepareType (int type);
     int getType (int slot) const noexcept { return isSlot (slot) ? patchModel->ugType[slot].get() : kNoModule; }
 
     // Stored parameters of the slot's current type; false when the type has none of that name.

@@ -415,11 +415,15 @@ void Granular::resetSlot (int slot)
     windowPaths[(size_t) slot].clear();
 }
 
-void Granular::typeAssigned (int slot)
+// The built-in windows take about 10 MB and a few tens of ms to compute: built once, the
+// first time a slot becomes granular.
+void Granular::prepareType()
 {
     if (builtInWindow.get() == nullptr)
         builtInWindow = GrainWindows::builtIn().data();
 }
+
+void Granular::typeAssigned (int) { prepareType(); }
 
 void Granular::setSampleRate (int slot, float sampleRateHz)
 {

@@ -179,6 +179,7 @@ public:
     void exchangePatchState (ModuleProcessor& other) noexcept override;
     void resetSlot (int slot) override;
     // Builds the shared built-in windows the first time any slot becomes granular.
+    void prepareType() override;
     void typeAssigned (int slot) override;
     void setSampleRate (int slot, float sampleRateHz) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
