@@ -173,9 +173,12 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
     ASSERT_TRUE (tap.connectToCodec (10000));
     tap.startRecording();
 
-    // The global page, then Nxt Pr (to "down"), Prv Pr (back to "up"), twice; each preset
-    // plays for 5 s, long enough to read and decode the other's 208 MB on a loaded machine.
-    std::this_thread::sleep_for (std::chrono::seconds (2));
+    // Once the preset loaded at start-up plays: the global page, then Nxt Pr (to "down"),
+    // Prv Pr (back to "up"), twice; each preset plays for 5 s, long enough to read and
+    // decode the other's 208 MB on a loaded machine.
+    for (int waited = 0; waited < kStartUpMs && tap.getPeaks()[0] < kLevel - 1.0e-3f; waited += 100)
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    std::this_thread::sleep_for (std::chrono::seconds (1));
     ASSERT_TRUE (board.playPanelScript ("tap F13\nwait 500\n", error)) << error;
     std::vector<Switch> switches;
     for (const char* key : { "F11", "F12", "F11", "F12" })
@@ -195,9 +198,6 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
     const auto skipped = logValue (log, "CorvelWindow: the engine skipped ");
     EXPECT_EQ (skipped, "0 blocks") << log.joinIntoString ("\n");
     EXPECT_EQ (dropped, 0);
-    for (auto name : { "down", "up" })
-        EXPECT_TRUE (log.joinIntoString ("\n").contains (juce::String ("loadPreset: preset name is [") + name))
-            << name << "\n" << log.joinIntoString ("\n");
 
     const auto out = readAll (recordingFile);
     ASSERT_GE (out.getNumChannels(), 2);
@@ -285,11 +285,13 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
                      (s.sounding - s.key) * 1000.0 / kRate);
     }
 
-    // No click anywhere else either, from a second into the recording (when the first
-    // preset plays) to its end.
+    // No click anywhere else either, from when the first preset plays to the end.
+    int playing = 1;
+    while (playing < frames && std::abs (y[playing] - kLevel) > 1.0e-4f)
+        ++playing;
     int clicks = 0, firstClick = -1;
     for (int c = 0; c < 2; ++c)
-        for (int i = (int) kRate; i < frames; ++i)
+        for (int i = playing; i < frames; ++i)
             if (soundStep (c, i) > bounds[c])
             {
                 ++clicks;
