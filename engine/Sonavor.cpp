@@ -278,17 +278,19 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
     mixOutputs (numOutputs, n);
 
     // A preset switch: the finished cycle is the old patch's last, which fades out;
-    // the next cycle is the new patch's first, from silence. Its first block that
-    // sounds fades in.
-    enum class Fade { none, out, in };
-    auto fade = Fade::none;
+    // the next cycle is the new patch's first, from silence. Each output fades in over
+    // its own first block that sounds: a chain of modules reaches the outputs a block
+    // later for every module it passes, so one output may start sounding blocks after
+    // another, and would step in at full level after a fade-in common to all.
+    bool fadeOut = false;
+    std::uint32_t fadeInChannels = 0;
     const int stage = switchStage.load (std::memory_order_acquire);
     if (stage == kSpareReady && spareFitsDevice())
     {
         const auto t0 = juce::Time::getHighResolutionTicks();
         takeSpare();
         switchTicks.store (juce::Time::getHighResolutionTicks() - t0, std::memory_order_relaxed);
-        fade = Fade::out;
+        fadeOut = true;
         switchStage.store (kSpareTaken, std::memory_order_release);
     }
     else if (stage == kReturnToOwn)
@@ -298,14 +300,13 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
         context.renderPatch (*rendered);
         switchStage.store (kBackOnOwn, std::memory_order_release);
     }
-    if (fade == Fade::none && fadeInBlocksLeft > 0)
+    if (! fadeOut && fadeInBlocksLeft > 0)
     {
         --fadeInBlocksLeft;
-        if (mixSounds (n))
-        {
-            fade = Fade::in;
+        fadeInChannels = soundingMixChannels (fadeInWaiting, n);
+        fadeInWaiting &= ~fadeInChannels;
+        if (fadeInWaiting == 0)
             fadeInBlocksLeft = 0;
-        }
     }
 
     auto& patch = *rendered;
@@ -371,11 +372,11 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
                 n, [&] (int j) { store (out + j, clamp (load (mix + j), splat (-1.0f), splat (1.0f))); },
                 [&] (int j) { out[j] = std::clamp (mix[j], -1.0f, 1.0f); });
             // The switch's fades: linear over the block, reaching 0 on the old patch's
-            // last sample and 1 on the new patch's last sample of its first block.
-            if (fade == Fade::out)
+            // last sample and 1 on the last sample of the output's first sounding block.
+            if (fadeOut)
                 for (int j = 0; j < n; ++j)
                     out[j] *= (float) (n - 1 - j) / (float) n;
-            else if (fade == Fade::in)
+            else if (((fadeInChannels >> c) & 1u) != 0)
                 for (int j = 0; j < n; ++j)
                     out[j] *= (float) (j + 1) / (float) n;
         }
@@ -412,17 +413,21 @@ void Sonavor::mixOutputs (int numOutputs, int n) noexcept
     }
 }
 
-bool Sonavor::mixSounds (int n) const noexcept
+std::uint32_t Sonavor::soundingMixChannels (std::uint32_t among, int n) const noexcept
 {
+    std::uint32_t sounding = 0;
     for (int c = 0; c < kNumIoChannels; ++c)
-        if ((mixChannelsInUse >> c) & 1u)
+        if (((among & mixChannelsInUse) >> c) & 1u)
         {
             const float* mix = mixStorage.data() + (size_t) c * (size_t) n;
             for (int j = 0; j < n; ++j)
                 if (mix[j] != 0.0f)
-                    return true;
+                {
+                    sounding |= std::uint32_t { 1 } << c;
+                    break;
+                }
         }
-    return false;
+    return sounding;
 }
 
 // Completion scheme. Slots are claimed by clearing their bit in one atomic mask (the
@@ -585,6 +590,7 @@ void Sonavor::takeSpare() noexcept
     completeChannels.fill (~std::uint32_t { 0 });
     routesResetRequest.store (1);
     fadeInBlocksLeft = kFadeInWaitBlocks;
+    fadeInWaiting = kAllMixChannels;
 }
 
 bool Sonavor::awaitSwitchStage (int from, int to) const

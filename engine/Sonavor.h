@@ -137,7 +137,8 @@ public:
     // as on this engine. Then the block function takes the new patch in at the start of
     // a block: the last block of the old patch fades out, every slot's output buffers
     // are silenced (nothing of the old patch is mixed once the new one sounds), and
-    // the first block in which the new patch sounds fades in. The old patch's objects
+    // each output fades in over the first block in which the new patch sounds on it
+    // (within 64 blocks of the switch). The old patch's objects
     // are freed here afterwards, never on the audio thread. When build throws, nothing
     // changes and the exception passes on. When no block is running (the device is
     // stopped, or offline use), the new patch is put in place under the engine lock.
@@ -158,7 +159,8 @@ public:
     }
 
     // How many samples the fades of a preset switch take: the old patch's last block
-    // fades out over it, the new patch's first sounding block fades in over it.
+    // fades out over it, each output's first block of the new patch that sounds fades
+    // in over it.
     int switchFadeSamples() const noexcept { return getBufferSize(); }
     // The audio thread's time for its part of the last switch (taking the new patch in),
     // in juce::Time high-resolution ticks. Any thread.
@@ -263,7 +265,8 @@ private:
     void takeSpare() noexcept;
     void silenceSlotOutputs() noexcept;
     void mixOutputs (int numOutputs, int numSamples) noexcept;
-    bool mixSounds (int numSamples) const noexcept;
+    // The mix channels among `among` that hold a sample other than 0 in this block.
+    std::uint32_t soundingMixChannels (std::uint32_t among, int numSamples) const noexcept;
 
     void drainPendingSlots (int numSamples) noexcept;
     int claimPendingSlot() noexcept;
@@ -314,8 +317,10 @@ private:
     std::atomic<std::int64_t> switchTicks { 0 };
     int spareBlockSize = 0;                         // what the spare's processors were prepared for
     float spareSampleRate = 0.0f;
-    int fadeInBlocksLeft = 0;                       // audio thread: blocks the fade-in still waits for sound
+    int fadeInBlocksLeft = 0;                       // audio thread: blocks the fade-ins still wait for sound
+    std::uint32_t fadeInWaiting = 0;                // audio thread: mix channels whose fade-in is still to come
     static constexpr int kFadeInWaitBlocks = 64;
+    static constexpr std::uint32_t kAllMixChannels = (std::uint32_t { 1 } << kNumIoChannels) - 1;
     BusModule* busModule = nullptr;
     OutputModule* outputModule = nullptr;
 

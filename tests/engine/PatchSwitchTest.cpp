@@ -49,6 +49,7 @@ namespace
         explicit AudioThread (EngineHarness& harness, int maxBlocks) : h (harness)
         {
             recorded.reserve ((size_t) maxBlocks * 128);
+            recordedSecond.reserve ((size_t) maxBlocks * 128);
             limit = (size_t) maxBlocks * 128;
             thread = std::thread ([this] {
                 id.store ((unsigned long) pthread_self());
@@ -58,6 +59,9 @@ namespace
                     for (float s : h.output (0))
                         if (recorded.size() < limit)
                             recorded.push_back (s);
+                    for (float s : h.output (1))
+                        if (recordedSecond.size() < limit)
+                            recordedSecond.push_back (s);
                     blocks.fetch_add (1);
                     std::this_thread::sleep_for (std::chrono::microseconds (500));
                 }
@@ -79,7 +83,8 @@ namespace
         }
 
         EngineHarness& h;
-        std::vector<float> recorded;
+        std::vector<float> recorded;         // output 1
+        std::vector<float> recordedSecond;   // output 2
         std::size_t limit = 0;
         std::atomic<unsigned long> id { 0 };
         std::atomic<int> blocks { 0 };
@@ -139,6 +144,52 @@ TEST (PatchSwitch, TakenInBetweenTwoBlocksWithoutASkipAClickOrAnAllocation)
     EXPECT_LE (largestStep, 0.5f / 128.0f + 1.0e-6f);
     EXPECT_GT (silentSamples, 0) << "the old patch faded out before the new one came in";
     EXPECT_LT (silentSamples, 4 * 128) << "the new patch sounds within a few blocks";
+}
+
+// Every output fades in over its own first block that sounds: a level that reaches output 2
+// through one more module than output 1's (a block later) fades in as well, instead of
+// stepping in at full level after output 1's fade-in.
+TEST (PatchSwitch, EachOutputFadesInOverItsOwnFirstSoundingBlock)
+{
+    constexpr int kCrusherSlot = 2, kSecondDcSlot = 3;
+    EngineHarness h (128);
+    buildLevelPatch (h.engine, 0.25, false);
+    h.runBlocks (4);
+    h.settle();
+
+    AudioThread audio (h, 4000);
+    audio.waitBlocks (20);
+    h.engine.replacePatch ([] (Sonavor& next) {
+        buildLevelPatch (next, 0.5, false);
+        // Output 2: a level through a bitcrusher that passes it unchanged.
+        next.setType (kSecondDcSlot, ModuleType::DCG);
+        next.setType (kCrusherSlot, ModuleType::BCR);
+        next.setParameter (kSecondDcSlot, "dcLevel", 0, -0.5);
+        next.setParameter (kCrusherSlot, "bcrRate", 0, 1.0);
+        auto& patch = next.patch();
+        const int crusherIn = catalog::targetsOfType (ModuleType::BCR)[0];
+        const int in2 = catalog::targetsOfType (ModuleType::OUT)[1];
+        patch.setConnected (kSecondDcSlot, kCrusherSlot, true);
+        patch.setSend (kSecondDcSlot, 0, crusherIn, true, 1.0f);
+        patch.setReceive (kCrusherSlot, crusherIn, true, 1.0f);
+        patch.setConnected (kCrusherSlot, kOutSlot, true);
+        patch.setSend (kCrusherSlot, 0, in2, true, 1.0f);
+        patch.setReceive (kOutSlot, in2, true, 1.0f);
+    });
+    audio.waitBlocks (40);
+    audio.stop();
+    EXPECT_EQ (h.engine.getSkippedBlocks(), 0);
+
+    for (const auto* out : { &audio.recorded, &audio.recordedSecond })
+    {
+        const int channel = out == &audio.recorded ? 1 : 2;
+        ASSERT_GT (out->size(), 60u * 128u);
+        EXPECT_FLOAT_EQ (out->back(), channel == 1 ? 0.5f : -0.5f) << "output " << channel;
+        float largestStep = 0.0f;
+        for (size_t i = 1; i < out->size(); ++i)
+            largestStep = std::max (largestStep, std::abs ((*out)[i] - (*out)[i - 1]));
+        EXPECT_LE (largestStep, 0.5f / 128.0f + 1.0e-6f) << "output " << channel;
+    }
 }
 
 // Without running blocks the switch is made at once; a build that throws changes nothing
