@@ -645,6 +645,109 @@ bool LowFrequencyOscillator::renderRuns (Record& r, SlotIo& io) noexcept
     return true;
 }
 
+namespace
+{
+    // The free-running phase chains of up to kLanes slots, stepped together for count
+    // samples: lane l stores each phase at phases[l][j] before stepping it by increment[l],
+    // exactly as renderRuns does for a positive increment and no phase advance. Unused
+    // lanes step a phase of 0 by 0 into a scratch buffer.
+    template <int kLanes>
+    [[gnu::always_inline]] inline void stepLfoPhases (double* const* phases, double* phase, const double* increment, int count) noexcept
+    {
+        double p[kLanes], d[kLanes];
+        double* out[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+        {
+            p[l] = phase[l];
+            d[l] = increment[l];
+            out[l] = phases[l];
+        }
+        for (int j = 0; j < count; ++j)
+#pragma GCC unroll 8
+            for (int l = 0; l < kLanes; ++l)
+            {
+                out[l][j] = p[l];
+                p[l] += d[l];
+                if (p[l] >= kLfoPeriod)
+                    p[l] = wrapLfoPhase (p[l], kLfoPeriod);
+            }
+        for (int l = 0; l < kLanes; ++l)
+            phase[l] = p[l];
+    }
+} // namespace
+
+void LowFrequencyOscillator::processBatch (SlotIo* const* ios, int count) noexcept
+{
+    constexpr int kGroup = 4;  // chains interleaved at once: enough to hide an addition's latency
+    constexpr int kChunk = 64;
+    static_assert (kBatchWidth % kGroup == 0);
+    Record* lanes[kBatchWidth];
+    SlotIo* laneIos[kBatchWidth];
+    LfoShapesFn shapes[kBatchWidth];
+    double phase[kBatchWidth], increment[kBatchWidth];
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& io = *ios[i];
+        auto& r = records[(size_t) io.slot];
+        takeReset (r);
+        auto& w = r.working;
+        // Anything that changes the phase's course during the block takes the slot's own path.
+        if (r.settings.halted.get() != 0 || io.numModulated != 0 || (w.previousSync < 0.0f && w.sync >= 0.0f)
+            || w.phaseAdvance != 0.0f)
+        {
+            process (io);
+            continue;
+        }
+        const double d = lfoIncrement (w, r.settings.baseFrequency.get(), r.sampleRateHz, r.samplePeriod);
+        if (! (d > 0.0))
+        {
+            process (io);
+            continue;
+        }
+        // As renderRuns: shapes nothing reads are left out, completed from the block's phases.
+        std::uint32_t leftOut = 0;
+        const bool canLeaveOut = (int) r.blockPhases.size() >= io.numSamples;
+        shapes[n] = lfoShapesFor (w.level, canLeaveOut ? io.readOutputs : kLfoAllShapes, leftOut);
+        r.leftOut = leftOut;
+        r.blockSamples = io.numSamples;
+        r.blockLevel = w.level;
+        lanes[n] = &r;
+        laneIos[n] = &io;
+        phase[n] = r.phase;
+        increment[n] = d;
+        ++n;
+    }
+    if (n == 0)
+        return;
+
+    const int numSamples = laneIos[0]->numSamples;
+    double chunkPhases[kBatchWidth][kChunk];
+    double scratch[kChunk];
+    for (int l = n; l < kBatchWidth; ++l)
+        phase[l] = increment[l] = 0.0;
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int end = std::min (start + kChunk, numSamples);
+        double* phases[kBatchWidth];
+        for (int l = 0; l < kBatchWidth; ++l)
+            phases[l] = l >= n ? scratch : lanes[l]->leftOut != 0 ? lanes[l]->blockPhases.data() + start : chunkPhases[l];
+        for (int g = 0; g < n; g += kGroup)
+            stepLfoPhases<kGroup> (phases + g, phase + g, increment + g, end - start);
+        for (int l = 0; l < n; ++l)
+        {
+            float* const* out = laneIos[l]->outputs;
+            shapes[l] (phases[l], end - start, lanes[l]->blockLevel, out[0] + start, out[1] + start, out[2] + start,
+                       out[3] + start, out[4] + start, out[5] + start, out[6] + start, out[7] + start);
+        }
+    }
+    for (int l = 0; l < n; ++l)
+    {
+        lanes[l]->phase = phase[l];
+        lanes[l]->working.previousSync = lanes[l]->working.sync;
+    }
+}
+
 void LowFrequencyOscillator::completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept
 {
     auto& r = records[(size_t) slot];
