@@ -59,21 +59,17 @@ ReverbTankBank::ReverbTankBank (const std::array<int, kLanes>& lineLengths, floa
       t (441000.0f / rateHz),
       tPlusOne (441000.0f / rateHz + 1.0f)
 {
-    int total = 0;
     for (int lane = 0; lane < kLanes; ++lane)
     {
         const int length = std::max (lineLengths[(std::size_t) lane], 2);
-        base[lane] = total;
         lengths[lane] = length;
         lastPosition[lane] = (float) (length - 1);
         span[lane] = (float) (length - 2);
         noiseState[lane] = noiseSeeds[(std::size_t) lane];
         triangleState[lane] = modulatorSeeds[(std::size_t) lane];
-        total += length;
+        rows = std::max (rows, length);
     }
-    storage.assign ((std::size_t) total, 0.0f);
-    ends = base + lengths;
-    writeIndex = base;
+    storage.assign ((std::size_t) rows * kLanes, 0.0f);
     interpolatorState = damped = noise = triangle = triangleStep = smoothed = Floats {};
 }
 
@@ -123,11 +119,11 @@ void ShelvingSection<Sample>::configure (float cornerHz, float gainDb, float rat
         na1 = 2 * ((A - 1) - (A + 1) * cosW);
         na2 = (A + 1) - (A - 1) * cosW - twoRootAAlpha;
     }
-    b0 = (float) (nb0 / na0);
-    b1 = (float) (nb1 / na0);
-    b2 = (float) (nb2 / na0);
-    a1 = (float) (na1 / na0);
-    a2 = (float) (na2 / na0);
+    c.b0 = Sample {} + (float) (nb0 / na0);
+    c.b1 = Sample {} + (float) (nb1 / na0);
+    c.b2 = Sample {} + (float) (nb2 / na0);
+    c.a1 = Sample {} + (float) (na1 / na0);
+    c.a2 = Sample {} + (float) (na2 / na0);
 }
 
 template class ShelvingSection<ReverbPair>;

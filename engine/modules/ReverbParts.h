@@ -149,7 +149,10 @@ private:
 // does exactly the arithmetic one line does alone (a modulated all-pass interpolated read,
 // a damping low-pass driven by smoothed noise, the write of its side's input plus the
 // damped feedback), so the lines run in the vector unit with the results they would have
-// one after the other. The lines' buffers lie end to end in one allocation.
+// one after the other. The lines share one buffer of rows, one entry of each line per row,
+// as long as the longest line: every line writes its row at the same position, in one
+// store, and a line reading e entries behind finds what its own buffer would hold there,
+// since it never reads further back than its own length.
 class ReverbTankBank
 {
 public:
@@ -204,11 +207,9 @@ public:
         const Floats k = dampingScale * noise * dampingBase;
         damped = k * damped + (1.0f - k) * y;
         const Floats written = x + size * 0.99f * damped;
-        float* const s = storage.data();
-        for (int lane = 0; lane < kLanes; ++lane)
-            s[writeIndex[lane]] = written[lane];
-        writeIndex += 1;
-        writeIndex = writeIndex >= ends ? base : writeIndex;
+        std::memcpy (storage.data() + (std::size_t) writeRow * kLanes, &written, sizeof (written));
+        if (++writeRow >= rows)
+            writeRow = 0;
     }
 
 private:
@@ -222,10 +223,12 @@ private:
     // The entries e and e + 1 behind the write position, in each lane.
     [[gnu::always_inline]] void readAround (const Ints& e, Floats& near, Floats& far, bool wide) const noexcept
     {
-        const Ints nearIndex = writeIndex - e;
-        const Ints i = nearIndex < base ? nearIndex + lengths : nearIndex;
-        const Ints farIndex = nearIndex - 1;
-        const Ints k = farIndex < base ? farIndex + lengths : farIndex;
+        const Ints nearRow = writeRow - e;
+        const Ints nearWrapped = nearRow < 0 ? nearRow + rows : nearRow;
+        const Ints farRow = nearWrapped - 1;
+        const Ints farWrapped = farRow < 0 ? farRow + rows : farRow;
+        const Ints i = nearWrapped * kLanes + laneOrder;
+        const Ints k = farWrapped * kLanes + laneOrder;
         const float* const s = storage.data();
 #if SONAVOR_WIDE_VECTORS
         if (wide)
@@ -248,9 +251,12 @@ private:
     // By reference: out of line, and callers compiled for either vector width.
     void redraw (const Ints& down, const Ints& up) noexcept;
 
-    std::vector<float> storage;
-    Ints base, lengths, ends;  // each line's first storage index, length and end
-    Ints writeIndex;           // storage index of each line's write position
+    static constexpr Ints laneOrder { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    std::vector<float> storage;  // rows x kLanes: entry j of line l at j * kLanes + l
+    Ints lengths;                // each line's length
+    int rows = 2;                // the longest line's length
+    int writeRow = 0;            // the row every line writes next
     Floats lastPosition, span;          // size - 1 and size - 2 of each line
     Floats interpolatorState, damped;
     Words noiseState;
@@ -278,7 +284,11 @@ public:
         float newest = 0.0f;
     };
 
-    ShelvingSection (Kind kind, Bends bends) noexcept : kind (kind), bends (bends) {}
+    ShelvingSection (Kind kind, Bends bends) noexcept
+        : kind (kind), bends (bends), newest (Sample {} + bends.newest), previous (Sample {} + bends.previous),
+          older (Sample {} + bends.older)
+    {
+    }
 
     // Recomputes the coefficients only when the gain or the corner changes.
     void configure (float cornerHz, float gainDb, float rateHz) noexcept;
@@ -289,9 +299,9 @@ public:
         // bent signal. Bending values already in the history would feed a small one-signed
         // error into the recursion, whose gain at DC grows with (rate / corner)^2: an offset
         // that the tank accumulated to a quarter of full scale at 192 kHz.
-        Sample x0 = bends.bendsNewest ? bend (x, bends.newest) : x;
-        x0 = bend (bend (x0, bends.previous), bends.older);
-        const Sample y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        Sample x0 = bends.bendsNewest ? bend (x, newest) : x;
+        x0 = bend (bend (x0, previous), older);
+        const Sample y = c.b0 * x0 + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
         x2 = x1;
         x1 = x0;
         y2 = y1;
@@ -300,12 +310,18 @@ public:
     }
 
 private:
-    static Sample bend (Sample s, float c) noexcept { return s + (c - s) * s * s * 0.002f; }
+    static Sample bend (Sample s, Sample c) noexcept { return s + (c - s) * s * s * 0.002f; }
 
     Kind kind;
     Bends bends;
     float corner = -1.0f, gain = 0.0f;
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    // The bend targets and the coefficients as samples (each in every lane of a pair), so
+    // that the per-sample arithmetic takes them as they are.
+    Sample newest, previous, older;
+    struct Coefficients
+    {
+        Sample b0 = Sample {} + 1.0f, b1 {}, b2 {}, a1 {}, a2 {};
+    } c;
     Sample x1 {}, x2 {}, y1 {}, y2 {};
 };
 } // namespace sonavor
