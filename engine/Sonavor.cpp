@@ -175,6 +175,11 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
     for (int slot = 0; slot < kNumSlots; ++slot)
         for (int t = 0; t < kNumTargets; ++t)
             modulationPointers[(size_t) (slot * kNumTargets + t)] = modulationBuffer (slot, t);
+    outputPointers.resize ((size_t) 2 * kNumSlots * kMaxOutputs);
+    for (int set = 0; set < 2; ++set)
+        for (int slot = 0; slot < kNumSlots; ++slot)
+            for (int c = 0; c < kMaxOutputs; ++c)
+                outputPointers[((size_t) set * kNumSlots + (size_t) slot) * kMaxOutputs + (size_t) c] = outputChannel (set, slot, c);
     for (auto& p : processors)
         for (int slot = 0; slot < kNumSlots; ++slot)
             p->prepare (slot, blockSize);
@@ -1113,13 +1118,11 @@ void Sonavor::completeOutputs (int set, int slot, std::uint32_t wanted) noexcept
     const int type = processedType[(size_t) slot];
     if (type < 0)
         return;
-    std::array<float*, kMaxOutputs> outs;
-    for (int c = 0; c < kMaxOutputs; ++c)
-        outs[(size_t) c] = outputChannel (set, slot, c);
-    processors[(size_t) type]->completeOutputs (slot, outs.data(), missing);
+    processors[(size_t) type]->completeOutputs (slot, outputPointers.data() + ((size_t) set * kNumSlots + (size_t) slot) * kMaxOutputs,
+                                                missing);
 }
 
-int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept
+int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io) noexcept
 {
     gatherModulation (slot, numSamples);
 
@@ -1141,11 +1144,9 @@ int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float
     clearOutputs (slot, footprint.filled, std::max ((int) inUse, footprint.extent));
     inUse = (std::uint8_t) footprint.extent;
 
-    for (int c = 0; c < kMaxOutputs; ++c)
-        outs[(size_t) c] = outputChannel (currentSet, slot, c);
     io.slot = slot;
     io.numSamples = numSamples;
-    io.outputs = outs.data();
+    io.outputs = outputPointers.data() + ((size_t) currentSet * kNumSlots + (size_t) slot) * kMaxOutputs;
     io.modulation = modulationPointers.data() + (size_t) slot * kNumTargets;
     io.modulatedTargets = slotState[(size_t) slot].modulatedTargets.data();
     io.numModulated = slotState[(size_t) slot].modulatedCount;
@@ -1161,8 +1162,7 @@ int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float
 void Sonavor::processSlot (int slot, int numSamples) noexcept
 {
     SlotIo io;
-    std::array<float*, kMaxOutputs> outs;
-    const int type = prepareSlot (slot, numSamples, io, outs);
+    const int type = prepareSlot (slot, numSamples, io);
     if (type >= 0)
         processors[(size_t) type]->process (io);
 }
@@ -1170,13 +1170,12 @@ void Sonavor::processSlot (int slot, int numSamples) noexcept
 void Sonavor::processSlots (const int* slots, int count, int type, int numSamples) noexcept
 {
     std::array<SlotIo, kMaxBatch> ios;
-    std::array<std::array<float*, kMaxOutputs>, kMaxBatch> outs;
     std::array<SlotIo*, kMaxBatch> batch;
     int numBatch = 0;
     for (int i = 0; i < count; ++i)
     {
         auto& io = ios[(size_t) numBatch];
-        const int slotType = prepareSlot (slots[i], numSamples, io, outs[(size_t) numBatch]);
+        const int slotType = prepareSlot (slots[i], numSamples, io);
         if (slotType == type)
             batch[(size_t) numBatch++] = &io;
         else if (slotType >= 0)  // changed type since it was claimed

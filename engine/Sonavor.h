@@ -268,7 +268,7 @@ private:
     int claimPendingSlotsOfType (int type, int* slots, int maxCount) noexcept;
     // Gathers the slot's modulation and clears what the module will not write; returns the
     // type to process with io, or -1 when the slot is not processed.
-    int prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept;
+    int prepareSlot (int slot, int numSamples, SlotIo& io) noexcept;
     void processSlots (const int* slots, int count, int type, int numSamples) noexcept;
     static constexpr int kMaxBatch = 8;
     void awaitRunningSlots() const noexcept;
@@ -327,6 +327,7 @@ private:
     int currentSet = 0;                                  // the set modules write this cycle
     std::vector<float> modulationStorage;                // 64 slots x 196 targets: the sum, clamped in place
     std::vector<const float*> modulationPointers;        // 64 x 196 pointers into modulationStorage
+    std::vector<float*> outputPointers;                  // 2 sets x 64 slots x 24 pointers into outputStorage
     std::vector<float> scopeStorage;                     // 24 channels
     std::vector<float> busStorage;                       // 64 buses x 8 channels
     std::vector<float> mixStorage;                       // 24 channels
