@@ -931,7 +931,7 @@ namespace
             int r = 0;
             if constexpr (first)
             {
-                const V g = V {} + gains[0];
+                const V g = gains[0] - V {};  // x - 0 is x in every lane, -0 included
                 for (int u = 0; u < kVectors; ++u)
                 {
                     std::memcpy (&x, srcs[0] + j + u * kLanes, sizeof (x));
@@ -946,7 +946,7 @@ namespace
             }
             for (; r < count; ++r)
             {
-                const V g = V {} + gains[r];
+                const V g = gains[r] - V {};
                 const float* const src = srcs[r] + j;
                 for (int u = 0; u < kVectors; ++u)
                 {

@@ -119,11 +119,11 @@ void ShelvingSection<Sample>::configure (float cornerHz, float gainDb, float rat
         na1 = 2 * ((A - 1) - (A + 1) * cosW);
         na2 = (A + 1) - (A - 1) * cosW - twoRootAAlpha;
     }
-    c.b0 = Sample {} + (float) (nb0 / na0);
-    c.b1 = Sample {} + (float) (nb1 / na0);
-    c.b2 = Sample {} + (float) (nb2 / na0);
-    c.a1 = Sample {} + (float) (na1 / na0);
-    c.a2 = Sample {} + (float) (na2 / na0);
+    c.b0 = inEveryLane ((float) (nb0 / na0));
+    c.b1 = inEveryLane ((float) (nb1 / na0));
+    c.b2 = inEveryLane ((float) (nb2 / na0));
+    c.a1 = inEveryLane ((float) (na1 / na0));
+    c.a2 = inEveryLane ((float) (na2 / na0));
 }
 
 template class ShelvingSection<ReverbPair>;

@@ -285,8 +285,8 @@ public:
     };
 
     ShelvingSection (Kind kind, Bends bends) noexcept
-        : kind (kind), bends (bends), newest (Sample {} + bends.newest), previous (Sample {} + bends.previous),
-          older (Sample {} + bends.older)
+        : kind (kind), bends (bends), newest (inEveryLane (bends.newest)), previous (inEveryLane (bends.previous)),
+          older (inEveryLane (bends.older))
     {
     }
 
@@ -311,6 +311,8 @@ public:
 
 private:
     static Sample bend (Sample s, Sample c) noexcept { return s + (c - s) * s * s * 0.002f; }
+    // The value in every lane of a sample (x - 0 is x, -0 included).
+    static Sample inEveryLane (float x) noexcept { return x - Sample {}; }
 
     Kind kind;
     Bends bends;
@@ -320,7 +322,7 @@ private:
     Sample newest, previous, older;
     struct Coefficients
     {
-        Sample b0 = Sample {} + 1.0f, b1 {}, b2 {}, a1 {}, a2 {};
+        Sample b0 = inEveryLane (1.0f), b1 {}, b2 {}, a1 {}, a2 {};
     } c;
     Sample x1 {}, x2 {}, y1 {}, y2 {};
 };
