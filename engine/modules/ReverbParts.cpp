@@ -31,21 +31,27 @@ ReverbPairDelay::ReverbPairDelay (int lengthEntries)
 }
 
 //==============================================================================
-RandomModulator::RandomModulator (float rateHz, std::uint32_t seed) noexcept
-    : state (seed),
+RandomModulatorPair::RandomModulatorPair (float rateHz, std::uint32_t seedLeft, std::uint32_t seedRight) noexcept
+    : states { seedLeft, seedRight },
       a (1.2348e8f / rateHz),
       b (1.0f / (1.2348e8f / rateHz + 1.0f)),
       c (1.1025e9f / rateHz),
-      e (4.41e7f / rateHz),
-      t (441000.0f / rateHz),
-      tPlusOne (441000.0f / rateHz + 1.0f)
+      e (4.41e7f / rateHz)
 {
 }
 
-void RandomModulator::redrawHalfPeriod (float direction) noexcept
+void RandomModulatorPair::redraw (ReverbPairInts down, ReverbPairInts up) noexcept
 {
-    const float period = std::floor (e + c * uniform());
-    step = direction / period;
+    for (int side = 0; side < 2; ++side)
+    {
+        if (down[side] == 0 && up[side] == 0)
+            continue;
+        auto& state = states[(std::size_t) side];
+        state *= 16807u;
+        const float u = (float) (state & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
+        const float period = std::floor (e + c * u);
+        step[side] = (down[side] != 0 ? -1.0f : 1.0f) / period;
+    }
 }
 
 //==============================================================================

@@ -22,6 +22,7 @@ int nextPrimeAtLeast (double value) noexcept;
 
 // A left and a right sample side by side, computed together lane by lane.
 using ReverbPair = float __attribute__ ((vector_size (8)));
+using ReverbPairInts = std::int32_t __attribute__ ((vector_size (8)));
 
 // Two circular buffers of the same length, left and right, interleaved, written one pair
 // of entries per sample. "e behind" counts back from the write position: e = 0 is the
@@ -44,13 +45,19 @@ public:
         interpolatorState = y;
         return y;
     }
-    ReverbPair readInterpolated (float positionLeft, float positionRight) noexcept
+    ReverbPair readInterpolated (ReverbPair positions) noexcept
     {
-        const auto [eLeft, fractionLeft] = tap (positionLeft);
-        const auto [eRight, fractionRight] = tap (positionRight);
-        const ReverbPair fraction { fractionLeft, fractionRight };
-        const ReverbPair near { buffer[2 * (std::size_t) index (eLeft)], buffer[2 * (std::size_t) index (eRight) + 1] };
-        const ReverbPair far { buffer[2 * (std::size_t) index (eLeft + 1)], buffer[2 * (std::size_t) index (eRight + 1) + 1] };
+        // As tap() for each side: 1..size - 1, and not a number reads at 1.
+        positions = positions >= 1.0f ? positions : 1.0f;
+        positions = lastPosition < positions ? lastPosition : positions;
+        const ReverbPairInts e = __builtin_convertvector (positions, ReverbPairInts);
+        const ReverbPair fraction = positions - __builtin_convertvector (e, ReverbPair);
+        const ReverbPairInts nearIndex = writePosition - e;
+        const ReverbPairInts i = nearIndex < 0 ? nearIndex + length : nearIndex;
+        const ReverbPairInts farIndex = nearIndex - 1;
+        const ReverbPairInts k = farIndex < 0 ? farIndex + length : farIndex;
+        const ReverbPair near { buffer[2 * (std::size_t) i[0]], buffer[2 * (std::size_t) i[1] + 1] };
+        const ReverbPair far { buffer[2 * (std::size_t) k[0]], buffer[2 * (std::size_t) k[1] + 1] };
         const ReverbPair y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * near + far;
         interpolatorState = y;
         return y;
@@ -100,48 +107,34 @@ private:
     ReverbPair interpolatorState {};
 };
 
-// One generator of the reverb's random modulation, on a multiplicative generator
-// state <- state * 16807 (mod 2^32) whose uniform value is (state & 0x7FFFFFFF) * 2^-31.
-// Used either as a smoothed random-period triangle (advanceTriangle) or as smoothed
-// noise (advanceNoise).
-class RandomModulator
+// Two generators of the reverb's random modulation, one per side, stepped together: each
+// a multiplicative generator state <- state * 16807 (mod 2^32) whose uniform value is
+// (state & 0x7FFFFFFF) * 2^-31, driving a triangle between 0 and 1 whose every half period
+// is redrawn (E + C * uniform samples), smoothed by a one-pole.
+class RandomModulatorPair
 {
 public:
-    RandomModulator (float rateHz, std::uint32_t seed) noexcept;
+    RandomModulatorPair (float rateHz, std::uint32_t seedLeft, std::uint32_t seedRight) noexcept;
 
-    // A triangle between 0 and 1 whose every half period is redrawn (E + C * uniform
-    // samples), smoothed by a one-pole; returns the smoothed value m.
-    float advanceTriangle() noexcept
+    // Both triangles one sample on; returns the smoothed values m, left and right.
+    ReverbPair advanceTriangles() noexcept
     {
-        if (value >= 1.0f)
-            redrawHalfPeriod (-1.0f);
-        else if (value <= 0.0f)
-            redrawHalfPeriod (1.0f);
+        // A side at the top turns down, one at the bottom turns up.
+        const ReverbPairInts down = value >= 1.0f;
+        const ReverbPairInts up = value <= 0.0f;
+        if ((down[0] | down[1] | up[0] | up[1]) != 0)
+            redraw (down, up);
         value += step;
         smoothed = (value + a * smoothed) * b;
         return smoothed;
     }
-    // Uniform noise smoothed by (u + n * T) / (T + 1); returns n, 0..1.
-    float advanceNoise() noexcept
-    {
-        noise = (uniform() + noise * t) / tPlusOne;
-        return noise;
-    }
-
-    float output() const noexcept { return smoothed; }
 
 private:
-    float uniform() noexcept
-    {
-        state *= 16807u;
-        return (float) (state & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
-    }
-    void redrawHalfPeriod (float direction) noexcept;
+    void redraw (ReverbPairInts down, ReverbPairInts up) noexcept;
 
-    std::uint32_t state;
-    float value = 0.0f, step = 0.0f, smoothed = 0.0f, noise = 0.0f;
-    float a, b, c, e, t;
-    float tPlusOne;  // T + 1
+    std::array<std::uint32_t, 2> states;
+    ReverbPair value {}, step {}, smoothed {};
+    float a, b, c, e;
 };
 
 // The reverb tank's eight feedback lines, four of the left side (lanes 0..3) and four of the
