@@ -421,10 +421,11 @@ namespace
     // ramp from its middle, which the triangle computes anyway (1 - r and r - 1 round alike).
     enum class LfoLevel { any, unit, one };
 
-    // Which shapes a run computes: all of them, or only the sine or only the saw (each with
-    // its negation) when nothing reads the others. Each shape is a function of the phase
-    // and the level alone, so leaving some out changes nothing in the others.
-    enum class LfoShapeSet { all, sine, saw };
+    // Which shapes a run computes: all of them, or only the sine or only the saw (with its
+    // negation, or one of the two alone) when nothing reads the others. Each shape is a
+    // function of the phase and the level alone, so leaving some out changes nothing in
+    // the others.
+    enum class LfoShapeSet { all, sine, saw, sineAlone, minusSineAlone, sawAlone, minusSawAlone };
 
     // The shapes of the set and their negations for a run of phases, at level a; the same
     // arithmetic as one sample of renderSample, in a loop that vectorises.
@@ -433,14 +434,17 @@ namespace
                     float* __restrict square, float* __restrict triangle, float* __restrict minusSine,
                     float* __restrict minusSaw, float* __restrict minusSquare, float* __restrict minusTriangle) noexcept
     {
-        constexpr bool withSine = set != LfoShapeSet::saw, withSaw = set != LfoShapeSet::sine,
-                       withRest = set == LfoShapeSet::all;
+        using S = LfoShapeSet;
+        constexpr bool withSine = set == S::all || set == S::sine || set == S::sineAlone,
+                       withMinusSine = set == S::all || set == S::sine || set == S::minusSineAlone,
+                       withSaw = set == S::all || set == S::saw || set == S::sawAlone,
+                       withMinusSaw = set == S::all || set == S::saw || set == S::minusSawAlone, withRest = set == S::all;
         for (int j = 0; j < count; ++j)
         {
             const double p = phases[j];
             const double ramp = p * kLfoRampPerRadian;
             const float fromMiddle = (float) (ramp - 1.0);
-            float sn = withSine ? a * fastSin ((float) p) : 0.0f;
+            float sn = withSine || withMinusSine ? a * fastSin ((float) p) : 0.0f;
             float sw = level == LfoLevel::one ? -fromMiddle : (float) ((double) a * (1.0 - ramp));
             float sq = p > kLfoHalfPeriod ? -a : a;
             float tr = a * 2.0f * (std::abs (fromMiddle) - 0.5f);
@@ -459,15 +463,13 @@ namespace
                 sn = std::abs (sn) >= kMinNormal ? sn : 0.0f;
             }
             if constexpr (withSine)
-            {
                 sine[j] = sn;
+            if constexpr (withMinusSine)
                 minusSine[j] = -sn;
-            }
             if constexpr (withSaw)
-            {
                 saw[j] = sw;
+            if constexpr (withMinusSaw)
                 minusSaw[j] = -sw;
-            }
             if constexpr (withRest)
             {
                 square[j] = sq;
@@ -514,23 +516,29 @@ namespace
     }
 
     // Outputs 0 and 4 are the sine and its negation, 1 and 5 the saw and its negation.
-    constexpr std::uint32_t kLfoAllShapes = 0xFF, kLfoSinePair = 0x11, kLfoSawPair = 0x22;
+    constexpr std::uint32_t kLfoAllShapes = 0xFF, kLfoSine = 0x01, kLfoMinusSine = 0x10, kLfoSinePair = 0x11,
+                            kLfoSaw = 0x02, kLfoMinusSaw = 0x20, kLfoSawPair = 0x22;
 
     // The loop for level a computing at least the outputs read; leftOut receives the others.
     LfoShapesFn lfoShapesFor (float a, std::uint32_t read, std::uint32_t& leftOut) noexcept
     {
         const auto level = a == 1.0f ? LfoLevel::one : std::abs (a) <= 1.0f ? LfoLevel::unit : LfoLevel::any;
         read &= kLfoAllShapes;
-        if ((read & ~kLfoSinePair) == 0)
+        const struct
         {
-            leftOut = kLfoAllShapes & ~kLfoSinePair;
-            return lfoShapesOf<LfoShapeSet::sine> (level);
-        }
-        if ((read & ~kLfoSawPair) == 0)
-        {
-            leftOut = kLfoAllShapes & ~kLfoSawPair;
-            return lfoShapesOf<LfoShapeSet::saw> (level);
-        }
+            std::uint32_t outputs;
+            LfoShapesFn (*of) (LfoLevel) noexcept;
+        } sets[] {
+            { kLfoSine, lfoShapesOf<LfoShapeSet::sineAlone> },   { kLfoMinusSine, lfoShapesOf<LfoShapeSet::minusSineAlone> },
+            { kLfoSaw, lfoShapesOf<LfoShapeSet::sawAlone> },     { kLfoMinusSaw, lfoShapesOf<LfoShapeSet::minusSawAlone> },
+            { kLfoSinePair, lfoShapesOf<LfoShapeSet::sine> },    { kLfoSawPair, lfoShapesOf<LfoShapeSet::saw> },
+        };
+        for (const auto& set : sets)
+            if ((read & ~set.outputs) == 0)
+            {
+                leftOut = kLfoAllShapes & ~set.outputs;
+                return set.of (level);
+            }
         leftOut = 0;
         return lfoShapesOf<LfoShapeSet::all> (level);
     }

@@ -204,8 +204,8 @@ TEST (ModuleRuns, BatchedLfosMatchLfosAlone)
         bool pitch = false, advance = false, halted = false;
     };
     const std::vector<Lane> lanes {
-        { 2093.0, 0xFF }, { 55.0, 0x11 }, { 0.3, 0x22 }, { 700.0, 0xFF, true },
-        { 90.0, 0x11, false, true }, { 300.0, 0xFF, false, false, true }, { -300.0, 0xFF }, { 440.0, 0x11 },
+        { 2093.0, 0xFF }, { 55.0, 0x01 }, { 0.3, 0x20 }, { 700.0, 0xFF, true },
+        { 90.0, 0x11, false, true }, { 300.0, 0xFF, false, false, true }, { -300.0, 0xFF }, { 440.0, 0x22 },
     };
     for (const int blockSize : { 128, 37 })
         for (const int slots : { 8, 3 })
