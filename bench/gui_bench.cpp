@@ -157,7 +157,7 @@ void fillScope (ScopeData& scope, int tick)
             scope.inputs[(size_t) c][(size_t) i] = v;
             scope.outputs[(size_t) c][(size_t) i] = v;
         }
-    scope.complete.store (true, std::memory_order_release);
+    scope.complete.raise();
 }
 
 // A tick with live scopes on a module page (arg: the slot): the snapshot handed to the

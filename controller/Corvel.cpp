@@ -67,9 +67,7 @@ Corvel::Corvel (CorvelGUI& screen, CorvelEnvironment env)
 
     juce::Logger::writeToLog ("creating _updateFlags");
     numUpdateFlags = std::max (gui.getNumEncoderPages(), 0) * 8;
-    updateFlags = std::make_unique<std::atomic<int>[]> ((size_t) std::max (numUpdateFlags, 1));
-    for (int i = 0; i < numUpdateFlags; ++i)
-        updateFlags[(size_t) i].store (0);
+    updateFlags = std::make_unique<HandoverFlag[]> ((size_t) std::max (numUpdateFlags, 1));
 
     // The screen's initial hardware variant; the audio callback reads this copy.
     hardwareVariant.store (gui.getHardwareVariant() == 0 ? 0 : 1);
@@ -280,7 +278,7 @@ void Corvel::timerCallback()
     bool anyChanged = false;
     const auto editorType = gui.getCurrentEditorType();
     for (int i = 0; i < numUpdateFlags; ++i)
-        if (updateFlags[(size_t) i].exchange (0, std::memory_order_relaxed) != 0)
+        if (updateFlags[(size_t) i].take())
         {
             if (! anyChanged)
                 setModified (true);
@@ -314,10 +312,10 @@ void Corvel::timerCallback()
     // Step 11: the finished scope snapshot to the screen, then the next one asked for.
     // The callback writes a snapshot only while none is complete, so the screen reads it
     // undisturbed until it is released here.
-    if (scopeData.complete.load (std::memory_order_acquire))
+    if (scopeData.complete.isRaised())
     {
         gui.showScope (scopeData);
-        scopeData.complete.store (false, std::memory_order_release);
+        scopeData.complete.lower();
     }
     audioMaster.requestScope();
 }
@@ -469,7 +467,7 @@ AudioRecorder* Corvel::getOutputRecorder() noexcept { return &recordPage->getOut
 void Corvel::markParameterChanged (int index) noexcept
 {
     if (index >= 0 && index < numUpdateFlags)
-        updateFlags[(size_t) index].store (1, std::memory_order_relaxed);
+        updateFlags[(size_t) index].raise();
 }
 
 //==============================================================================

@@ -331,7 +331,7 @@ private:
     std::unique_ptr<AudioSettings> audioSettings;   // closed, saved and deleted before the rest goes
     std::unique_ptr<FrontPanel> frontPanel;
     std::atomic<FrontPanel*> frontPanelForAudio { nullptr };   // the reader as the callback sees it
-    std::unique_ptr<std::atomic<int>[]> updateFlags;
+    std::unique_ptr<HandoverFlag[]> updateFlags;   // per parameter column, raised by the encoder dispatch
     int numUpdateFlags = 0;
     EditHistory history;
     std::unique_ptr<PanelMapping> panelMapping;

@@ -68,7 +68,7 @@ void ModuleMediaPage::refresh()
     }
     else if (type == ModuleType::MTQ)
     {
-        scales.refresh (scalesDirectory);
+        scales.refresh (scales.getDirectory().isDirectory() ? scales.getDirectory() : scalesDirectory);
         showList (type);
     }
     else if (type == ModuleType::VST)
@@ -194,16 +194,19 @@ bool ModuleMediaPage::action (int action)
 //==============================================================================
 // Samples
 
-const SampleList::Row* ModuleMediaPage::chosenFile (SampleList& list, bool opensDirectories)
+const SampleList::Row* ModuleMediaPage::chosenFile (SampleList& list, bool& leadsNowhere)
 {
+    leadsNowhere = false;
     const auto* row = list.selectedRow();
     if (row == nullptr)
         return nullptr;
-    if (row->kind != SampleList::RowKind::file && opensDirectories)
+    if (row->kind != SampleList::RowKind::file)
     {
-        // The parent row of the samples folder itself leads nowhere.
+        // The parent row of the list's own folder (samples/ or scales/) leads nowhere.
         if (list.openSelectedDirectory())
             showList (currentType());
+        else
+            leadsNowhere = true;
         return nullptr;
     }
     return row;
@@ -249,7 +252,8 @@ void ModuleMediaPage::loadWavetable()
 void ModuleMediaPage::loadSample (Holder holder, int layer)
 {
     const int slot = currentSlot();
-    const auto* row = chosenFile (samples, true);
+    bool leadsNowhere = false;
+    const auto* row = chosenFile (samples, leadsNowhere);
     if (row == nullptr)
         return;
     const auto file = row->file;
@@ -345,13 +349,19 @@ void ModuleMediaPage::loadSelectedScale()
     const int slot = currentSlot();
     if (currentType() != ModuleType::MTQ)
         return;
-    const auto* row = chosenFile (scales, false);
+    bool leadsNowhere = false;
+    const auto* row = chosenFile (scales, leadsNowhere);
     if (row == nullptr)
+    {
+        // A folder row that opens nothing is no scale file; the scale stays.
+        if (leadsNowhere)
+            gui.showMessage (kScaleMissing, kMessageMs);
         return;
+    }
     const auto file = row->file;
     if (! file.existsAsFile())
     {
-        gui.showMessage (kScaleMissing, kMessageMs);   // a directory row included; the scale stays
+        gui.showMessage (kScaleMissing, kMessageMs);   // gone since the list was built; the scale stays
         return;
     }
     if (! SampleList::isInside (file, scalesDirectory))

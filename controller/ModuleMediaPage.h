@@ -1,5 +1,6 @@
 // The files and plug-ins of the module pages: the sample list of the SAM, GRA and WTO
-// pages and the scale list of the MTQ page, rebuilt whenever such a page is shown; the
+// pages and the scale list of the MTQ page (both open their sub-folders, never climbing
+// above samples/ or scales/), rebuilt whenever such a page is shown; the
 // loads and unloads of their keys with their messages; the VST page's program list and
 // description.
 #pragma once
@@ -83,9 +84,10 @@ private:
     // The "Sel" column of the page (the sample slot's own for SAM).
     int selColumn (int legendPage) const;
     void showList (int moduleType);
-    // The selected row's file when it is a file; opens a directory row instead (the
-    // sample list only). Null when there is nothing to load.
-    const SampleList::Row* chosenFile (SampleList& list, bool opensDirectories);
+    // The selected row when it is a file row. A folder row opens that folder instead and
+    // gives null, as does an empty list; leadsNowhere is set for a folder row that cannot
+    // be opened (the parent row of samples/ or scales/, or a folder gone meanwhile).
+    const SampleList::Row* chosenFile (SampleList& list, bool& leadsNowhere);
     void loadSample (Holder holder, int layer);
     void mediaChanged (const juce::String& what);
 

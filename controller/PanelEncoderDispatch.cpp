@@ -6,6 +6,7 @@
 #include "engine/modules/StepSequencer.h"
 #include "panel/ValueRule.h"
 
+#include <bit>
 #include <cmath>
 
 namespace sonavor
@@ -53,12 +54,12 @@ void PanelMapping::encoderMoved (int encoder, float increment, bool isFinal)
             if (index == 0)
             {
                 stepped (presetListPosition, increment, 0.5f / (float) kPresetListRows, 0.0f, 1.0f, isFinal, wrap);
-                presetListChanged.store (true, std::memory_order_release);
+                presetListChanged.raise();
             }
             else if (index == 1 && editingName.load (std::memory_order_relaxed))
             {
                 stepped (nameCharacter, increment, 0.2f, 0.0f, (float) (kNumNameCharacters - 1), isFinal, wrap);
-                nameCharacterChanged.store (true, std::memory_order_release);
+                nameCharacterChanged.raise();
             }
             else if (index >= kFirstMacro && index < kFirstMacro + kNumMacroColumns)
             {
@@ -78,7 +79,7 @@ void PanelMapping::encoderMoved (int encoder, float increment, bool isFinal)
             if (index == 0)
             {
                 stepped (depthListPosition, increment, 1.0f / (float) kRoutingListRows, 0.0f, 1.0f, isFinal, wrap);
-                depthListChanged.store (true, std::memory_order_release);
+                depthListChanged.raise();
             }
             else if (index >= kFirstDepth && index <= kLastDepth)
             {
@@ -104,7 +105,7 @@ void PanelMapping::encoderMoved (int encoder, float increment, bool isFinal)
                 return;
             const auto& range = kNetworkColumns[index];
             stepped (networkValues[(size_t) index], increment, range.step, range.minimum, range.maximum, isFinal, wrap);
-            networkValueChanged[(size_t) index].store (true, std::memory_order_release);
+            networkValueChanged[(size_t) index].raise();
             break;
         }
 
@@ -147,25 +148,22 @@ void PanelMapping::moduleParameterStep (int encoder, int index, float increment,
         {
             // The tick writes it; until then the next step goes on from the waiting value.
             auto& pending = pendingWrites[(size_t) encoder];
-            const bool waiting = pending.ready.load (std::memory_order_acquire) && pending.slot.load (std::memory_order_relaxed) == slot
-                                 && pending.type.load (std::memory_order_relaxed) == type
-                                 && pending.index.load (std::memory_order_relaxed) == index;
-            float current = pending.value.load (std::memory_order_relaxed);
-            if (! waiting && screenColumn)
+            ColumnWrite write { slot, type, index, 0.0f };
+            const auto waiting = pending.pending();
+            float current = 0.0f;
+            if (waiting && ColumnWrite::fromWord (*waiting).sameColumn (write))
+                current = ColumnWrite::fromWord (*waiting).value;
+            else if (screenColumn)
                 current = (*screenValues)[(size_t) (slot * kScreenColumns + index)].load (std::memory_order_relaxed);
-            else if (! waiting)
+            else
             {
                 const auto stored = engine.getParameter (slot, column.parameter, parameterIndex);
                 if (! stored)
                     return false;
                 current = (float) *stored;
             }
-            pending.value.store (valueRule (current, increment, column.step, column.minimum, column.maximum, isFinal, wrap),
-                                 std::memory_order_relaxed);
-            pending.slot.store (slot, std::memory_order_relaxed);
-            pending.type.store (type, std::memory_order_relaxed);
-            pending.index.store (index, std::memory_order_relaxed);
-            pending.ready.store (true, std::memory_order_release);
+            write.value = valueRule (current, increment, column.step, column.minimum, column.maximum, isFinal, wrap);
+            pending.publish (write.toWord());
         }
         else
         {
@@ -182,14 +180,22 @@ void PanelMapping::moduleParameterStep (int encoder, int index, float increment,
     corvel.markParameterChanged (index);
 }
 
+// Slot, type and column take a byte each (64 slots, 27 types, at most 192 columns; all
+// known to be in range when published), the value the low 32 bits.
+std::uint64_t PanelMapping::ColumnWrite::toWord() const noexcept
+{
+    const auto byte = [] (int x) { return (std::uint64_t) (std::uint8_t) x; };
+    return byte (slot) << 56 | byte (type) << 48 | byte (index) << 40 | std::bit_cast<std::uint32_t> (value);
+}
+
+PanelMapping::ColumnWrite PanelMapping::ColumnWrite::fromWord (std::uint64_t word) noexcept
+{
+    const auto byte = [word] (int shift) { return (int) (std::uint8_t) (word >> shift); };
+    return { byte (56), byte (48), byte (40), std::bit_cast<float> ((std::uint32_t) word) };
+}
+
 void PanelMapping::queuePluginEncoder (int encoder, float increment) noexcept
 {
-    const auto write = pluginFifo.write (1);
-    if (write.blockSize1 + write.blockSize2 == 0)
-    {
-        droppedPluginEvents.fetch_add (1, std::memory_order_relaxed);
-        return;
-    }
-    pluginEvents[(size_t) (write.blockSize1 > 0 ? write.startIndex1 : write.startIndex2)] = { encoder, increment };
+    pluginEvents.push ({ encoder, increment });
 }
 } // namespace sonavor

@@ -537,10 +537,10 @@ void PanelMapping::tick()
 
 void PanelMapping::applyEncoderChanges()
 {
-    if (presetListChanged.exchange (false, std::memory_order_acquire))
+    if (presetListChanged.take())
         gui.selectPresetRow (rowOf (presetListPosition.load (std::memory_order_relaxed), kPresetListRows));
 
-    if (nameCharacterChanged.exchange (false, std::memory_order_acquire) && corvel.isEditingPresetName())
+    if (nameCharacterChanged.take() && corvel.isEditingPresetName())
     {
         const int index = std::clamp ((int) std::lround (nameCharacter.load (std::memory_order_relaxed)), 0, kNumNameCharacters - 1);
         auto text = presetNameText();
@@ -549,8 +549,8 @@ void PanelMapping::applyEncoderChanges()
                                + text.substring (cursor + 1));
     }
 
-    const bool columnChanged = networkValueChanged[0].exchange (false, std::memory_order_acquire);
-    const bool rowChanged = networkValueChanged[1].exchange (false, std::memory_order_acquire);
+    const bool columnChanged = networkValueChanged[0].take();
+    const bool rowChanged = networkValueChanged[1].take();
     if (columnChanged || rowChanged)
     {
         GridCursor cursor { gui.getCursorColumn(), gui.getCursorRow(), gui.getGridWindow() };
@@ -569,9 +569,9 @@ void PanelMapping::applyEncoderChanges()
     }
 
     for (int list = 0; list < 2; ++list)
-        if (networkValueChanged[(size_t) list + 2].exchange (false, std::memory_order_acquire))
+        if (networkValueChanged[(size_t) list + 2].take())
             gui.selectRoutingListRow (list, rowOf (getRoutingListPosition (list), kRoutingListRows));
-    if (depthListChanged.exchange (false, std::memory_order_acquire))
+    if (depthListChanged.take())
         gui.selectRoutingListRow (2, rowOf (depthListPosition.load (std::memory_order_relaxed), kRoutingListRows));
 }
 
@@ -579,16 +579,14 @@ void PanelMapping::applyPendingWrites()
 {
     for (auto& pending : pendingWrites)
     {
-        if (! pending.ready.exchange (false, std::memory_order_acquire))
+        const auto word = pending.take();
+        if (! word)
             continue;
-        const int slot = pending.slot.load (std::memory_order_relaxed);
-        const int type = pending.type.load (std::memory_order_relaxed);
-        const int index = pending.index.load (std::memory_order_relaxed);
+        const auto [slot, type, index, value] = ColumnWrite::fromWord (*word);
         if (! isSlot (slot) || ! isModuleType (type) || engine.getType (slot) != type || index < 0
             || index >= (int) moduleColumns[(size_t) type].size())
             continue;
         const auto& column = moduleColumns[(size_t) type][(size_t) index];
-        const float value = pending.value.load (std::memory_order_relaxed);
         if (column.parameter.empty())
         {
             if (index < kScreenColumns)
@@ -602,13 +600,9 @@ void PanelMapping::applyPendingWrites()
 
 void PanelMapping::deliverPluginEncoders()
 {
-    const auto read = pluginFifo.read (pluginFifo.getNumReady());
-    const auto deliver = [&] (int start, int count) {
-        for (int i = start; i < start + count; ++i)
-            if (plugins != nullptr)
-                plugins->pluginEncoderEvent (currentSlot(), pluginEvents[(size_t) i].encoder, pluginEvents[(size_t) i].increment);
-    };
-    deliver (read.startIndex1, read.blockSize1);
-    deliver (read.startIndex2, read.blockSize2);
+    pluginEvents.drain ([this] (const PluginEncoderEvent& event) {
+        if (plugins != nullptr)
+            plugins->pluginEncoderEvent (currentSlot(), event.encoder, event.increment);
+    });
 }
 } // namespace sonavor

@@ -7,6 +7,7 @@
 #include "controller/CorvelGUI.h"
 #include "controller/PanelKeys.h"
 #include "controller/PluginEvents.h"
+#include "engine/Handover.h"
 #include "panel/FrontPanel.h"
 #include "panel/GridCursor.h"
 
@@ -73,7 +74,7 @@ public:
     // The preset-name character selector, 0..37 (an index into kNameCharacters).
     float getNameCharacterValue() const noexcept { return nameCharacter.load (std::memory_order_relaxed); }
     // Plug-in encoder events dropped because the tick did not keep up.
-    int getDroppedPluginEvents() const noexcept { return droppedPluginEvents.load (std::memory_order_relaxed); }
+    int getDroppedPluginEvents() const noexcept { return pluginEvents.getDropped(); }
 
     // A module page column that no stored parameter backs ("Sel", "Zoom") keeps its value
     // here, per slot, within the column's range; the screen shows it and the editors'
@@ -97,12 +98,19 @@ private:
         bool onMessageThread = false;
     };
 
-    // A module value whose write waits for the tick, per encoder.
-    struct PendingWrite
+    // A module value whose write waits for the tick: handed over as one word, so that the
+    // tick never pairs one step's column with another step's value.
+    struct ColumnWrite
     {
-        std::atomic<int> slot { -1 }, type { -1 }, index { -1 };
-        std::atomic<float> value { 0.0f };
-        std::atomic<bool> ready { false };
+        int slot = -1, type = -1, index = -1;
+        float value = 0.0f;
+
+        std::uint64_t toWord() const noexcept;
+        static ColumnWrite fromWord (std::uint64_t word) noexcept;
+        bool sameColumn (const ColumnWrite& other) const noexcept
+        {
+            return slot == other.slot && type == other.type && index == other.index;
+        }
     };
 
     struct PluginEncoderEvent
@@ -169,21 +177,21 @@ private:
     std::atomic<bool> editingName { false };
     std::atomic<bool> pluginPageShowing { false };
 
-    // Values the encoders move and the tick shows, each with its changed flag.
+    // Values the encoders move (audio thread) and the tick shows, each with its flag
+    // raised after the value is written (see engine/Handover.h).
     std::atomic<float> presetListPosition { 0.0f };
     std::atomic<float> nameCharacter { 0.0f };
     std::atomic<float> depthListPosition { 0.0f };
     std::array<std::atomic<float>, 4> networkValues {};   // cursor column, cursor row, the two list positions
-    std::atomic<bool> presetListChanged { false }, nameCharacterChanged { false }, depthListChanged { false };
-    std::array<std::atomic<bool>, 4> networkValueChanged {};
-    std::array<PendingWrite, kNumEncoders> pendingWrites;
+    HandoverFlag presetListChanged, nameCharacterChanged, depthListChanged;
+    std::array<HandoverFlag, 4> networkValueChanged {};
+    std::array<Handover<std::uint64_t>, kNumEncoders> pendingWrites {};   // a ColumnWrite's word per encoder
     // Values of the columns without a stored parameter, slot-major; written by the tick.
     static constexpr int kScreenColumns = 64;
     std::unique_ptr<std::array<std::atomic<float>, kNumSlots * kScreenColumns>> screenValues =
         std::make_unique<std::array<std::atomic<float>, kNumSlots * kScreenColumns>>();
 
-    juce::AbstractFifo pluginFifo { kPluginEventCapacity };
-    std::array<PluginEncoderEvent, kPluginEventCapacity> pluginEvents {};
-    std::atomic<int> droppedPluginEvents { 0 };
+    // Encoder steps for a plug-in's own editor: every step counts, in order.
+    HandoverQueue<PluginEncoderEvent, kPluginEventCapacity> pluginEvents;
 };
 } // namespace sonavor

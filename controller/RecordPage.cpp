@@ -21,8 +21,6 @@ RecordPage::RecordPage (Corvel& c, CorvelGUI& g, const juce::File& samples)
 {
     for (auto* r : { &outputRecorder, &inputRecorder })
         r->setPeakHistoryLength (kPeakHistoryLength);
-    for (auto& s : pendingSteps)
-        s.store (0.0f);
     samplesDirectory.createDirectory();
     sampleList.refresh (samplesDirectory);
 }
@@ -307,19 +305,17 @@ void RecordPage::encoderStep (int column, float increment) noexcept
 {
     if (column < 0 || column >= 4)
         return;
-    auto& pending = pendingSteps[(size_t) column];
-    float expected = pending.load (std::memory_order_relaxed);
-    while (! pending.compare_exchange_weak (expected, expected + increment, std::memory_order_release, std::memory_order_relaxed))
-    {
-    }
+    encoderSteps.push ({ column, increment });
 }
 
 void RecordPage::applyEncoderSteps()
 {
     auto& r = recorder();
+    std::array<float, 4> pendingSteps {};
+    encoderSteps.drain ([&] (const EncoderStep& step) { pendingSteps[(size_t) step.column] += step.increment; });
     for (int column = 0; column < 4; ++column)
     {
-        const float steps = pendingSteps[(size_t) column].exchange (0.0f, std::memory_order_acquire);
+        const float steps = pendingSteps[(size_t) column];
         if (steps == 0.0f)
             continue;
         dirty = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controller/CorvelGUI.h"
+#include "engine/Handover.h"
 #include "media/AudioRecorder.h"
 #include "media/SampleList.h"
 
@@ -115,7 +116,12 @@ private:
     juce::String nameBeforeRename;
     float characterIndex = 0.0f;
 
-    std::array<std::atomic<float>, 4> pendingSteps {};
+    struct EncoderStep
+    {
+        int column = 0;
+        float increment = 0.0f;
+    };
+    HandoverQueue<EncoderStep, 256> encoderSteps;   // from the encoder dispatch (audio thread)
     float rowRemainder = 0.0f, startRemainder = 0.0f, lengthRemainder = 0.0f;
     int lastState = -1;
     std::int64_t lastFrames = -1;

@@ -264,7 +264,7 @@ void AudioMaster::applyMonitor (int n) noexcept
 void AudioMaster::takeScopeSnapshot (int selectedSlot, int n) noexcept
 {
     auto& scope = host->getScopeData();
-    if (scope.complete.load (std::memory_order_acquire) || n > scope.allocatedSamples)
+    if (scope.complete.isRaised() || n > scope.allocatedSamples)
         return;
     auto& engine = host->getEngine();
     scope.numInputs = kNumIoChannels;
@@ -288,7 +288,7 @@ void AudioMaster::takeScopeSnapshot (int selectedSlot, int n) noexcept
         copyOrClear (internalInputs[(size_t) c], scope.inputs[(size_t) c]);
         copyOrClear (internalOutputs[(size_t) c], scope.outputs[(size_t) c]);
     }
-    scope.complete.store (true, std::memory_order_release);
+    scope.complete.raise();
 }
 
 //==============================================================================

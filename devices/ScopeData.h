@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/EngineConstants.h"
+#include "engine/Handover.h"
 
 #include <array>
 #include <atomic>
@@ -30,9 +31,10 @@ struct ScopeData
     // screen (message thread), kTargetNone for none.
     std::atomic<int> scopeTarget { kTargetNone };
 
-    // Set by the audio thread when a snapshot is complete; the screen clears it when it has
-    // read the data, and only then asks for the next one, so the two never overlap.
-    std::atomic<bool> complete { false };
+    // Raised by the audio thread when a snapshot is complete: the buffers are the screen's
+    // until it lowers the flag, and only then asks for the next one, so the two never
+    // overlap.
+    HandoverFlag complete;
 
     int numInputs = kNumIoChannels;
     int numOutputs = kNumIoChannels;

@@ -2,6 +2,7 @@
 #include "gui/ModuleEditors.h"
 
 #include "engine/Catalog.h"
+#include "gui/LegendTables.h"
 
 namespace sonavor
 {
@@ -85,7 +86,12 @@ void SamplerEditor::parameterChanged (int index, float value, const juce::String
 {
     switch (handlerOf (index))
     {
-        case EditorHandler::listRow: selectRowBySel (listBox, value); break;
+        case EditorHandler::listRow:
+            // The legend feeds every page's columns at once; another page's "Sel" would
+            // move the list away from the row the shown page points at.
+            if (index / LegendTables::kColumns == shownPage)
+                selectRowBySel (listBox, value);
+            break;
         case EditorHandler::start: sampleView.setActiveMarker (0); sampleView.setStart (value); break;
         case EditorHandler::length: sampleView.setActiveMarker (1); sampleView.setLength (value); break;
         case EditorHandler::zoom: sampleView.setActiveMarker (0); break;

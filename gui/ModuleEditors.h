@@ -87,10 +87,18 @@ class SamplerEditor final : public ListEditor
 {
 public:
     SamplerEditor();
+    // Every sample slot's page has a "Sel" of its own; the list follows the shown page's.
     void parameterChanged (int index, float value, const juce::String& text) override;
-    void setPage (int page) override { sampleView.setSampleSlot (page); }
+    void setPage (int page) override
+    {
+        shownPage = page;
+        sampleView.setSampleSlot (page);
+    }
     void resized() override;
     SampleScope sampleView;
+
+private:
+    int shownPage = 0;
 };
 
 class GranularEditor final : public ListEditor

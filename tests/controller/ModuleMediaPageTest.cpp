@@ -101,8 +101,8 @@ protected:
 };
 
 // The lists show "<..>", folders as "<name>" and files without extension, sorted ignoring
-// case; they are rebuilt whenever the page comes into view; the sample list opens folders
-// but never the one above the samples folder; the scale list opens none.
+// case; they are rebuilt whenever the page comes into view; both open folders but never
+// the one above the samples or scales folder.
 TEST_F (ModuleMediaPageTest, ListsShowTheFoldersFilesAndAreRebuiltWhenThePageIsShown)
 {
     writeWav (samples.getChildFile ("b.WAV"), rampAudio (1, 10));
@@ -145,15 +145,28 @@ TEST_F (ModuleMediaPageTest, ListsShowTheFoldersFilesAndAreRebuiltWhenThePageIsS
     EXPECT_EQ (gui.moduleListsShown, shown);
     EXPECT_EQ (c.getModuleMediaPage().getSampleList().getDirectory(), samples);
 
-    // The scale list: ".scl" and ".SCL" only; a folder row does not open.
+    // The scale list: ".scl" and ".SCL" only; folders open as on the sample list, and a
+    // scale in one loads; the parent row of the scales folder is no scale file.
     const int mtq = showPageOf (ModuleType::MTQ, 1);
     EXPECT_EQ (gui.moduleListType, ModuleType::MTQ);
     EXPECT_EQ (gui.moduleListRows, juce::StringArray ({ "<..>", "<sub>", "s", "T" }));
     ASSERT_TRUE (choose (ModuleType::MTQ, "<sub>"));
     gui.clear();
     pushKey (0);
+    EXPECT_EQ (gui.moduleListRows, juce::StringArray ({ "<..>", "v" }));
+    ASSERT_TRUE (choose (ModuleType::MTQ, "v"));
+    pushKey (0);
+    const auto inSub = scales.getChildFile ("sub/v.scl").getFullPathName().toStdString();
+    EXPECT_EQ (textOf (c, mtq, ModuleType::MTQ, "mtqScale"), inSub);
+    EXPECT_TRUE (gui.messages.isEmpty()) << gui.lastMessage();
+    ASSERT_TRUE (choose (ModuleType::MTQ, "<..>"));
+    pushKey (0);
+    EXPECT_EQ (gui.moduleListRows, juce::StringArray ({ "<..>", "<sub>", "s", "T" }));
+    ASSERT_TRUE (choose (ModuleType::MTQ, "<..>"));
+    pushKey (0);
     EXPECT_EQ (gui.lastMessage(), Page::kScaleMissing);
-    EXPECT_EQ (textOf (c, mtq, ModuleType::MTQ, "mtqScale"), "");
+    EXPECT_EQ (c.getModuleMediaPage().getScaleList().getDirectory(), scales);
+    EXPECT_EQ (textOf (c, mtq, ModuleType::MTQ, "mtqScale"), inSub);
 
     // The VST page shows its (empty) program list and description when it comes into view.
     const int shownDetails = gui.pluginDetailsShown;

@@ -1,11 +1,14 @@
 // The panel's plug-in control protocol through the controller: the mapping's plug-in events
 // delivered to the plug-in host while the current slot's plug-in window shows, and what
-// reaches the plug-in as set-parameter calls.
+// reaches the plug-in as set-parameter calls. The VST page's rows with real LV2 plug-ins.
 #include "AudioBlock.h"
 #include "ControllerFixture.h"
 #include "plugins/RecordingPlugin.h"
 
+#include "controller/ModuleMediaPage.h"
 #include "panel/PanelButtons.h"
+
+#include <cmath>
 
 namespace sonavor::test
 {
@@ -141,5 +144,128 @@ TEST_F (ControllerTest, PluginWindowLivesFromALoadToTheNextLoadOrUnload)
     ASSERT_NE (fourth, nullptr);
     c.moduleTypeChosen (ModuleType::LFO);
     EXPECT_EQ (fourth, nullptr);
+}
+
+namespace
+{
+    // Debian's swh-lv2 DC remover (no programs) and mda-lv2's Detune (three presets, its
+    // programs).
+    const juce::String kFilterUri = "http://plugin.org.uk/swh-plugins/dcRemove";
+    const juce::String kDetuneUri = "http://drobilla.net/plugins/mda/Detune";
+
+    int knownRowOf (const juce::String& fileOrIdentifier)
+    {
+        const auto types = VST::listToAddTo.getTypes();
+        for (int i = 0; i < types.size(); ++i)
+            if (types.getReference (i).fileOrIdentifier == fileOrIdentifier)
+                return i;
+        return -1;
+    }
+} // namespace
+
+// The VST page as a musician goes through it, with real plug-ins that the start-up scan
+// found in the "plugins" folder: the known list holds them; "Sel" and KEY_3 (or "Load1")
+// load one, and the program list and description follow; KEY_1 selects the program the
+// second "Sel" points at (nothing, for a plug-in without programs); "Unload" empties the page.
+TEST_F (ControllerTest, TheVstPageLoadsARealPluginSelectsItsProgramAndUnloadsIt)
+{
+    const juce::File lv2 (SONAVOR_LV2_DIR);
+    if (! lv2.getChildFile ("dc_remove-swh.lv2").isDirectory())
+        GTEST_SKIP() << "swh-lv2 is not installed (scripts/install-deps.sh installs it)";
+    const auto plugins = base.get().getChildFile ("plugins");
+    ASSERT_TRUE (plugins.createDirectory());
+    const bool withPrograms = lv2.getChildFile ("mda.lv2").isDirectory();
+    for (const auto* bundle : { "dc_remove-swh.lv2", "mda.lv2" })
+        if (lv2.getChildFile (bundle).isDirectory())
+            ASSERT_TRUE (lv2.getChildFile (bundle).createSymbolicLink (plugins.getChildFile (bundle), true));
+
+    auto& c = startAndLoad();
+    auto& mapping = c.getPanelMapping();
+    auto& host = c.getPluginHost();
+    EXPECT_GT (gui.pluginListRefreshes, 0);
+    const int known = VST::listToAddTo.getNumTypes();
+    ASSERT_GE (knownRowOf (kFilterUri), 0);
+    EXPECT_EQ (VST::listToAddTo.getTypes()[knownRowOf (kFilterUri)].name, "DC Offset Remover");
+
+    const int vst = place (ModuleType::VST, 0);
+    c.selectSlot (vst);
+    gui.editorType = SubEditorType::Proc;
+    gui.encoderPage = 0;
+    c.timerCallback();
+    EXPECT_TRUE (gui.pluginPrograms.isEmpty());
+    EXPECT_TRUE (gui.pluginDescription.isEmpty());
+
+    // Encoder `column` turned until its "Sel" stands in the middle of `row` of `rows`.
+    const auto choose = [&] (int column, int row, int rows) {
+        const float target = ((float) row + 0.5f) / (float) rows;
+        mapping.encoderMoved (column, std::round ((target - c.getModuleScreenValue (vst, column)) / 0.01f), false);
+        mapping.encoderMoved (column, 0.0f, true);
+        c.timerCallback();
+        return PanelMapping::rowOf (c.getModuleScreenValue (vst, column), rows);
+    };
+    const auto pushKey = [&] (int position) {
+        mapping.pushKeysChanged (0, PanelButtons::kPushKeys[(size_t) position]);
+        mapping.pushKeysChanged (PanelButtons::kPushKeys[(size_t) position], 0);
+        c.timerCallback();
+    };
+    const auto storedProgram = [&] { return c.getEngine().getParameter (vst, "vstProgramNum", 0).value_or (-99.0); };
+
+    struct Case
+    {
+        const juce::String& uri;
+        bool loadWithKey;   // KEY_3, else the "Load1" soft button
+        int programs;
+    };
+    std::vector<Case> cases { { kFilterUri, true, 0 } };
+    if (withPrograms)
+        cases.push_back ({ kDetuneUri, false, 3 });
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.uri);
+        const int row = knownRowOf (k.uri);
+        ASSERT_GE (row, 0);
+        ASSERT_EQ (choose (0, row, known), row);
+        gui.clear();
+        if (k.loadWithKey)
+            pushKey (0);
+        else
+            c.modulePageAction (ModuleMediaPage::Button::vstLoad);
+        ASSERT_TRUE (host.hasInstance (vst)) << gui.lastMessage();
+        const auto name = VST::listToAddTo.getTypes()[row].name;
+        EXPECT_EQ (host.getPluginName (vst), name);
+        EXPECT_TRUE (gui.pluginDescription.startsWith ("\tname: " + name + "\n")) << gui.pluginDescription;
+        EXPECT_TRUE (gui.pluginDescription.contains ("\tfile or id: " + k.uri + "\n")) << gui.pluginDescription;
+        EXPECT_EQ (gui.pluginPrograms.size(), k.programs);
+        EXPECT_EQ (gui.pluginPrograms, host.getProgramNames (vst));
+
+        // KEY_1: the program under the second "Sel" (the last one); without programs the
+        // key does nothing and the instance plays on.
+        const double programBefore = storedProgram();
+        if (k.programs > 0)
+            ASSERT_EQ (choose (1, k.programs - 1, k.programs), k.programs - 1);
+        const int detailsShown = gui.pluginDetailsShown;
+        pushKey (1);
+        EXPECT_TRUE (host.hasInstance (vst));
+        EXPECT_TRUE (gui.messages.isEmpty()) << gui.lastMessage();
+        if (k.programs > 0)
+        {
+            EXPECT_EQ (storedProgram(), k.programs - 1);
+            EXPECT_EQ (c.getPluginHost().getModule().record (vst).instance->getCurrentProgram(), k.programs - 1);
+            EXPECT_GT (gui.pluginDetailsShown, detailsShown);
+            EXPECT_EQ (gui.pluginPrograms.size(), k.programs);
+        }
+        else
+        {
+            EXPECT_EQ (storedProgram(), programBefore);
+            EXPECT_TRUE (gui.pluginPrograms.isEmpty());
+        }
+
+        // "Unload": no instance, and the page shows no programs and no description.
+        c.modulePageAction (ModuleMediaPage::Button::vstUnload);
+        EXPECT_FALSE (host.hasInstance (vst));
+        EXPECT_TRUE (gui.pluginPrograms.isEmpty());
+        EXPECT_TRUE (gui.pluginDescription.isEmpty());
+        EXPECT_TRUE (gui.messages.isEmpty()) << gui.lastMessage();
+    }
 }
 } // namespace sonavor::test

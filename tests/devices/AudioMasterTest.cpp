@@ -80,7 +80,7 @@ TEST (AudioMaster, ChannelMapsOfBothCodecs)
         s.master.requestScope();
         s.run();
 
-        ASSERT_TRUE (s.host.scope.complete.load());
+        ASSERT_TRUE (s.host.scope.complete.isRaised());
         for (int j = 0; j < kNumIoChannels; ++j)
         {
             const float expected = j < c.inputs ? (float) (c.inMap[(size_t) j] + 1) / 100.0f : 0.0f;
@@ -217,7 +217,7 @@ TEST (AudioMaster, ScopeSnapshotHoldsTheSelectedSlotAndItsTargetModulation)
         s.run();
     s.master.requestScope();
     s.run();
-    ASSERT_TRUE (s.host.scope.complete.load());
+    ASSERT_TRUE (s.host.scope.complete.isRaised());
     EXPECT_EQ (s.host.scope.numSamples, 128);
     EXPECT_FLOAT_EQ (s.host.scope.slotOutputs[0][100], s.host.engine.scopeChannel (0)[100]);
     EXPECT_TRUE (s.host.scope.hasTargetModulation);
@@ -228,7 +228,7 @@ TEST (AudioMaster, ScopeSnapshotHoldsTheSelectedSlotAndItsTargetModulation)
     s.master.requestScope();
     s.run();
     EXPECT_TRUE (s.host.scope.hasTargetModulation);
-    s.host.scope.complete = false;
+    s.host.scope.complete.lower();
     s.master.requestScope();
     s.run();
     EXPECT_FALSE (s.host.scope.hasTargetModulation) << "no slot selected";

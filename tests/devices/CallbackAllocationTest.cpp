@@ -51,7 +51,7 @@ TEST (CallbackRealtimeSafety, TheWholeCallbackNeverAllocates)
         {
             if (block % 10 == 0)
             {
-                host.scope.complete = false;
+                host.scope.complete.lower();
                 master.requestScope();
             }
             master.setTestSignal (block % 200 >= 150);

@@ -97,4 +97,37 @@ TEST_F (PanelTest, SamplesWavetablesAndScalesAreChosenAndLoadedFromThePanel)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->scale.numLines(), (int) quantizer.frequencyTable (mtq).size());
 }
+
+// Every sample slot page of the sampler has its own "Sel": paging left and right, the list
+// shows the row of the page in view (not the last page's, which the legend feeds last), and
+// KEY_3 loads that row into the page's sample slot.
+TEST_F (PanelTest, TheSamplerListFollowsTheSelOfThePageInView)
+{
+    const auto samples = folder.getChildFile ("samples");
+    writeWav (samples.getChildFile ("kick.wav"), rampAudio (1, 1000));
+    writeWav (samples.getChildFile ("Table.wav"), rampAudio (1, 600));
+    start();
+    const int sam = place (SAM, 0);
+    panel->tap ("F15");
+    ASSERT_EQ (page(), SubEditorType::Proc);
+    ASSERT_EQ (corvel->getCurrentSlot(), sam);
+    auto* list = desktop->getSonavorEditor().getProcEditor().getEditor (SAM).list();
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (listRows (*desktop, SAM), juce::StringArray ({ "<..>", "kick", "Table" }));
+
+    panel->turn (0, 50);   // sample slot 1: "Sel" 0.5, "kick"
+    EXPECT_EQ (list->getSelectedRow(), 1);
+    panel->tap ("F18");    // sample slot 2, its "Sel" still 0
+    EXPECT_EQ (list->getSelectedRow(), 0);
+    panel->turn (0, 80);   // "Table"
+    EXPECT_EQ (list->getSelectedRow(), 2);
+    panel->tap ("KEY_3");
+    panel->tap ("F2");     // back to sample slot 1
+    EXPECT_EQ (list->getSelectedRow(), 1);
+    panel->tap ("KEY_3");
+
+    auto& sampler = static_cast<Sampler&> (engine().processor (SAM));
+    EXPECT_EQ (sampler.layerLength (sam, 0), 1000);
+    EXPECT_EQ (sampler.layerLength (sam, 1), 600);
+}
 } // namespace sonavor::test

@@ -14,7 +14,7 @@ namespace sonavor::test
 {
 namespace
 {
-constexpr int kOutIn1Target = 37;   // "OUT: In1"
+constexpr int kOutIn1Target = 37, kOutIn2Target = 52;   // "OUT: In1", "OUT: In2"
 
 // Pixels of the grid area in a colour family.
 int gridPixels (const juce::Image& screen, std::function<bool (juce::Colour)> matches)
@@ -101,12 +101,19 @@ TEST (EndToEnd, TheReadmesFirstPatchCommandBuildsAPatchThatSoundsShowsOnTheGridA
 }
 
 // The README's sample-loading command: from the panel, factory samples go into a sampler
-// layer, a grain source and window and a wavetable; the written preset keeps their paths
-// and, read back through the media loader, fills the slots again.
-TEST (EndToEnd, TheLoadSamplesScriptLoadsFactorySamplesFromThePanelAndThePresetKeepsThem)
+// layer, a grain source and window and a wavetable, and the factory scale (in a folder of
+// the scale list) into a quantizer; the sampler, looping its layer into output 1, plays
+// the file's samples, the wavetable oscillator on output 2 the file's first wave; the
+// written preset keeps every path and, read back through the media
+// loader, fills the slots again.
+TEST (EndToEnd, TheLoadSamplesScriptLoadsFactoryMediaFromThePanelPlaysTheSampleAndThePresetKeepsThem)
 {
+    const auto scratch = juce::File::createTempFile ("end-to-end");
+    ASSERT_TRUE (scratch.createDirectory());
+    const auto recording = scratch.getChildFile ("samples.wav");
     juce::ChildProcess sim;
-    ASSERT_TRUE (sim.start (juce::StringArray { SONAVOR_SIM_BINARY, "--script", SONAVOR_LOAD_SAMPLES_SCRIPT, "--keep" }));
+    ASSERT_TRUE (sim.start (juce::StringArray { SONAVOR_SIM_BINARY, "--script", SONAVOR_LOAD_SAMPLES_SCRIPT, "--record",
+                                                recording.getFullPathName(), "--keep" }));
     const auto report = sim.readAllProcessOutput();
     ASSERT_TRUE (sim.waitForProcessToFinish (180000));
     EXPECT_EQ (sim.getExitCode(), 0u) << report;
@@ -119,19 +126,113 @@ TEST (EndToEnd, TheLoadSamplesScriptLoadsFactorySamplesFromThePanelAndThePresetK
     juce::String name;
     ASSERT_TRUE (readPreset (install.getChildFile ("presets/001.lcp"), readBack, name)) << report;
     const auto& patch = readBack.patch();
-    const int sam = patch.cell (0, 0), gra = patch.cell (1, 0), wto = patch.cell (2, 0);
-    ASSERT_TRUE (isSlot (sam) && isSlot (gra) && isSlot (wto)) << report;
+    const int sam = patch.cell (0, 0), gra = patch.cell (1, 0), wto = patch.cell (2, 0), mtq = patch.cell (3, 0);
+    const int out = patch.cell (0, 1);
+    ASSERT_TRUE (isSlot (sam) && isSlot (gra) && isSlot (wto) && isSlot (mtq) && isSlot (out)) << report;
     EXPECT_EQ (readBack.getType (sam), ModuleType::SAM);
     EXPECT_EQ (readBack.getType (gra), ModuleType::GRA);
     EXPECT_EQ (readBack.getType (wto), ModuleType::WTO);
+    EXPECT_EQ (readBack.getType (mtq), ModuleType::MTQ);
+    EXPECT_EQ (readBack.getType (out), ModuleType::OUT);
     const auto text = [&] (int slot, const char* id, int index = 0) {
         return juce::String (readBack.processor (readBack.getType (slot)).getTextParameter (slot, id, index).value_or (""));
     };
-    EXPECT_EQ (text (sam, "sample"), factorySamples.getChildFile ("morph-wavetable.wav").getFullPathName());
+    const auto wavetableFile = factorySamples.getChildFile ("morph-wavetable.wav");
+    EXPECT_EQ (text (sam, "sample"), wavetableFile.getFullPathName());
     EXPECT_EQ (text (gra, "grSample"), factorySamples.getChildFile ("kick.wav").getFullPathName());
     EXPECT_EQ (text (gra, "grWin"), factorySamples.getChildFile ("kick.wav").getFullPathName());
-    EXPECT_EQ (text (wto, "waveTable"), factorySamples.getChildFile ("morph-wavetable.wav").getFullPathName());
+    EXPECT_EQ (text (wto, "waveTable"), wavetableFile.getFullPathName());
+    EXPECT_EQ (text (mtq, "mtqScale"), install.getChildFile ("scales/factory/septimal-pentatonic.scl").getFullPathName());
+    EXPECT_TRUE (patch.isConnected (sam, out));
+    EXPECT_NE (patch.modTarget[sam][0][kOutIn1Target], 0);
+    EXPECT_NE (patch.modParam[out][kOutIn1Target], 0);
+    EXPECT_EQ (readBack.getParameter (sam, "msampLoop", 0).value_or (0.0), 1.0);
+    EXPECT_TRUE (patch.isConnected (wto, out));
+    EXPECT_NE (patch.modTarget[wto][0][kOutIn2Target], 0);
+    EXPECT_NE (patch.modParam[out][kOutIn2Target], 0);
+
+    // The sound. Sample slot 1 loops frames 0 .. L - 1 of the file, L = 0.5 x (frames - 1)
+    // (its "Lgth" 0.5, from "Start" 0), at the file's own speed: a stretch of output 1 is
+    // that loop from some frame on, whatever the latency. Four stretches of the last second,
+    // so that a block the simulated codec lost in one does not decide.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> fileReader (wav.createReaderFor (new juce::FileInputStream (wavetableFile), true));
+    std::unique_ptr<juce::AudioFormatReader> recorded (wav.createReaderFor (new juce::FileInputStream (recording), true));
+    ASSERT_NE (fileReader, nullptr);
+    ASSERT_NE (recorded, nullptr) << report;
+    const int loopLength = (int) (0.5f * (float) (fileReader->lengthInSamples - 1));
+    ASSERT_GT (loopLength, 0);
+    juce::AudioBuffer<float> loop (1, loopLength);
+    fileReader->read (&loop, 0, loopLength, 0, true, false);
+    const int second = (int) recorded->sampleRate;
+    ASSERT_GT (recorded->lengthInSamples, 2 * second);
+
+    // The best normalised correlation of a stretch with the loop over every starting
+    // frame, and the gain at that frame.
+    constexpr int kStretch = 2048, kStretches = 4;
+    const auto bestMatch = [&] (juce::int64 first) {
+        juce::AudioBuffer<float> heard (1, kStretch);
+        recorded->read (&heard, 0, kStretch, first, true, false);
+        const float* x = heard.getReadPointer (0);
+        const float* s = loop.getReadPointer (0);
+        double heardEnergy = 0.0;
+        for (int i = 0; i < kStretch; ++i)
+            heardEnergy += (double) x[i] * x[i];
+        std::pair<double, double> best { -1.0, 0.0 };
+        for (int offset = 0; offset < loopLength && heardEnergy > 0.0; ++offset)
+        {
+            double product = 0.0, loopEnergy = 0.0;
+            for (int i = 0, k = offset; i < kStretch; ++i, k = k + 1 == loopLength ? 0 : k + 1)
+            {
+                product += (double) x[i] * s[k];
+                loopEnergy += (double) s[k] * s[k];
+            }
+            const double match = loopEnergy > 0.0 ? product / std::sqrt (heardEnergy * loopEnergy) : 0.0;
+            if (match > best.first)
+                best = { match, product / loopEnergy };
+        }
+        return best;
+    };
+    int matching = 0;
+    juce::String figures;
+    for (int n = 0; n < kStretches; ++n)
+    {
+        const auto [match, gain] = bestMatch (recorded->lengthInSamples - second + n * (second / kStretches));
+        matching += match > 0.99 && std::abs (gain - 1.0) < 0.05 ? 1 : 0;
+        figures << "correlation " << match << ", gain " << gain << "\n";
+    }
+    EXPECT_GE (matching, kStretches - 1) << figures << report;
+
+    // Output 2: the oscillator at its 440 Hz on the table's first wave, a sine of the
+    // file's peak 0.8. In each quarter of the last second (110 whole periods) nearly all
+    // the energy lies at 440 Hz; again one quarter may hold a lost block.
+    juce::AudioBuffer<float> last (2, second);
+    recorded->read (&last, 0, second, recorded->lengthInSamples - second, true, true);
+    const int quarter = second / 4;
+    int pure = 0;
+    figures.clear();
+    for (int n = 0; n < 4; ++n)
+    {
+        const float* y = last.getReadPointer (1, n * quarter);
+        double energy = 0.0, re = 0.0, im = 0.0;
+        for (int i = 0; i < quarter; ++i)
+        {
+            energy += (double) y[i] * y[i];
+            const double phase = 2.0 * juce::MathConstants<double>::pi * 440.0 * i / second;
+            re += y[i] * std::cos (phase);
+            im += y[i] * std::sin (phase);
+        }
+        // For a sine of amplitude a over N samples: |X|^2 = (a N / 2)^2, the energy a^2 N / 2.
+        const double atTone = energy > 0.0 ? (re * re + im * im) * 2.0 / ((double) quarter * energy) : 0.0;
+        pure += atTone > 0.95 ? 1 : 0;
+        figures << "share at 440 Hz " << atTone << "\n";
+    }
+    EXPECT_GE (pure, 3) << figures << report;
+    EXPECT_NEAR (last.getMagnitude (1, 0, second), 0.8f, 0.05f) << report;
+    for (int j = 3; j <= 8; ++j)
+        EXPECT_TRUE (report.contains ("peak of output " + juce::String (j) + ": 0.0000 (silent)")) << report;
 
     sandbox.deleteRecursively();
+    scratch.deleteRecursively();
 }
 } // namespace sonavor::test
