@@ -4,14 +4,17 @@
 #include "engine/Catalog.h"
 #include "engine/ProcessExit.h"
 #include "engine/SampleVector.h"
+#include "engine/WideVectors.h"
 #include "engine/modules/BusModule.h"
 #include "engine/modules/LevelModules.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 namespace sonavor
 {
@@ -41,6 +44,7 @@ Sonavor::Sonavor (ProcessorFactory factory)
     routeFadeIndex.resize (kMaxRoutes);
     previousFadeIndex.resize (kMaxRoutes);
     routeRoles.resize (kMaxRoutes);
+    nextRouteOfTarget.resize (kMaxRoutes);
     slotRoutes.resize (kMaxRoutes);
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
@@ -177,6 +181,11 @@ void Sonavor::setBufferSize (int blockSize, double sampleRateHz)
     for (int slot = 0; slot < kNumSlots; ++slot)
         for (int t = 0; t < kNumTargets; ++t)
             modulationPointers[(size_t) (slot * kNumTargets + t)] = modulationBuffer (slot, t);
+    outputPointers.resize ((size_t) 2 * kNumSlots * kMaxOutputs);
+    for (int set = 0; set < 2; ++set)
+        for (int slot = 0; slot < kNumSlots; ++slot)
+            for (int c = 0; c < kMaxOutputs; ++c)
+                outputPointers[((size_t) set * kNumSlots + (size_t) slot) * kMaxOutputs + (size_t) c] = outputChannel (set, slot, c);
     for (auto& p : processors)
         for (int slot = 0; slot < kNumSlots; ++slot)
             p->prepare (slot, blockSize);
@@ -874,6 +883,13 @@ void Sonavor::indexRoutesByDestination() noexcept
         for (int idx = begin; idx < end; ++idx)
             if (lastRoute[(size_t) table[slotRoutes[(size_t) idx]].target] == idx)
                 routeRoles[(size_t) idx] |= kLastRoute;
+        // Each target's routes as a chain in list order, so that its sum is built in one pass.
+        for (int idx = end - 1; idx >= begin; --idx)
+        {
+            const int t = table[slotRoutes[(size_t) idx]].target;
+            nextRouteOfTarget[(size_t) idx] = (routeRoles[(size_t) idx] & kLastRoute) != 0 ? -1 : lastRoute[(size_t) t];
+            lastRoute[(size_t) t] = idx;
+        }
     }
 }
 
@@ -902,23 +918,99 @@ namespace
     // The clamped modulation: -1..1, and -1 for a sum that is not a number.
     inline float clampModulation (float v) noexcept { return v != v ? -1.0f : std::min (std::max (v, -1.0f), 1.0f); }
 
-    // A route at full level added into its target's sum: the first route starts the sum
-    // (0 + contribution, as adding into a cleared sum gives) and the last one clamps it.
-    template <bool first, bool last>
-    void addRoute (const float* __restrict src, float gain, float* __restrict sum, int numSamples) noexcept
+    // Routes at full level summed into their target: the first route of the target starts
+    // the sum (0 + contribution, as adding into a cleared sum gives), each further one adds
+    // its contribution in turn, and the last one clamps the sum. The whole run of routes is
+    // added within one vector of samples before the next, so the sum stays in registers,
+    // with the same additions in the same order as one route after the other.
+    using RouteFloats4 = float __attribute__ ((vector_size (16)));
+    using RouteFloats8 = float __attribute__ ((vector_size (32)));
+
+    template <bool first, bool last, int kLanes>
+    [[gnu::always_inline]] inline void sumRoutesBody (const float* const* srcs, const float* gains, int count,
+                                                      float* __restrict sum, int numSamples) noexcept
     {
-        using namespace samples;
-        const Vec g = splat (gain), zero = splat (0.0f), lo = splat (-1.0f), hi = splat (1.0f);
-        forBlock (
-            numSamples,
-            [&] (int j) {
-                const Vec v = (first ? zero : load (sum + j)) + load (src + j) * g;
-                store (sum + j, last ? clampNanLow (v, lo, hi) : v);
-            },
-            [&] (int j) {
-                const float v = (first ? 0.0f : sum[j]) + src[j] * gain;
-                sum[j] = last ? clampModulation (v) : v;
-            });
+        // (An alias whose vector size depends on kLanes would lose its vector attribute.)
+        using V = std::conditional_t<kLanes == 8, RouteFloats8, RouteFloats4>;
+        static_assert (sizeof (V) == kLanes * sizeof (float));
+        constexpr int kVectors = 4;  // vectors of samples in flight at once
+        constexpr int kStep = kVectors * kLanes;
+        const V lo = V {} - 1.0f, hi = V {} + 1.0f;
+        int j = 0;
+        for (; j + kStep <= numSamples; j += kStep)
+        {
+            V v[kVectors], x;
+            int r = 0;
+            if constexpr (first)
+            {
+                const V g = gains[0] - V {};  // x - 0 is x in every lane, -0 included
+                for (int u = 0; u < kVectors; ++u)
+                {
+                    std::memcpy (&x, srcs[0] + j + u * kLanes, sizeof (x));
+                    v[u] = V {} + x * g;
+                }
+                r = 1;
+            }
+            else
+            {
+                for (int u = 0; u < kVectors; ++u)
+                    std::memcpy (&v[u], sum + j + u * kLanes, sizeof (x));
+            }
+            for (; r < count; ++r)
+            {
+                const V g = gains[r] - V {};
+                const float* const src = srcs[r] + j;
+                for (int u = 0; u < kVectors; ++u)
+                {
+                    std::memcpy (&x, src + u * kLanes, sizeof (x));
+                    v[u] = v[u] + x * g;
+                }
+            }
+            for (int u = 0; u < kVectors; ++u)
+            {
+                x = v[u];
+                if constexpr (last)
+                {
+                    // As clampModulation, lane by lane: not a number gives -1.
+                    x = x > lo ? x : lo;
+                    x = x < hi ? x : hi;
+                }
+                std::memcpy (sum + j + u * kLanes, &x, sizeof (x));
+            }
+        }
+        for (; j < numSamples; ++j)
+        {
+            float v = first ? 0.0f + srcs[0][j] * gains[0] : sum[j];
+            for (int r = first ? 1 : 0; r < count; ++r)
+                v = v + srcs[r][j] * gains[r];
+            sum[j] = last ? clampModulation (v) : v;
+        }
+    }
+
+    using SumRoutesFn = void (*) (const float* const*, const float*, int, float*, int);
+
+    template <bool first, bool last>
+    void sumRoutesBaseline (const float* const* srcs, const float* gains, int count, float* sum, int numSamples) noexcept
+    {
+        sumRoutesBody<first, last, 4> (srcs, gains, count, sum, numSamples);
+    }
+#if SONAVOR_WIDE_VECTORS
+    template <bool first, bool last>
+    SONAVOR_WIDE void sumRoutesWide (const float* const* srcs, const float* gains, int count, float* sum, int numSamples) noexcept
+    {
+        sumRoutesBody<first, last, 8> (srcs, gains, count, sum, numSamples);
+    }
+#endif
+
+    SumRoutesFn sumRoutesFor (bool first, bool last) noexcept
+    {
+#if SONAVOR_WIDE_VECTORS
+        if (wideVectors::enabled())
+            return first ? (last ? sumRoutesWide<true, true> : sumRoutesWide<true, false>)
+                         : (last ? sumRoutesWide<false, true> : sumRoutesWide<false, false>);
+#endif
+        return first ? (last ? sumRoutesBaseline<true, true> : sumRoutesBaseline<true, false>)
+                     : (last ? sumRoutesBaseline<false, true> : sumRoutesBaseline<false, false>);
     }
 } // namespace
 
@@ -934,62 +1026,92 @@ void Sonavor::gatherModulation (int slot, int numSamples) noexcept
         for (int j = 0; j < numSamples; ++j)
             sum[j] = clampModulation (sum[j]);
     };
+    const int begin = slotRouteBegin[(size_t) slot], end = slotRouteBegin[(size_t) slot + 1];
 
-    for (int idx = slotRouteBegin[(size_t) slot]; idx < slotRouteBegin[(size_t) slot + 1]; ++idx)
+    // Only the targets that routes reach are touched, listed in the order of their first route.
+    for (int idx = begin; idx < end; ++idx)
     {
-        const int r = slotRoutes[(size_t) idx];
-        const auto& route = table[r];
-        const int t = route.target;
-        const bool first = (routeRoles[(size_t) idx] & kFirstRoute) != 0;
-        const bool last = (routeRoles[(size_t) idx] & kLastRoute) != 0;
-        const float gain = patch.scalingModParam[slot][t] * patch.scalingModTarget[route.source][route.sourceOutput][t]
-                           * route.depth * catalog::targetScale (t);
-        const float* __restrict src = outputChannel (previousSet, route.source, route.sourceOutput);
-        float* __restrict sum = modulationBuffer (slot, t);
-
-        // Only the targets that routes reach are touched: their first route starts the
-        // sum and their last one clamps it.
+        const int t = table[slotRoutes[(size_t) idx]].target;
         int& counter = state.routeCounters[(size_t) t];
         if (counter == 0)
             list[(size_t) listCount++] = (std::uint8_t) t;
         ++counter;
-        if (last)
+        if ((routeRoles[(size_t) idx] & kLastRoute) != 0)
             state.modulatedFlags[(size_t) t] = 1;
+    }
 
-        const int fadeIndex = routeFadeIndex[(size_t) r];
-        auto* fade = fadeIndex >= 0 ? &fades.at (fadeIndex) : nullptr;
-        if (fade != nullptr && fade->state == FadeState::fadingIn && fade->level >= 1.0f)
-        {
-            (first ? (last ? addRoute<true, true> : addRoute<true, false>)
-                   : (last ? addRoute<false, true> : addRoute<false, false>)) (src, gain, sum, numSamples);
+    // Each target's sum, its routes in list order: the first starts the sum and the last
+    // clamps it. Routes at full level are summed a run at a time; a fading route adds its
+    // own contribution sample by sample.
+    constexpr int kRunLength = 16;
+    for (int head = begin; head < end; ++head)
+    {
+        if ((routeRoles[(size_t) head] & kFirstRoute) == 0)
             continue;
-        }
-        if (first)
-            std::fill_n (sum, numSamples, 0.0f);
-        if (fade != nullptr)
+        float* __restrict sum = modulationBuffer (slot, table[slotRoutes[(size_t) head]].target);
+        std::array<const float*, kRunLength> runSources;
+        std::array<float, kRunLength> runGains;
+        int runCount = 0;
+        bool runFirst = false;
+        auto flush = [&] (bool last) {
+            if (runCount > 0)
+                sumRoutesFor (runFirst, last) (runSources.data(), runGains.data(), runCount, sum, numSamples);
+            runCount = 0;
+        };
+        for (int idx = head; idx >= 0; idx = nextRouteOfTarget[(size_t) idx])
         {
-            for (int j = 0; j < numSamples; ++j)
+            const int r = slotRoutes[(size_t) idx];
+            const auto& route = table[r];
+            const int t = route.target;
+            const bool first = (routeRoles[(size_t) idx] & kFirstRoute) != 0;
+            const bool last = (routeRoles[(size_t) idx] & kLastRoute) != 0;
+            const float gain = patch.scalingModParam[slot][t] * patch.scalingModTarget[route.source][route.sourceOutput][t]
+                               * route.depth * catalog::targetScale (t);
+            const float* __restrict src = outputChannel (previousSet, route.source, route.sourceOutput);
+
+            const int fadeIndex = routeFadeIndex[(size_t) r];
+            auto* fade = fadeIndex >= 0 ? &fades.at (fadeIndex) : nullptr;
+            if (fade != nullptr && fade->state == FadeState::fadingIn && fade->level >= 1.0f)
             {
-                if (fade->state == FadeState::fadingIn)
-                {
-                    fade->level = std::min (fade->level + fade->rise, 1.0f);
-                }
-                else if (fade->state == FadeState::fadingOut)
-                {
-                    fade->level -= fade->fall;
-                    if (fade->level <= 0.0f)
-                    {
-                        fade->level = 0.0f;
-                        fade->state = FadeState::idle;
-                    }
-                }
-                if (! isNormalFinite (fade->level))
-                    fade->level = 0.0f;
-                sum[j] += src[j] * gain * fade->level;
+                if (runCount == kRunLength)
+                    flush (false);
+                if (runCount == 0)
+                    runFirst = first;
+                runSources[(size_t) runCount] = src;
+                runGains[(size_t) runCount] = gain;
+                ++runCount;
+                if (last)
+                    flush (true);
+                continue;
             }
+            flush (false);
+            if (first)
+                std::fill_n (sum, numSamples, 0.0f);
+            if (fade != nullptr)
+            {
+                for (int j = 0; j < numSamples; ++j)
+                {
+                    if (fade->state == FadeState::fadingIn)
+                    {
+                        fade->level = std::min (fade->level + fade->rise, 1.0f);
+                    }
+                    else if (fade->state == FadeState::fadingOut)
+                    {
+                        fade->level -= fade->fall;
+                        if (fade->level <= 0.0f)
+                        {
+                            fade->level = 0.0f;
+                            fade->state = FadeState::idle;
+                        }
+                    }
+                    if (! isNormalFinite (fade->level))
+                        fade->level = 0.0f;
+                    sum[j] += src[j] * gain * fade->level;
+                }
+            }
+            if (last)
+                clampAll (sum);
         }
-        if (last)
-            clampAll (sum);
     }
 }
 
@@ -1008,13 +1130,11 @@ void Sonavor::completeOutputs (int set, int slot, std::uint32_t wanted) noexcept
     const int type = processedType[(size_t) slot];
     if (type < 0)
         return;
-    std::array<float*, kMaxOutputs> outs;
-    for (int c = 0; c < kMaxOutputs; ++c)
-        outs[(size_t) c] = outputChannel (set, slot, c);
-    processors[(size_t) type]->completeOutputs (slot, outs.data(), missing);
+    processors[(size_t) type]->completeOutputs (slot, outputPointers.data() + ((size_t) set * kNumSlots + (size_t) slot) * kMaxOutputs,
+                                                missing);
 }
 
-int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept
+int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io) noexcept
 {
     gatherModulation (slot, numSamples);
 
@@ -1036,11 +1156,9 @@ int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float
     clearOutputs (slot, footprint.filled, std::max ((int) inUse, footprint.extent));
     inUse = (std::uint8_t) footprint.extent;
 
-    for (int c = 0; c < kMaxOutputs; ++c)
-        outs[(size_t) c] = outputChannel (currentSet, slot, c);
     io.slot = slot;
     io.numSamples = numSamples;
-    io.outputs = outs.data();
+    io.outputs = outputPointers.data() + ((size_t) currentSet * kNumSlots + (size_t) slot) * kMaxOutputs;
     io.modulation = modulationPointers.data() + (size_t) slot * kNumTargets;
     io.modulatedTargets = slotState[(size_t) slot].modulatedTargets.data();
     io.numModulated = slotState[(size_t) slot].modulatedCount;
@@ -1056,8 +1174,7 @@ int Sonavor::prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float
 void Sonavor::processSlot (int slot, int numSamples) noexcept
 {
     SlotIo io;
-    std::array<float*, kMaxOutputs> outs;
-    const int type = prepareSlot (slot, numSamples, io, outs);
+    const int type = prepareSlot (slot, numSamples, io);
     if (type >= 0)
         processors[(size_t) type]->process (io);
 }
@@ -1065,13 +1182,12 @@ void Sonavor::processSlot (int slot, int numSamples) noexcept
 void Sonavor::processSlots (const int* slots, int count, int type, int numSamples) noexcept
 {
     std::array<SlotIo, kMaxBatch> ios;
-    std::array<std::array<float*, kMaxOutputs>, kMaxBatch> outs;
     std::array<SlotIo*, kMaxBatch> batch;
     int numBatch = 0;
     for (int i = 0; i < count; ++i)
     {
         auto& io = ios[(size_t) numBatch];
-        const int slotType = prepareSlot (slots[i], numSamples, io, outs[(size_t) numBatch]);
+        const int slotType = prepareSlot (slots[i], numSamples, io);
         if (slotType == type)
             batch[(size_t) numBatch++] = &io;
         else if (slotType >= 0)  // changed type since it was claimed

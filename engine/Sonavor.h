@@ -274,7 +274,7 @@ private:
     int claimPendingSlotsOfType (int type, int* slots, int maxCount) noexcept;
     // Gathers the slot's modulation and clears what the module will not write; returns the
     // type to process with io, or -1 when the slot is not processed.
-    int prepareSlot (int slot, int numSamples, SlotIo& io, std::array<float*, kMaxOutputs>& outs) noexcept;
+    int prepareSlot (int slot, int numSamples, SlotIo& io) noexcept;
     void processSlots (const int* slots, int count, int type, int numSamples) noexcept;
     static constexpr int kMaxBatch = 8;
     void awaitRunningSlots() const noexcept;
@@ -335,6 +335,7 @@ private:
     int currentSet = 0;                                  // the set modules write this cycle
     std::vector<float> modulationStorage;                // 64 slots x 196 targets: the sum, clamped in place
     std::vector<const float*> modulationPointers;        // 64 x 196 pointers into modulationStorage
+    std::vector<float*> outputPointers;                  // 2 sets x 64 slots x 24 pointers into outputStorage
     std::vector<float> scopeStorage;                     // 24 channels
     std::vector<float> busStorage;                       // 64 buses x 8 channels
     std::vector<float> mixStorage;                       // 24 channels
@@ -351,6 +352,7 @@ private:
     std::array<int, kNumSlots + 1> slotRouteBegin {};    // routes of slot s: slotRoutes[begin[s] .. begin[s+1])
     std::vector<int> slotRoutes;
     std::vector<std::uint8_t> routeRoles;                // per entry of slotRoutes: first and last route of its target
+    std::vector<int> nextRouteOfTarget;                  // per entry of slotRoutes: the slot's next entry with its target, or -1
     // Which outputs are computed. Per slot: the outputs a route of the current table
     // reads (bit c: output c); the outputs its last processed block holds (the rest left
     // out by the module; all of them once setBufferSize or a silence has cleared the

@@ -66,6 +66,9 @@ void OutputModule::process (SlotIo& io) noexcept
         everySample = everySample && io.updateIntervals[t] == 1.0f && io.countdowns[t] <= 1.0f;
     }
     auto& sounding = records[(size_t) io.slot].sounding;
+    auto& leftOut = records[(size_t) io.slot].leftOut;
+    records[(size_t) io.slot].blockSamples = io.numSamples;
+    leftOut = 0;
     if (! everySample)
     {
         sounding = ~std::uint32_t { 0 };
@@ -88,8 +91,15 @@ void OutputModule::process (SlotIo& io) noexcept
         const int t = streams[(size_t) c];
         if (t < 0)
         {
+            const bool silent = std::bit_cast<std::uint32_t> (inputs[(size_t) c]) == 0;
+            // A silent channel is not mixed; unless something reads it, it is not written.
+            if (silent && ((io.readOutputs >> c) & 1u) == 0)
+            {
+                leftOut |= std::uint32_t { 1 } << c;
+                continue;
+            }
             std::fill_n (out, io.numSamples, inputs[(size_t) c]);
-            if (std::bit_cast<std::uint32_t> (inputs[(size_t) c]) != 0)
+            if (! silent)
                 sounding |= std::uint32_t { 1 } << c;
             continue;
         }
@@ -101,6 +111,16 @@ void OutputModule::process (SlotIo& io) noexcept
         if (io.numSamples > 0)
             inputs[(size_t) c] = out[io.numSamples - 1];
     }
+}
+
+void OutputModule::completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept
+{
+    auto& r = records[(size_t) slot];
+    const std::uint32_t missing = wanted & r.leftOut;
+    for (int c = 0; c < kNumIoChannels; ++c)
+        if (((missing >> c) & 1u) != 0)
+            std::fill_n (outputs[c], r.blockSamples, 0.0f);
+    r.leftOut &= ~missing;
 }
 
 bool OutputModule::setParameter (int slot, std::string_view id, int index, double value)

@@ -21,11 +21,13 @@ public:
     {
         records.swap (static_cast<OutputModule&> (other).records);
     }
-    // Every channel at every sample: its input's value.
+    // Every channel at every sample: its input's value (a silent channel nothing reads is
+    // left out, and completed with +0 when something starts reading it).
     OutputFootprint outputFootprint() const noexcept override { return { kNumIoChannels, kNumIoChannels }; }
     void resetSlot (int slot) override;
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
+    void completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept override;
 
     // outCh8: index = input row * 24 + device channel.
     bool setParameter (int slot, std::string_view id, int index, double value) override;
@@ -44,6 +46,9 @@ private:
         std::array<float, kNumIoChannels> inputs {};  // working values of "OUT: In1".."In24"
         std::array<Relaxed<std::uint8_t>, kNumIoChannels * kNumIoChannels> outCh8 {};
         std::uint32_t sounding = ~std::uint32_t { 0 };
+        // The channels the last block left out (all +0 when written) and its length.
+        std::uint32_t leftOut = 0;
+        int blockSamples = 0;
     };
     SlotRecords<Record> records;
 };

@@ -38,7 +38,7 @@ namespace
 
 ReverbCore::NestedAllPasses::NestedAllPasses (int lengthA, int lengthB, float rateHz, std::uint32_t seedLeft,
                                               std::uint32_t seedRight)
-    : a (lengthA), b (lengthB), modulators { RandomModulator (rateHz, seedLeft), RandomModulator (rateHz, seedRight) }
+    : a (lengthA), b (lengthB), modulators (rateHz, seedLeft, seedRight)
 {
 }
 
@@ -85,10 +85,8 @@ inline ReverbPair ReverbCore::nestedStep (ReverbPair x) noexcept
 {
     constexpr float g2 = kAllPassGain * kAllPassGain;
     auto& n = nested;
-    const float mLeft = n.modulators[0].advanceTriangle();
-    const float mRight = n.modulators[1].advanceTriangle();
-    const ReverbPair yA = n.a.readInterpolated ((mLeft * 0.005f + 0.995f) * n.a.span() + 1.0f,
-                                                (mRight * 0.005f + 0.995f) * n.a.span() + 1.0f);
+    const ReverbPair m = n.modulators.advanceTriangles();
+    const ReverbPair yA = n.a.readInterpolated ((m * 0.005f + 0.995f) * n.a.span() + 1.0f);
     const ReverbPair wA = -x + g2 * yA;
     n.a.write (wA);
     const ReverbPair yB = n.b.readInterpolated (size * n.b.span() + 1.0f);

@@ -52,7 +52,7 @@ private:
     {
         NestedAllPasses (int lengthA, int lengthB, float rate, std::uint32_t seedLeft, std::uint32_t seedRight);
         ReverbPairDelay a, b;
-        std::array<RandomModulator, 2> modulators;
+        RandomModulatorPair modulators;  // left and right
     };
 
     ReverbPair nestedStep (ReverbPair x) noexcept;

@@ -31,21 +31,27 @@ ReverbPairDelay::ReverbPairDelay (int lengthEntries)
 }
 
 //==============================================================================
-RandomModulator::RandomModulator (float rateHz, std::uint32_t seed) noexcept
-    : state (seed),
+RandomModulatorPair::RandomModulatorPair (float rateHz, std::uint32_t seedLeft, std::uint32_t seedRight) noexcept
+    : states { seedLeft, seedRight },
       a (1.2348e8f / rateHz),
       b (1.0f / (1.2348e8f / rateHz + 1.0f)),
       c (1.1025e9f / rateHz),
-      e (4.41e7f / rateHz),
-      t (441000.0f / rateHz),
-      tPlusOne (441000.0f / rateHz + 1.0f)
+      e (4.41e7f / rateHz)
 {
 }
 
-void RandomModulator::redrawHalfPeriod (float direction) noexcept
+void RandomModulatorPair::redraw (ReverbPairInts down, ReverbPairInts up) noexcept
 {
-    const float period = std::floor (e + c * uniform());
-    step = direction / period;
+    for (int side = 0; side < 2; ++side)
+    {
+        if (down[side] == 0 && up[side] == 0)
+            continue;
+        auto& state = states[(std::size_t) side];
+        state *= 16807u;
+        const float u = (float) (state & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
+        const float period = std::floor (e + c * u);
+        step[side] = (down[side] != 0 ? -1.0f : 1.0f) / period;
+    }
 }
 
 //==============================================================================
@@ -59,21 +65,17 @@ ReverbTankBank::ReverbTankBank (const std::array<int, kLanes>& lineLengths, floa
       t (441000.0f / rateHz),
       tPlusOne (441000.0f / rateHz + 1.0f)
 {
-    int total = 0;
     for (int lane = 0; lane < kLanes; ++lane)
     {
         const int length = std::max (lineLengths[(std::size_t) lane], 2);
-        base[lane] = total;
         lengths[lane] = length;
         lastPosition[lane] = (float) (length - 1);
         span[lane] = (float) (length - 2);
         noiseState[lane] = noiseSeeds[(std::size_t) lane];
         triangleState[lane] = modulatorSeeds[(std::size_t) lane];
-        total += length;
+        rows = std::max (rows, length);
     }
-    storage.assign ((std::size_t) total, 0.0f);
-    ends = base + lengths;
-    writeIndex = base;
+    storage.assign ((std::size_t) rows * kLanes, 0.0f);
     interpolatorState = damped = noise = triangle = triangleStep = smoothed = Floats {};
 }
 
@@ -123,11 +125,11 @@ void ShelvingSection<Sample>::configure (float cornerHz, float gainDb, float rat
         na1 = 2 * ((A - 1) - (A + 1) * cosW);
         na2 = (A + 1) - (A - 1) * cosW - twoRootAAlpha;
     }
-    b0 = (float) (nb0 / na0);
-    b1 = (float) (nb1 / na0);
-    b2 = (float) (nb2 / na0);
-    a1 = (float) (na1 / na0);
-    a2 = (float) (na2 / na0);
+    c.b0 = inEveryLane ((float) (nb0 / na0));
+    c.b1 = inEveryLane ((float) (nb1 / na0));
+    c.b2 = inEveryLane ((float) (nb2 / na0));
+    c.a1 = inEveryLane ((float) (na1 / na0));
+    c.a2 = inEveryLane ((float) (na2 / na0));
 }
 
 template class ShelvingSection<ReverbPair>;

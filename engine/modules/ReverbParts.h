@@ -22,6 +22,7 @@ int nextPrimeAtLeast (double value) noexcept;
 
 // A left and a right sample side by side, computed together lane by lane.
 using ReverbPair = float __attribute__ ((vector_size (8)));
+using ReverbPairInts = std::int32_t __attribute__ ((vector_size (8)));
 
 // Two circular buffers of the same length, left and right, interleaved, written one pair
 // of entries per sample. "e behind" counts back from the write position: e = 0 is the
@@ -44,13 +45,19 @@ public:
         interpolatorState = y;
         return y;
     }
-    ReverbPair readInterpolated (float positionLeft, float positionRight) noexcept
+    ReverbPair readInterpolated (ReverbPair positions) noexcept
     {
-        const auto [eLeft, fractionLeft] = tap (positionLeft);
-        const auto [eRight, fractionRight] = tap (positionRight);
-        const ReverbPair fraction { fractionLeft, fractionRight };
-        const ReverbPair near { buffer[2 * (std::size_t) index (eLeft)], buffer[2 * (std::size_t) index (eRight) + 1] };
-        const ReverbPair far { buffer[2 * (std::size_t) index (eLeft + 1)], buffer[2 * (std::size_t) index (eRight + 1) + 1] };
+        // As tap() for each side: 1..size - 1, and not a number reads at 1.
+        positions = positions >= 1.0f ? positions : 1.0f;
+        positions = lastPosition < positions ? lastPosition : positions;
+        const ReverbPairInts e = __builtin_convertvector (positions, ReverbPairInts);
+        const ReverbPair fraction = positions - __builtin_convertvector (e, ReverbPair);
+        const ReverbPairInts nearIndex = writePosition - e;
+        const ReverbPairInts i = nearIndex < 0 ? nearIndex + length : nearIndex;
+        const ReverbPairInts farIndex = nearIndex - 1;
+        const ReverbPairInts k = farIndex < 0 ? farIndex + length : farIndex;
+        const ReverbPair near { buffer[2 * (std::size_t) i[0]], buffer[2 * (std::size_t) i[1] + 1] };
+        const ReverbPair far { buffer[2 * (std::size_t) k[0]], buffer[2 * (std::size_t) k[1] + 1] };
         const ReverbPair y = (fraction - 1.0f) * interpolatorState + (1.0f - fraction) * near + far;
         interpolatorState = y;
         return y;
@@ -100,48 +107,34 @@ private:
     ReverbPair interpolatorState {};
 };
 
-// One generator of the reverb's random modulation, on a multiplicative generator
-// state <- state * 16807 (mod 2^32) whose uniform value is (state & 0x7FFFFFFF) * 2^-31.
-// Used either as a smoothed random-period triangle (advanceTriangle) or as smoothed
-// noise (advanceNoise).
-class RandomModulator
+// Two generators of the reverb's random modulation, one per side, stepped together: each
+// a multiplicative generator state <- state * 16807 (mod 2^32) whose uniform value is
+// (state & 0x7FFFFFFF) * 2^-31, driving a triangle between 0 and 1 whose every half period
+// is redrawn (E + C * uniform samples), smoothed by a one-pole.
+class RandomModulatorPair
 {
 public:
-    RandomModulator (float rateHz, std::uint32_t seed) noexcept;
+    RandomModulatorPair (float rateHz, std::uint32_t seedLeft, std::uint32_t seedRight) noexcept;
 
-    // A triangle between 0 and 1 whose every half period is redrawn (E + C * uniform
-    // samples), smoothed by a one-pole; returns the smoothed value m.
-    float advanceTriangle() noexcept
+    // Both triangles one sample on; returns the smoothed values m, left and right.
+    ReverbPair advanceTriangles() noexcept
     {
-        if (value >= 1.0f)
-            redrawHalfPeriod (-1.0f);
-        else if (value <= 0.0f)
-            redrawHalfPeriod (1.0f);
+        // A side at the top turns down, one at the bottom turns up.
+        const ReverbPairInts down = value >= 1.0f;
+        const ReverbPairInts up = value <= 0.0f;
+        if ((down[0] | down[1] | up[0] | up[1]) != 0)
+            redraw (down, up);
         value += step;
         smoothed = (value + a * smoothed) * b;
         return smoothed;
     }
-    // Uniform noise smoothed by (u + n * T) / (T + 1); returns n, 0..1.
-    float advanceNoise() noexcept
-    {
-        noise = (uniform() + noise * t) / tPlusOne;
-        return noise;
-    }
-
-    float output() const noexcept { return smoothed; }
 
 private:
-    float uniform() noexcept
-    {
-        state *= 16807u;
-        return (float) (state & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
-    }
-    void redrawHalfPeriod (float direction) noexcept;
+    void redraw (ReverbPairInts down, ReverbPairInts up) noexcept;
 
-    std::uint32_t state;
-    float value = 0.0f, step = 0.0f, smoothed = 0.0f, noise = 0.0f;
-    float a, b, c, e, t;
-    float tPlusOne;  // T + 1
+    std::array<std::uint32_t, 2> states;
+    ReverbPair value {}, step {}, smoothed {};
+    float a, b, c, e;
 };
 
 // The reverb tank's eight feedback lines, four of the left side (lanes 0..3) and four of the
@@ -149,7 +142,10 @@ private:
 // does exactly the arithmetic one line does alone (a modulated all-pass interpolated read,
 // a damping low-pass driven by smoothed noise, the write of its side's input plus the
 // damped feedback), so the lines run in the vector unit with the results they would have
-// one after the other. The lines' buffers lie end to end in one allocation.
+// one after the other. The lines share one buffer of rows, one entry of each line per row,
+// as long as the longest line: every line writes its row at the same position, in one
+// store, and a line reading e entries behind finds what its own buffer would hold there,
+// since it never reads further back than its own length.
 class ReverbTankBank
 {
 public:
@@ -204,11 +200,9 @@ public:
         const Floats k = dampingScale * noise * dampingBase;
         damped = k * damped + (1.0f - k) * y;
         const Floats written = x + size * 0.99f * damped;
-        float* const s = storage.data();
-        for (int lane = 0; lane < kLanes; ++lane)
-            s[writeIndex[lane]] = written[lane];
-        writeIndex += 1;
-        writeIndex = writeIndex >= ends ? base : writeIndex;
+        std::memcpy (storage.data() + (std::size_t) writeRow * kLanes, &written, sizeof (written));
+        if (++writeRow >= rows)
+            writeRow = 0;
     }
 
 private:
@@ -222,10 +216,12 @@ private:
     // The entries e and e + 1 behind the write position, in each lane.
     [[gnu::always_inline]] void readAround (const Ints& e, Floats& near, Floats& far, bool wide) const noexcept
     {
-        const Ints nearIndex = writeIndex - e;
-        const Ints i = nearIndex < base ? nearIndex + lengths : nearIndex;
-        const Ints farIndex = nearIndex - 1;
-        const Ints k = farIndex < base ? farIndex + lengths : farIndex;
+        const Ints nearRow = writeRow - e;
+        const Ints nearWrapped = nearRow < 0 ? nearRow + rows : nearRow;
+        const Ints farRow = nearWrapped - 1;
+        const Ints farWrapped = farRow < 0 ? farRow + rows : farRow;
+        const Ints i = nearWrapped * kLanes + laneOrder;
+        const Ints k = farWrapped * kLanes + laneOrder;
         const float* const s = storage.data();
 #if SONAVOR_WIDE_VECTORS
         if (wide)
@@ -248,9 +244,12 @@ private:
     // By reference: out of line, and callers compiled for either vector width.
     void redraw (const Ints& down, const Ints& up) noexcept;
 
-    std::vector<float> storage;
-    Ints base, lengths, ends;  // each line's first storage index, length and end
-    Ints writeIndex;           // storage index of each line's write position
+    static constexpr Ints laneOrder { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    std::vector<float> storage;  // rows x kLanes: entry j of line l at j * kLanes + l
+    Ints lengths;                // each line's length
+    int rows = 2;                // the longest line's length
+    int writeRow = 0;            // the row every line writes next
     Floats lastPosition, span;          // size - 1 and size - 2 of each line
     Floats interpolatorState, damped;
     Words noiseState;
@@ -278,7 +277,11 @@ public:
         float newest = 0.0f;
     };
 
-    ShelvingSection (Kind kind, Bends bends) noexcept : kind (kind), bends (bends) {}
+    ShelvingSection (Kind kind, Bends bends) noexcept
+        : kind (kind), bends (bends), newest (inEveryLane (bends.newest)), previous (inEveryLane (bends.previous)),
+          older (inEveryLane (bends.older))
+    {
+    }
 
     // Recomputes the coefficients only when the gain or the corner changes.
     void configure (float cornerHz, float gainDb, float rateHz) noexcept;
@@ -289,9 +292,9 @@ public:
         // bent signal. Bending values already in the history would feed a small one-signed
         // error into the recursion, whose gain at DC grows with (rate / corner)^2: an offset
         // that the tank accumulated to a quarter of full scale at 192 kHz.
-        Sample x0 = bends.bendsNewest ? bend (x, bends.newest) : x;
-        x0 = bend (bend (x0, bends.previous), bends.older);
-        const Sample y = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        Sample x0 = bends.bendsNewest ? bend (x, newest) : x;
+        x0 = bend (bend (x0, previous), older);
+        const Sample y = c.b0 * x0 + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
         x2 = x1;
         x1 = x0;
         y2 = y1;
@@ -300,12 +303,20 @@ public:
     }
 
 private:
-    static Sample bend (Sample s, float c) noexcept { return s + (c - s) * s * s * 0.002f; }
+    static Sample bend (Sample s, Sample c) noexcept { return s + (c - s) * s * s * 0.002f; }
+    // The value in every lane of a sample (x - 0 is x, -0 included).
+    static Sample inEveryLane (float x) noexcept { return x - Sample {}; }
 
     Kind kind;
     Bends bends;
     float corner = -1.0f, gain = 0.0f;
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    // The bend targets and the coefficients as samples (each in every lane of a pair), so
+    // that the per-sample arithmetic takes them as they are.
+    Sample newest, previous, older;
+    struct Coefficients
+    {
+        Sample b0 = inEveryLane (1.0f), b1 {}, b2 {}, a1 {}, a2 {};
+    } c;
     Sample x1 {}, x2 {}, y1 {}, y2 {};
 };
 } // namespace sonavor

@@ -421,10 +421,11 @@ namespace
     // ramp from its middle, which the triangle computes anyway (1 - r and r - 1 round alike).
     enum class LfoLevel { any, unit, one };
 
-    // Which shapes a run computes: all of them, or only the sine or only the saw (each with
-    // its negation) when nothing reads the others. Each shape is a function of the phase
-    // and the level alone, so leaving some out changes nothing in the others.
-    enum class LfoShapeSet { all, sine, saw };
+    // Which shapes a run computes: all of them, or only the sine or only the saw (with its
+    // negation, or one of the two alone) when nothing reads the others. Each shape is a
+    // function of the phase and the level alone, so leaving some out changes nothing in
+    // the others.
+    enum class LfoShapeSet { all, sine, saw, sineAlone, minusSineAlone, sawAlone, minusSawAlone };
 
     // The shapes of the set and their negations for a run of phases, at level a; the same
     // arithmetic as one sample of renderSample, in a loop that vectorises.
@@ -433,14 +434,17 @@ namespace
                     float* __restrict square, float* __restrict triangle, float* __restrict minusSine,
                     float* __restrict minusSaw, float* __restrict minusSquare, float* __restrict minusTriangle) noexcept
     {
-        constexpr bool withSine = set != LfoShapeSet::saw, withSaw = set != LfoShapeSet::sine,
-                       withRest = set == LfoShapeSet::all;
+        using S = LfoShapeSet;
+        constexpr bool withSine = set == S::all || set == S::sine || set == S::sineAlone,
+                       withMinusSine = set == S::all || set == S::sine || set == S::minusSineAlone,
+                       withSaw = set == S::all || set == S::saw || set == S::sawAlone,
+                       withMinusSaw = set == S::all || set == S::saw || set == S::minusSawAlone, withRest = set == S::all;
         for (int j = 0; j < count; ++j)
         {
             const double p = phases[j];
             const double ramp = p * kLfoRampPerRadian;
             const float fromMiddle = (float) (ramp - 1.0);
-            float sn = withSine ? a * fastSin ((float) p) : 0.0f;
+            float sn = withSine || withMinusSine ? a * fastSin ((float) p) : 0.0f;
             float sw = level == LfoLevel::one ? -fromMiddle : (float) ((double) a * (1.0 - ramp));
             float sq = p > kLfoHalfPeriod ? -a : a;
             float tr = a * 2.0f * (std::abs (fromMiddle) - 0.5f);
@@ -459,15 +463,13 @@ namespace
                 sn = std::abs (sn) >= kMinNormal ? sn : 0.0f;
             }
             if constexpr (withSine)
-            {
                 sine[j] = sn;
+            if constexpr (withMinusSine)
                 minusSine[j] = -sn;
-            }
             if constexpr (withSaw)
-            {
                 saw[j] = sw;
+            if constexpr (withMinusSaw)
                 minusSaw[j] = -sw;
-            }
             if constexpr (withRest)
             {
                 square[j] = sq;
@@ -514,23 +516,29 @@ namespace
     }
 
     // Outputs 0 and 4 are the sine and its negation, 1 and 5 the saw and its negation.
-    constexpr std::uint32_t kLfoAllShapes = 0xFF, kLfoSinePair = 0x11, kLfoSawPair = 0x22;
+    constexpr std::uint32_t kLfoAllShapes = 0xFF, kLfoSine = 0x01, kLfoMinusSine = 0x10, kLfoSinePair = 0x11,
+                            kLfoSaw = 0x02, kLfoMinusSaw = 0x20, kLfoSawPair = 0x22;
 
     // The loop for level a computing at least the outputs read; leftOut receives the others.
     LfoShapesFn lfoShapesFor (float a, std::uint32_t read, std::uint32_t& leftOut) noexcept
     {
         const auto level = a == 1.0f ? LfoLevel::one : std::abs (a) <= 1.0f ? LfoLevel::unit : LfoLevel::any;
         read &= kLfoAllShapes;
-        if ((read & ~kLfoSinePair) == 0)
+        const struct
         {
-            leftOut = kLfoAllShapes & ~kLfoSinePair;
-            return lfoShapesOf<LfoShapeSet::sine> (level);
-        }
-        if ((read & ~kLfoSawPair) == 0)
-        {
-            leftOut = kLfoAllShapes & ~kLfoSawPair;
-            return lfoShapesOf<LfoShapeSet::saw> (level);
-        }
+            std::uint32_t outputs;
+            LfoShapesFn (*of) (LfoLevel) noexcept;
+        } sets[] {
+            { kLfoSine, lfoShapesOf<LfoShapeSet::sineAlone> },   { kLfoMinusSine, lfoShapesOf<LfoShapeSet::minusSineAlone> },
+            { kLfoSaw, lfoShapesOf<LfoShapeSet::sawAlone> },     { kLfoMinusSaw, lfoShapesOf<LfoShapeSet::minusSawAlone> },
+            { kLfoSinePair, lfoShapesOf<LfoShapeSet::sine> },    { kLfoSawPair, lfoShapesOf<LfoShapeSet::saw> },
+        };
+        for (const auto& set : sets)
+            if ((read & ~set.outputs) == 0)
+            {
+                leftOut = kLfoAllShapes & ~set.outputs;
+                return set.of (level);
+            }
         leftOut = 0;
         return lfoShapesOf<LfoShapeSet::all> (level);
     }
@@ -643,6 +651,109 @@ bool LowFrequencyOscillator::renderRuns (Record& r, SlotIo& io) noexcept
     r.phase = phase;
     w.previousSync = w.sync;
     return true;
+}
+
+namespace
+{
+    // The free-running phase chains of up to kLanes slots, stepped together for count
+    // samples: lane l stores each phase at phases[l][j] before stepping it by increment[l],
+    // exactly as renderRuns does for a positive increment and no phase advance. Unused
+    // lanes step a phase of 0 by 0 into a scratch buffer.
+    template <int kLanes>
+    [[gnu::always_inline]] inline void stepLfoPhases (double* const* phases, double* phase, const double* increment, int count) noexcept
+    {
+        double p[kLanes], d[kLanes];
+        double* out[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+        {
+            p[l] = phase[l];
+            d[l] = increment[l];
+            out[l] = phases[l];
+        }
+        for (int j = 0; j < count; ++j)
+#pragma GCC unroll 8
+            for (int l = 0; l < kLanes; ++l)
+            {
+                out[l][j] = p[l];
+                p[l] += d[l];
+                if (p[l] >= kLfoPeriod)
+                    p[l] = wrapLfoPhase (p[l], kLfoPeriod);
+            }
+        for (int l = 0; l < kLanes; ++l)
+            phase[l] = p[l];
+    }
+} // namespace
+
+void LowFrequencyOscillator::processBatch (SlotIo* const* ios, int count) noexcept
+{
+    constexpr int kGroup = 4;  // chains interleaved at once: enough to hide an addition's latency
+    constexpr int kChunk = 64;
+    static_assert (kBatchWidth % kGroup == 0);
+    Record* lanes[kBatchWidth];
+    SlotIo* laneIos[kBatchWidth];
+    LfoShapesFn shapes[kBatchWidth];
+    double phase[kBatchWidth], increment[kBatchWidth];
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& io = *ios[i];
+        auto& r = records[(size_t) io.slot];
+        takeReset (r);
+        auto& w = r.working;
+        // Anything that changes the phase's course during the block takes the slot's own path.
+        if (r.settings.halted.get() != 0 || io.numModulated != 0 || (w.previousSync < 0.0f && w.sync >= 0.0f)
+            || w.phaseAdvance != 0.0f)
+        {
+            process (io);
+            continue;
+        }
+        const double d = lfoIncrement (w, r.settings.baseFrequency.get(), r.sampleRateHz, r.samplePeriod);
+        if (! (d > 0.0))
+        {
+            process (io);
+            continue;
+        }
+        // As renderRuns: shapes nothing reads are left out, completed from the block's phases.
+        std::uint32_t leftOut = 0;
+        const bool canLeaveOut = (int) r.blockPhases.size() >= io.numSamples;
+        shapes[n] = lfoShapesFor (w.level, canLeaveOut ? io.readOutputs : kLfoAllShapes, leftOut);
+        r.leftOut = leftOut;
+        r.blockSamples = io.numSamples;
+        r.blockLevel = w.level;
+        lanes[n] = &r;
+        laneIos[n] = &io;
+        phase[n] = r.phase;
+        increment[n] = d;
+        ++n;
+    }
+    if (n == 0)
+        return;
+
+    const int numSamples = laneIos[0]->numSamples;
+    double chunkPhases[kBatchWidth][kChunk];
+    double scratch[kChunk];
+    for (int l = n; l < kBatchWidth; ++l)
+        phase[l] = increment[l] = 0.0;
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int end = std::min (start + kChunk, numSamples);
+        double* phases[kBatchWidth];
+        for (int l = 0; l < kBatchWidth; ++l)
+            phases[l] = l >= n ? scratch : lanes[l]->leftOut != 0 ? lanes[l]->blockPhases.data() + start : chunkPhases[l];
+        for (int g = 0; g < n; g += kGroup)
+            stepLfoPhases<kGroup> (phases + g, phase + g, increment + g, end - start);
+        for (int l = 0; l < n; ++l)
+        {
+            float* const* out = laneIos[l]->outputs;
+            shapes[l] (phases[l], end - start, lanes[l]->blockLevel, out[0] + start, out[1] + start, out[2] + start,
+                       out[3] + start, out[4] + start, out[5] + start, out[6] + start, out[7] + start);
+        }
+    }
+    for (int l = 0; l < n; ++l)
+    {
+        lanes[l]->phase = phase[l];
+        lanes[l]->working.previousSync = lanes[l]->working.sync;
+    }
 }
 
 void LowFrequencyOscillator::completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept

@@ -139,6 +139,12 @@ public:
     void applyTarget (int slot, int target, bool force, float x) noexcept override;
     void process (SlotIo& io) noexcept override;
     void completeOutputs (int slot, float* const* outputs, std::uint32_t wanted) noexcept override;
+    // Slots whose phase runs freely through the block (nothing modulated, no phase
+    // advance) have their phase chains stepped side by side: each chain is a sequence of
+    // dependent additions, so one alone waits on every addition, while several interleaved
+    // keep the processor busy. Each slot's arithmetic is exactly what process does.
+    int batchWidth() const noexcept override { return kBatchWidth; }
+    void processBatch (SlotIo* const* ios, int count) noexcept override;
 
     // freq and freqFine (Hz) give the base frequency; lfoWaveform is stored only (every
     // shape is always produced); loRatio and loDetune (semitones) scale the pitched
@@ -190,6 +196,8 @@ private:
         float blockLevel = 0.0f;
         std::vector<double> blockPhases;  // prepare: one per sample of a block
     };
+
+    static constexpr int kBatchWidth = 8;
 
     static void apply (Record&, int target, bool force, float x) noexcept;
     static void renderSample (Record&, SlotIo&, int j) noexcept;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace sonavor::test
 {
@@ -206,6 +207,63 @@ TEST (EngineRoutes, ModulationIsScaledSummedAndClampedBeforeTheTargetRange)
         h.runBlocks (4);
         EXPECT_FLOAT_EQ (probe (h.engine, ModuleType::COM).lastApplied (kComDamp), c.expectedX) << c.level;
     }
+}
+
+// Many routes into one target add up in the order of the route list, exactly as one
+// float addition after the other, whether they run at full level together or one of them
+// is still fading in among them; others reach a second target in between.
+TEST (EngineRoutes, ManyRoutesSumInListOrder)
+{
+    constexpr int kSources = 40, kOutIn2 = 52, kLate = 17;
+    EngineHarness h;
+    std::vector<float> levels;
+    for (int s = 0; s < kSources; ++s)
+    {
+        // Magnitudes far apart, so that another order of additions rounds differently.
+        levels.push_back ((s % 2 == 0 ? 1.0f : -1.0f) * (s % 3 == 0 ? 0.0371f : 3.1e-5f * (float) (s + 1)));
+        addDc (h, s, levels.back());
+    }
+    h.addModule (63, ModuleType::OUT);
+    for (int s = 0; s < kSources; ++s)
+    {
+        if (s != kLate)
+            h.route (s, 0, 63, kOutIn1);
+        if (s % 5 == 0)
+            h.route (s, 0, 63, kOutIn2, 0.5f);
+    }
+    auto sequentialSum = [&] (bool withLate) {
+        float sum = 0.0f;
+        for (int s = 0; s < kSources; ++s)
+            if (s != kLate || withLate)
+                sum = sum + levels[(size_t) s];
+        return sum;
+    };
+    auto secondSum = [&] {
+        float sum = 0.0f;
+        for (int s = 0; s < kSources; s += 5)
+            sum = sum + levels[(size_t) s] * 0.5f;
+        return sum;
+    };
+    h.runBlocks (4);
+    h.settle();
+    EXPECT_TRUE (allEqual (h.output (0), sequentialSum (false)));
+    EXPECT_TRUE (allEqual (h.output (1), secondSum()));
+
+    // A route added in the middle of the list fades in, then joins the others.
+    h.route (kLate, 0, 63, kOutIn1);
+    const float without = sequentialSum (false), with = sequentialSum (true);
+    const float low = std::min (without, with), high = std::max (without, with);
+    for (int block = 0; block < 6; ++block)
+    {
+        h.runBlock();
+        for (const float x : h.output (0))
+            ASSERT_TRUE (x >= low && x <= high) << x << " block " << block;
+    }
+    h.runBlocks (200);
+    h.settle();
+    h.runBlocks (2);
+    EXPECT_TRUE (allEqual (h.output (0), with));
+    EXPECT_TRUE (allEqual (h.output (1), secondSum()));
 }
 
 TEST (EngineRoutes, RouteTableStopsAtItsLimit)

@@ -7,6 +7,7 @@
 #include "engine/SampleVector.h"
 #include "engine/WideVectors.h"
 #include "engine/modules/ModuleRegistry.h"
+#include "engine/modules/SourceModules.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,84 @@ TEST (ModuleRuns, BatchedSlotsMatchSlotsAlone)
                 for (int s = 0; s < slots; ++s)
                     for (int c = 0; c < 5; ++c)
                         ASSERT_EQ (fb[(size_t) s]->output (c), fa[(size_t) s]->output (c)) << "slot " << s << " output " << c << " block " << block;
+            }
+        }
+}
+
+// LFOs stepped side by side give what each gives alone: free-running lanes at very
+// different rates (one wrapping every few samples, one barely moving), lanes that leave
+// shapes out and complete them afterwards, and slots that must take their own path among
+// them (pitch modulated, a phase advance, halted, a negative frequency).
+TEST (ModuleRuns, BatchedLfosMatchLfosAlone)
+{
+    constexpr int kLfoPitch = 15;
+    struct Lane
+    {
+        double freq;
+        std::uint32_t read;
+        bool pitch = false, advance = false, halted = false;
+    };
+    const std::vector<Lane> lanes {
+        { 2093.0, 0xFF }, { 55.0, 0x01 }, { 0.3, 0x20 }, { 700.0, 0xFF, true },
+        { 90.0, 0x11, false, true }, { 300.0, 0xFF, false, false, true }, { -300.0, 0xFF }, { 440.0, 0x22 },
+    };
+    for (const int blockSize : { 128, 37 })
+        for (const int slots : { 8, 3 })
+        {
+            SCOPED_TRACE (blockSize);
+            SCOPED_TRACE (slots);
+            Module batched (ModuleType::LFO, blockSize), alone (ModuleType::LFO, blockSize);
+            std::vector<std::unique_ptr<SlotFixture>> fb, fa;
+            for (int s = 0; s < slots; ++s)
+            {
+                const auto& lane = lanes[(size_t) (slots == 8 ? s : s * 2 + 1)];
+                for (auto* m : { &batched, &alone })
+                {
+                    m->processor.resetSlot (s);
+                    m->processor.setSampleRate (s, 48000.0f);
+                    m->processor.prepare (s, blockSize);
+                    m->processor.setParameter (s, "freq", 0, lane.freq);
+                    m->processor.setParameter (s, "freqFine", 0, 0.37 * s);
+                    if (lane.advance)
+                        m->processor.applyTarget (s, LowFrequencyOscillator::kPhaseTarget, false, 0.01f);
+                    static_cast<LowFrequencyOscillator&> (m->processor).setHalted (s, lane.halted);
+                }
+                for (auto* list : { &fb, &fa })
+                {
+                    auto f = std::make_unique<SlotFixture> (blockSize, s);
+                    if (lane.pitch)
+                        f->modulate (kLfoPitch, 0.0f);
+                    f->io.readOutputs = lane.read;
+                    list->push_back (std::move (f));
+                }
+            }
+            for (int block = 0; block < 40; ++block)
+            {
+                std::vector<SlotIo*> ios;
+                for (int s = 0; s < slots; ++s)
+                {
+                    for (auto* f : { fb[(size_t) s].get(), fa[(size_t) s].get() })
+                        if (f->io.isModulated (kLfoPitch))
+                            for (int j = 0; j < blockSize; ++j)
+                                f->modulation (kLfoPitch)[(size_t) j] = 0.4f * std::sin (0.003f * (float) (block * blockSize + j));
+                    fa[(size_t) s]->run (alone.processor);
+                    fb[(size_t) s]->clearOutputs();
+                    ios.push_back (&fb[(size_t) s]->io);
+                }
+                batched.processor.processBatch (ios.data(), slots);
+                for (int s = 0; s < slots; ++s)
+                {
+                    // What the block wrote, then every shape once completed.
+                    for (int pass = 0; pass < 2; ++pass)
+                    {
+                        for (int c = 0; c < LowFrequencyOscillator::kNumOutputs; ++c)
+                            if (pass == 1 || (fb[(size_t) s]->io.readOutputs >> c & 1) != 0)
+                                ASSERT_EQ (fb[(size_t) s]->output (c), fa[(size_t) s]->output (c))
+                                    << "slot " << s << " output " << c << " block " << block << " pass " << pass;
+                        batched.processor.completeOutputs (s, fb[(size_t) s]->io.outputs, 0xFF);
+                        alone.processor.completeOutputs (s, fa[(size_t) s]->io.outputs, 0xFF);
+                    }
+                }
             }
         }
 }

@@ -18,7 +18,7 @@ namespace sonavor::test
 {
 namespace
 {
-    constexpr int kOutIn1 = 37, kOutIn2 = 52;
+    constexpr int kOutIn1 = 37, kOutIn2 = 52, kOutIn3 = 53;
     constexpr int kLfoTriangle = 3, kSvfHigh = 0, kSvfBand = 1, kSvfNotch = 4;
 
     // The voices patch: LFO saws (read as "-Sw") into SVFs (read as "Low") swept by LFO
@@ -68,7 +68,10 @@ TEST (ReadOutputs, OutputsThatStartBeingReadAreAsIfAlwaysComputed)
 {
     // Routes that start reading outputs nobody read: an LFO's triangle, an SVF's band,
     // high and notch; one goes and comes back; a slot that no route reads at all joins.
+    // The OUT's third channel sounds for a while and falls silent before the screen shows it.
     const std::map<int, std::function<void (EngineHarness&)>> edits {
+        { 3, [] (EngineHarness& h) { h.route (1, 0, 60, kOutIn3, 0.5f); } },
+        { 8, [] (EngineHarness& h) { h.unroute (1, 0, 60, kOutIn3); } },
         { 6, [] (EngineHarness& h) { h.route (0, kLfoTriangle, 60, kOutIn1, 0.3f); } },
         { 11, [] (EngineHarness& h) { h.route (2, kSvfBand, 60, kOutIn2, 0.5f); } },
         { 12, [] (EngineHarness& h) {
@@ -83,8 +86,10 @@ TEST (ReadOutputs, OutputsThatStartBeingReadAreAsIfAlwaysComputed)
          } },
         { 58, [] (EngineHarness& h) { h.route (63, kLfoTriangle, 60, kOutIn2, 0.2f); } },
     };
-    // The screen shows an SVF, an LFO read as a sine, one read as a saw, the new LFO, none.
-    const std::map<int, int> selections { { 20, 10 }, { 24, 9 }, { 27, 4 }, { 33, 64 }, { 40, 14 }, { 41, 13 }, { 56, 63 }, { 57, 64 } };
+    // The screen shows an SVF, an LFO read as a sine, one read as a saw, the OUT, the new
+    // LFO, none.
+    const std::map<int, int> selections { { 20, 10 }, { 24, 9 }, { 27, 4 }, { 33, 64 }, { 40, 14 }, { 41, 13 },
+                                          { 44, 60 }, { 46, 64 }, { 56, 63 }, { 57, 64 } };
 
     const auto pruned = render (false, edits, selections, 70);
     const auto every = render (true, edits, selections, 70);
