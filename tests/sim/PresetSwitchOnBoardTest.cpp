@@ -9,6 +9,7 @@
 // and 150 Hz on output 2), whose frequency says which preset's plug-in is playing.
 //
 // The board runs with --fixed-rate: only its bare cards carry a float sample unchanged.
+#include "SimScratch.h"
 #include "app/BoardFixture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,16 +29,10 @@ constexpr int kLayers = 8;
 constexpr int kLayerFrames = 6'500'000;      // 26 MB of 32-bit float a layer, 208 MB a preset
 constexpr float kLevel = 0.5f;               // output 1: the sum of the eight layers
 constexpr float kToneAmplitude = 0.25f;      // output 2: the tone through the plug-in
-const char* const kPluginBundle = "dc_remove-swh.lv2";
-const char* const kPluginUri = "http://plugin.org.uk/swh-plugins/dcRemove";
-
-struct Scratch
-{
-    Scratch() { folder.createDirectory(); }
-    ~Scratch() { folder.deleteRecursively(); }
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    juce::File folder = juce::File::createTempFile ("sim-switch");
-};
+// An inverter: it keeps no state, so whatever the output carries at a switch comes from
+// the engine (a plug-in that leaves its state uninitialised sounds its own step).
+const char* const kPluginBundle = "inv-swh.lv2";
+const char* const kPluginUri = "http://plugin.org.uk/swh-plugins/inv";
 
 // One preset of the pair: eight looping layers of the files samples/switch/<name>1..8.wav,
 // all into output 1; an LFO's sine through the plug-in into output 2.
@@ -59,19 +54,6 @@ juce::String switchPatch (const juce::String& name, double toneHz)
         { "slot": 3, "type": "VST", "parameters": { "vstFileOrId": ")" + kPluginUri + R"(" }, "connections": [2],
           "receives": [ { "target": "VST: In1" } ], "sends": [ { "output": "Out1", "target": "OUT: In2" } ] },
         { "slot": 2, "type": "OUT", "receives": [ { "target": "OUT: In1" }, { "target": "OUT: In2" } ] } ] })";
-}
-
-juce::File compilePatch (const Scratch& scratch, const juce::String& name, const juce::String& json)
-{
-    const auto source = scratch.file (name + ".json");
-    const auto preset = scratch.file (name + ".lcp");
-    EXPECT_TRUE (source.replaceWithText (json));
-    juce::ChildProcess tool;
-    EXPECT_TRUE (tool.start (juce::StringArray { SONAVOR_PRESET_BINARY, "from-json", source.getFullPathName(),
-                                                 preset.getFullPathName() }));
-    const auto output = tool.readAllProcessOutput();
-    EXPECT_EQ (tool.getExitCode(), 0u) << output;
-    return preset;
 }
 
 // A mono 32-bit float file holding one level throughout.
@@ -142,7 +124,7 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
     if (! bundle.isDirectory())
         GTEST_SKIP() << bundle.getFullPathName() << " is missing: scripts/install-deps.sh installs swh-lv2";
 
-    Scratch scratch;
+    Scratch scratch { "sim-switch" };
     auto options = boardOptions();
     options.fixedRate = true;
     options.preset = compilePatch (scratch, "up", switchPatch ("up", 100.0));

@@ -7,6 +7,7 @@
 // The board runs with --fixed-rate: its rate-converting cards pass every sample through
 // ALSA's rate plugin, which quantises to 16 bits even at the server's own rate, so only the
 // bare cards carry a float sample unchanged.
+#include "SimScratch.h"
 #include "app/BoardFixture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,32 +25,11 @@ namespace sonavor::test
 {
 namespace
 {
-struct Scratch
-{
-    Scratch() { folder.createDirectory(); }
-    ~Scratch() { folder.deleteRecursively(); }
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    juce::File folder = juce::File::createTempFile ("sim-recorder");
-};
-
 // The panel's inputs 1 and 2 straight to its outputs 1 and 2.
 const char* const throughPatch = R"({ "format": "sonavor-patch", "name": "Through", "modules": [
     { "slot": 0, "type": "INP", "connections": [1],
       "sends": [ { "output": "1", "target": "OUT: In1" }, { "output": "2", "target": "OUT: In2" } ] },
     { "slot": 1, "type": "OUT", "receives": [ { "target": "OUT: In1" }, { "target": "OUT: In2" } ] } ] })";
-
-juce::File compilePatch (const Scratch& scratch, const juce::String& name, const juce::String& json)
-{
-    const auto source = scratch.file (name + ".json");
-    const auto preset = scratch.file (name + ".lcp");
-    EXPECT_TRUE (source.replaceWithText (json));
-    juce::ChildProcess tool;
-    EXPECT_TRUE (tool.start (juce::StringArray { SONAVOR_PRESET_BINARY, "from-json", source.getFullPathName(),
-                                                 preset.getFullPathName() }));
-    const auto output = tool.readAllProcessOutput();
-    EXPECT_EQ (tool.getExitCode(), 0u) << output;
-    return preset;
-}
 
 // Every sample of the input file names its own frame and channel: the sample of channel c
 // at frame i is ±(16 i + c + 1) / 2^25, exact in a float for frames below 2^20 (21.8 s at
@@ -206,9 +186,12 @@ TakeCheck checkOutputTake (const juce::File& takeFile, const juce::AudioBuffer<f
     return check;
 }
 
+// The xruns of the simulated codec's server and those the instrument's own codec device
+// counted: a block lost on either side may leave a slip in a take.
 int xrunsIn (const juce::String& report)
 {
-    return report.fromFirstOccurrenceOf ("xruns reported by the simulated codec: ", false, false).getIntValue();
+    return report.fromFirstOccurrenceOf ("xruns reported by the simulated codec: ", false, false).getIntValue()
+           + report.fromFirstOccurrenceOf ("xruns the instrument's devices counted: codec ", false, false).getIntValue();
 }
 
 // Writes key reports for the front panel's key matrix straight into its evdev node, as the
@@ -296,7 +279,7 @@ bool waitForText (const juce::File& file, const juce::String& text, int timeoutM
 
 TEST (RecorderOnBoard, APanelScriptRecordsInputs0And5AndTheOutputsExactlyAsTheCodecCarriedThem)
 {
-    Scratch scratch;
+    Scratch scratch { "sim-recorder" };
     const auto preset = compilePatch (scratch, "through", throughPatch);
     writeCodedInput (scratch.file ("in.wav"));
     // The record page; inputs 1 and 6 armed on the input recorder (active at start-up);
@@ -345,13 +328,13 @@ TEST (RecorderOnBoard, APanelScriptRecordsInputs0And5AndTheOutputsExactlyAsTheCo
     const auto input = checkInputTake (samples.getChildFile ("rec2.wav"));
     EXPECT_EQ (input.fault, "") << report;
     EXPECT_NEAR (input.frames / 48000.0, 4.5, 1.0);
-    EXPECT_LE (input.slips, xruns);
+    EXPECT_LE (input.slips, xruns) << report;
 
     const auto recording = readAll (scratch.file ("out.wav"));
     const auto output = checkOutputTake (samples.getChildFile ("rec.wav"), recording);
     EXPECT_EQ (output.fault, "") << report;
     EXPECT_NEAR (output.frames / 48000.0, 5.0, 1.0);
-    EXPECT_LE (output.slips, xruns);
+    EXPECT_LE (output.slips, xruns) << report;
 
     // The board's latency, for the record: the codec's output at recording frame k carries
     // input frame k - R (the other side plays and records from the same frame).
@@ -364,7 +347,7 @@ TEST (RecorderOnBoard, APanelScriptRecordsInputs0And5AndTheOutputsExactlyAsTheCo
 
 TEST (RecorderOnBoard, KeyReportsWrittenIntoThePanelsEvdevNodeRecordInputs0And5)
 {
-    Scratch scratch;
+    Scratch scratch { "sim-recorder" };
     writeCodedInput (scratch.file ("in.wav"));
     const auto output = scratch.file ("sim.txt"), log = scratch.file ("app.log");
     // The simulator runs 12 s after start-up, its report in a file this test watches, line

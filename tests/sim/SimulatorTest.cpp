@@ -3,6 +3,7 @@
 // figures are printed; a switch of sample rate from the panel keeps the gadget at the new
 // rate and the recording going; a sound server killed under it is reported with the true
 // run time; and a MIDI file plugged in plays the patch's MIDI module.
+#include "SimScratch.h"
 #include "app/BoardFixture.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -14,28 +15,6 @@ namespace sonavor::test
 {
 namespace
 {
-struct Scratch
-{
-    Scratch() { folder.createDirectory(); }
-    ~Scratch() { folder.deleteRecursively(); }
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    juce::File folder = juce::File::createTempFile ("sim-test");
-};
-
-// Compiles a patch written in the JSON form into a preset with the preset tool.
-juce::File compilePatch (const Scratch& scratch, const juce::String& name, const juce::String& json)
-{
-    const auto source = scratch.file (name + ".json");
-    const auto preset = scratch.file (name + ".lcp");
-    EXPECT_TRUE (source.replaceWithText (json));
-    juce::ChildProcess tool;
-    EXPECT_TRUE (tool.start (juce::StringArray { SONAVOR_PRESET_BINARY, "from-json", source.getFullPathName(),
-                                                 preset.getFullPathName() }));
-    const auto output = tool.readAllProcessOutput();
-    EXPECT_EQ (tool.getExitCode(), 0u) << output;
-    return preset;
-}
-
 // The panel's inputs 1 and 2 straight to its outputs 1 and 2.
 const char* const throughPatch = R"({ "format": "sonavor-patch", "name": "Through", "modules": [
     { "slot": 0, "type": "INP", "connections": [1],
