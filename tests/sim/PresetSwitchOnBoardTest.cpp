@@ -79,17 +79,6 @@ bool writeLevelFile (const juce::File& file, float level)
     return writer->flush();
 }
 
-juce::AudioBuffer<float> readAll (const juce::File& file)
-{
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (file), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer;
-}
-
 juce::String logValue (const juce::StringArray& log, const juce::String& prefix)
 {
     for (auto& line : log)
@@ -267,24 +256,28 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
                      (s.sounding - s.key) * 1000.0 / kRate);
     }
 
-    // No click anywhere else either, from when the first preset plays to the end.
+    const auto deviceXruns = logValue (log, "CorvelWindow: xruns the devices counted: ");
+    const int boardSlips = xruns + deviceXruns.fromFirstOccurrenceOf ("codec ", false, false).getIntValue();
+
+    // Away from the switches, the only steps are the board's: a block it lost without
+    // leaving a hole jumps the tone's phase on output 2. Each such place (steps within one
+    // block count once) needs a slip the board reported.
     int playing = 1;
     while (playing < frames && std::abs (y[playing] - kLevel) > 1.0e-4f)
         ++playing;
-    int clicks = 0, firstClick = -1;
-    for (int c = 0; c < 2; ++c)
-        for (int i = playing; i < frames; ++i)
-            if (soundStep (c, i) > bounds[c])
-            {
+    int clicks = 0, firstClick = -1, lastClick = -kBlock;
+    for (int i = playing; i < frames; ++i)
+        if (soundStep (0, i) > bounds[0] || soundStep (1, i) > bounds[1])
+        {
+            if (i - lastClick >= kBlock)
                 ++clicks;
-                firstClick = firstClick < 0 ? i : std::min (firstClick, i);
-            }
-    EXPECT_EQ (clicks, 0) << "the first at recording frame " << firstClick;
+            lastClick = i;
+            firstClick = firstClick < 0 ? i : firstClick;
+        }
 
-    const auto deviceXruns = logValue (log, "CorvelWindow: xruns the devices counted: ");
-    std::printf ("blocks skipped by the engine: %s; holes the board left in the recording: %d (xruns of the simulated "
-                 "codec: %d; the instrument's devices: %s)\n",
-                 skipped.toRawUTF8(), holes, xruns, deviceXruns.toRawUTF8());
-    EXPECT_LE (holes, xruns + deviceXruns.fromFirstOccurrenceOf ("codec ", false, false).getIntValue());
+    std::printf ("blocks skipped by the engine: %s; holes the board left in the recording: %d, other steps away from "
+                 "the switches: %d (xruns of the simulated codec: %d; the instrument's devices: %s)\n",
+                 skipped.toRawUTF8(), holes, clicks, xruns, deviceXruns.toRawUTF8());
+    EXPECT_LE (holes + clicks, boardSlips) << "the first step away from the switches at recording frame " << firstClick;
 }
 } // namespace sonavor::test

@@ -1,6 +1,8 @@
-// A scratch folder for a board test, and presets compiled into it from the JSON form.
+// A scratch folder for a board test, presets compiled into it from the JSON form, and the
+// WAV files the board recorded read back.
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -30,5 +32,16 @@ inline juce::File compilePatch (const Scratch& scratch, const juce::String& name
     const auto output = tool.readAllProcessOutput();
     EXPECT_EQ (tool.getExitCode(), 0u) << output;
     return preset;
+}
+// A whole WAV file, every channel; empty when it cannot be read.
+inline juce::AudioBuffer<float> readAll (const juce::File& file)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (file), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
 }
 } // namespace sonavor::test
