@@ -176,11 +176,14 @@ TakeCheck checkOutputTake (const juce::File& takeFile, const juce::AudioBuffer<f
 }
 
 // The xruns of the simulated codec's server and those the instrument's own codec device
-// counted: a block lost on either side may leave a slip in a take.
+// counted, and the blocks the engine skipped (silent in a take): each may leave a slip.
 int xrunsIn (const juce::String& report)
 {
-    return report.fromFirstOccurrenceOf ("xruns reported by the simulated codec: ", false, false).getIntValue()
-           + report.fromFirstOccurrenceOf ("xruns the instrument's devices counted: codec ", false, false).getIntValue();
+    const auto count = [&report] (const char* prefix) {
+        return report.fromFirstOccurrenceOf (prefix, false, false).getIntValue();
+    };
+    return count ("xruns reported by the simulated codec: ") + count ("xruns the instrument's devices counted: codec ")
+           + count ("blocks skipped by the engine: ");
 }
 
 // Writes key reports for the front panel's key matrix straight into its evdev node, as the
