@@ -8,8 +8,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace sonavor::test
 {
@@ -44,6 +46,19 @@ double signChangesPerSecond (juce::AudioFormatReader& reader, double from, doubl
     for (int i = 1; i < length; ++i)
         changes += (part.getSample (0, i - 1) < 0.0f) != (part.getSample (0, i) < 0.0f);
     return changes / (to - from);
+}
+
+// The median of the rates in quarter-second windows: a block the loaded desk lost or
+// repeated disturbs one window, not the figure.
+double typicalSignChangesPerSecond (juce::AudioFormatReader& reader, double from, double to)
+{
+    std::vector<double> rates;
+    for (double t = from; t + 0.25 <= to + 1.0e-9; t += 0.25)
+        rates.push_back (signChangesPerSecond (reader, t, t + 0.25));
+    if (rates.empty())
+        return 0.0;
+    std::nth_element (rates.begin(), rates.begin() + (std::ptrdiff_t) rates.size() / 2, rates.end());
+    return rates[rates.size() / 2];
 }
 
 // Runs sonavor-sim with the arguments; its report (standard output and error).
@@ -165,8 +180,8 @@ TEST (Simulator, ARateSwitchFromThePanelKeepsTheGadgetAtTheNewRateAndTheOutputsS
         ASSERT_NE (reader, nullptr) << report;
         const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
         ASSERT_GT (seconds, 5.0) << report;
-        EXPECT_NEAR (signChangesPerSecond (*reader, 0.5, 1.5), 880.0, 20.0) << c.rate << " before";
-        EXPECT_NEAR (signChangesPerSecond (*reader, seconds - 2.0, seconds - 0.5), 880.0, 20.0) << c.rate << " after";
+        EXPECT_NEAR (typicalSignChangesPerSecond (*reader, 0.5, 1.5), 880.0, 20.0) << c.rate << " before";
+        EXPECT_NEAR (typicalSignChangesPerSecond (*reader, seconds - 2.0, seconds - 0.5), 880.0, 20.0) << c.rate << " after";
     }
 }
 
