@@ -62,13 +62,12 @@ void ModuleMediaPage::refresh()
     const int type = currentType();
     if (listsSamples (type))
     {
-        // A folder removed meanwhile: back to the samples folder.
-        samples.refresh (samples.getDirectory().isDirectory() ? samples.getDirectory() : samplesDirectory);
+        samples.refresh (samples.getDirectoryOrRoot());
         showList (type);
     }
     else if (type == ModuleType::MTQ)
     {
-        scales.refresh (scales.getDirectory().isDirectory() ? scales.getDirectory() : scalesDirectory);
+        scales.refresh (scales.getDirectoryOrRoot());
         showList (type);
     }
     else if (type == ModuleType::VST)
@@ -194,9 +193,8 @@ bool ModuleMediaPage::action (int action)
 //==============================================================================
 // Samples
 
-const SampleList::Row* ModuleMediaPage::chosenFile (SampleList& list, bool& leadsNowhere)
+const SampleList::Row* ModuleMediaPage::chosenFile (SampleList& list, const juce::String& nowhereMessage)
 {
-    leadsNowhere = false;
     const auto* row = list.selectedRow();
     if (row == nullptr)
         return nullptr;
@@ -205,8 +203,8 @@ const SampleList::Row* ModuleMediaPage::chosenFile (SampleList& list, bool& lead
         // The parent row of the list's own folder (samples/ or scales/) leads nowhere.
         if (list.openSelectedDirectory())
             showList (currentType());
-        else
-            leadsNowhere = true;
+        else if (nowhereMessage.isNotEmpty())
+            gui.showMessage (nowhereMessage, kMessageMs);
         return nullptr;
     }
     return row;
@@ -252,8 +250,7 @@ void ModuleMediaPage::loadWavetable()
 void ModuleMediaPage::loadSample (Holder holder, int layer)
 {
     const int slot = currentSlot();
-    bool leadsNowhere = false;
-    const auto* row = chosenFile (samples, leadsNowhere);
+    const auto* row = chosenFile (samples, {});
     if (row == nullptr)
         return;
     const auto file = row->file;
@@ -312,7 +309,7 @@ void ModuleMediaPage::loadSample (Holder holder, int layer)
 void ModuleMediaPage::saveDefaultWindow()
 {
     juce::File written;
-    const auto result = writeDefaultWindow (samples.getDirectory().isDirectory() ? samples.getDirectory() : samplesDirectory, written);
+    const auto result = writeDefaultWindow (samples.getDirectoryOrRoot(), written);
     if (result.failed())
     {
         juce::Logger::writeToLog ("Sonavor: the built-in grain window was not saved: " + result.getErrorMessage());
@@ -349,15 +346,10 @@ void ModuleMediaPage::loadSelectedScale()
     const int slot = currentSlot();
     if (currentType() != ModuleType::MTQ)
         return;
-    bool leadsNowhere = false;
-    const auto* row = chosenFile (scales, leadsNowhere);
+    // A folder row that opens nothing is no scale file; the scale stays.
+    const auto* row = chosenFile (scales, kScaleMissing);
     if (row == nullptr)
-    {
-        // A folder row that opens nothing is no scale file; the scale stays.
-        if (leadsNowhere)
-            gui.showMessage (kScaleMissing, kMessageMs);
         return;
-    }
     const auto file = row->file;
     if (! file.existsAsFile())
     {

@@ -85,9 +85,9 @@ private:
     int selColumn (int legendPage) const;
     void showList (int moduleType);
     // The selected row when it is a file row. A folder row opens that folder instead and
-    // gives null, as does an empty list; leadsNowhere is set for a folder row that cannot
-    // be opened (the parent row of samples/ or scales/, or a folder gone meanwhile).
-    const SampleList::Row* chosenFile (SampleList& list, bool& leadsNowhere);
+    // gives null, as does an empty list; a folder row that cannot be opened (the parent
+    // row of samples/ or scales/, or a folder gone meanwhile) shows nowhereMessage, if any.
+    const SampleList::Row* chosenFile (SampleList& list, const juce::String& nowhereMessage);
     void loadSample (Holder holder, int layer);
     void mediaChanged (const juce::String& what);
 

@@ -43,6 +43,9 @@ public:
     void refreshKeepingSelection();
 
     const juce::File& getDirectory() const noexcept { return directory; }
+    // The folder shown, or root when that folder has been removed meanwhile (or none was
+    // shown yet).
+    juce::File getDirectoryOrRoot() const { return directory.isDirectory() ? directory : root; }
     const std::vector<Row>& getRows() const noexcept { return rows; }
     int getNumRows() const noexcept { return (int) rows.size(); }
     int getSelectedRow() const noexcept { return selected; }
