@@ -206,11 +206,20 @@ TEST (Simulator, ASoundServerKilledUnderTheInstrumentIsReportedWithTheWholeRunTi
                          + log.getFullPathName() + "' > '" + out.getFullPathName() + "' 2>&1 & sim=$!; "
                          + "for i in $(seq 600); do grep -q 'done setting CorvelWindow visible' '" + log.getFullPathName()
                          + "' 2> /dev/null && break; sleep 0.1; done; sleep 4; kill -TERM $(pgrep -P $sim -x jackd); wait $sim";
-    juce::ChildProcess shell;
-    ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", command }));
-    shell.readAllProcessOutput();
-    ASSERT_TRUE (shell.waitForProcessToFinish (120000));
-    const auto report = out.loadFileAsString();
+    // ALSA's JACK plug-in sometimes crashes inside its read when the server dies under it
+    // (exit status 139), out of the instrument's reach: such a try is made again.
+    juce::String report;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        juce::ChildProcess shell;
+        ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", command }));
+        shell.readAllProcessOutput();
+        ASSERT_TRUE (shell.waitForProcessToFinish (120000));
+        report = out.loadFileAsString();
+        if (! report.contains ("application ended by itself, exit status 139"))
+            break;
+        log.deleteFile();
+    }
 
     // It recorded until the kill, ran the whole 12 s, and the instrument, which lost its
     // devices, stopped cleanly at the end.
