@@ -87,15 +87,6 @@ juce::String logValue (const juce::StringArray& log, const juce::String& prefix)
     return "unknown";
 }
 
-// Sign changes a second of the channel over [from, from + length).
-double signChangesPerSecond (const juce::AudioBuffer<float>& audio, int channel, int from, int length)
-{
-    int changes = 0;
-    for (int i = from + 1; i < from + length; ++i)
-        changes += (audio.getSample (channel, i - 1) < 0.0f) != (audio.getSample (channel, i) < 0.0f);
-    return changes * kRate / length;
-}
-
 // Where output 1 went over from one preset's level to the other's after the key.
 struct Switch
 {
@@ -248,7 +239,8 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
         ASSERT_GT (lastSecond, s.settled) << "switch " << n + 1;
         EXPECT_NEAR (y[lastSecond], to, 1.0e-4f) << "switch " << n + 1;
         EXPECT_LT (out.getMagnitude (0, lastSecond, (int) kRate), kLevel + 1.0e-4f) << "switch " << n + 1;
-        EXPECT_NEAR (signChangesPerSecond (out, 1, lastSecond, (int) kRate), to < 0.0f ? 300.0 : 200.0, 4.0) << "switch " << n + 1;
+        EXPECT_NEAR (typicalFrequency (out.getReadPointer (1) + lastSecond, (int) kRate, kRate), to < 0.0f ? 150.0 : 100.0, 2.0)
+            << "switch " << n + 1;
         EXPECT_NEAR (out.getMagnitude (1, lastSecond, (int) kRate), kToneAmplitude, 0.01f) << "switch " << n + 1;
         std::printf ("switch %d (%s): largest step %.5f on output 1 (the fade allows %.5f), %.5f on output 2 (the tone and its "
                      "fade allow %.5f); from the key to the new preset sounding: %.0f ms\n",

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace sonavor::test
 {
 struct Scratch
@@ -33,6 +36,7 @@ inline juce::File compilePatch (const Scratch& scratch, const juce::String& name
     EXPECT_EQ (tool.getExitCode(), 0u) << output;
     return preset;
 }
+
 // A whole WAV file, every channel; empty when it cannot be read.
 inline juce::AudioBuffer<float> readAll (const juce::File& file)
 {
@@ -43,5 +47,25 @@ inline juce::AudioBuffer<float> readAll (const juce::File& file)
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
     return buffer;
+}
+
+// A tone's frequency from the median time between its rising zero crossings: a block
+// the loaded desk lost or repeated (under a sanitizer, many) breaks the periods around it,
+// not the figure. Zero if fewer than two periods are there.
+inline double typicalFrequency (const float* samples, int length, double sampleRate)
+{
+    std::vector<int> periods;
+    int lastCrossing = -1;
+    for (int i = 1; i < length; ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            if (lastCrossing >= 0)
+                periods.push_back (i - lastCrossing);
+            lastCrossing = i;
+        }
+    if (periods.size() < 2)
+        return 0.0;
+    std::nth_element (periods.begin(), periods.begin() + (std::ptrdiff_t) periods.size() / 2, periods.end());
+    return sampleRate / periods[periods.size() / 2];
 }
 } // namespace sonavor::test

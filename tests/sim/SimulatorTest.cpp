@@ -34,31 +34,14 @@ const char* const tonePatch = R"({ "format": "sonavor-patch", "name": "Tone", "m
       "sends": [ { "output": "Sw", "target": "OUT: In1", "scaling": 0.5 } ] },
     { "slot": 1, "type": "OUT", "receives": [ { "target": "OUT: In1" } ] } ] })";
 
-// Sign changes a second of channel 0 over [from, to) seconds of the recording.
-double signChangesPerSecond (juce::AudioFormatReader& reader, double from, double to)
+// The same over [from, to) seconds of a recording's first channel.
+double recordedFrequency (juce::AudioFormatReader& reader, double from, double to)
 {
-    const auto rate = reader.sampleRate;
-    const auto start = (juce::int64) (from * rate);
-    const int length = (int) ((to - from) * rate);
+    const auto start = (juce::int64) (from * reader.sampleRate);
+    const int length = (int) ((to - from) * reader.sampleRate);
     juce::AudioBuffer<float> part (1, length);
     reader.read (&part, 0, length, start, true, false);
-    int changes = 0;
-    for (int i = 1; i < length; ++i)
-        changes += (part.getSample (0, i - 1) < 0.0f) != (part.getSample (0, i) < 0.0f);
-    return changes / (to - from);
-}
-
-// The median of the rates in quarter-second windows: a block the loaded desk lost or
-// repeated disturbs one window, not the figure.
-double typicalSignChangesPerSecond (juce::AudioFormatReader& reader, double from, double to)
-{
-    std::vector<double> rates;
-    for (double t = from; t + 0.25 <= to + 1.0e-9; t += 0.25)
-        rates.push_back (signChangesPerSecond (reader, t, t + 0.25));
-    if (rates.empty())
-        return 0.0;
-    std::nth_element (rates.begin(), rates.begin() + (std::ptrdiff_t) rates.size() / 2, rates.end());
-    return rates[rates.size() / 2];
+    return typicalFrequency (part.getReadPointer (0), length, reader.sampleRate);
 }
 
 // Runs sonavor-sim with the arguments; its report (standard output and error).
@@ -130,17 +113,15 @@ TEST (Simulator, PlaysAFileThroughTheInstrumentAndRecordsItsOutputsAndScreen)
     for (int c = 0; c < 2; ++c)
     {
         EXPECT_NEAR (out.getMagnitude (c, 0, out.getNumSamples()), 0.5f, 0.01f) << "output " << c + 1;
-        // 440 Hz: 880 sign changes a second, from a tenth of a second after the sine first
-        // sounds (a slow start, under a sanitizer, delays it) to the end of the run.
+        // 440 Hz, from a tenth of a second after the sine first sounds (a slow start, under
+        // a sanitizer, delays it) to the end of the run.
         int first = 0;
         while (first < out.getNumSamples() && std::abs (out.getSample (c, first)) < 0.25f)
             ++first;
         const int from = first + 4800;
         ASSERT_LT (from, out.getNumSamples() - 24000) << "output " << c + 1 << ": the sine sounded for less than half a second";
-        int changes = 0;
-        for (int i = from + 1; i < out.getNumSamples(); ++i)
-            changes += (out.getSample (c, i - 1) < 0.0f) != (out.getSample (c, i) < 0.0f);
-        EXPECT_NEAR (changes / ((out.getNumSamples() - from) / 48000.0), 880.0, 20.0) << "output " << c + 1;
+        EXPECT_NEAR (typicalFrequency (out.getReadPointer (c) + from, out.getNumSamples() - from, 48000.0), 440.0, 10.0)
+            << "output " << c + 1 << "\n" << report;
     }
     for (int c = 2; c < 8; ++c)
         EXPECT_EQ (out.getMagnitude (c, 0, out.getNumSamples()), 0.0f) << "output " << c + 1;
@@ -180,8 +161,8 @@ TEST (Simulator, ARateSwitchFromThePanelKeepsTheGadgetAtTheNewRateAndTheOutputsS
         ASSERT_NE (reader, nullptr) << report;
         const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
         ASSERT_GT (seconds, 5.0) << report;
-        EXPECT_NEAR (typicalSignChangesPerSecond (*reader, 0.5, 1.5), 880.0, 20.0) << c.rate << " before";
-        EXPECT_NEAR (typicalSignChangesPerSecond (*reader, seconds - 2.0, seconds - 0.5), 880.0, 20.0) << c.rate << " after";
+        EXPECT_NEAR (recordedFrequency (*reader, 0.5, 1.5), 440.0, 10.0) << c.rate << " before\n" << report;
+        EXPECT_NEAR (recordedFrequency (*reader, seconds - 2.0, seconds - 0.5), 440.0, 10.0) << c.rate << " after\n" << report;
     }
 }
 
