@@ -126,6 +126,28 @@ public:
         updateNext();
     }
 
+    // When the only scheduled target is `target`: takes every value it takes before sample
+    // `to`, as applyAt at each of those samples would, writing the samples and the values in
+    // order, and returns how many. Any other schedule: -1, and nothing is taken.
+    int takeEach (int target, int to, int* at, float* values) noexcept
+    {
+        if (count != 1 || entries[0].target != target)
+            return -1;
+        auto& e = entries[0];
+        const float halfRange = io.halfRanges[target];
+        const float* modulation = io.modulation[target];
+        int n = 0;
+        for (; e.due < to; e.due += e.interval, ++n)
+        {
+            at[n] = e.due;
+            values[n] = halfRange * modulation[e.due];
+        }
+        if (n > 0)
+            e.lastApplied = at[n - 1];
+        nextDue = std::min (io.numSamples, e.due);
+        return n;
+    }
+
     // The countdowns as the per-sample loop leaves them after the block.
     void finish() noexcept
     {

@@ -519,6 +519,7 @@ struct StateVariableFilter::Lane
     float inputScale = 0.0f, heldInput = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
     bool lowOnly = false;  // only "Low" is read: the other outputs are left out
+    bool oneLevel = false; // the window's runs share one output level
     std::optional<ModulationSchedule> schedule;
     int numRuns = 0;
     std::array<Run, kWindow> runs;
@@ -574,26 +575,60 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
     lane.c2[0] = r.coefficients.c2;
     int numSets = 1;
     lane.numRuns = 0;
-    for (int j = from; j < to; ++lane.numRuns)
+    lane.oneLevel = false;
+
+    // The common case, the cutoff alone modulated: its updates are taken together, and
+    // the runs and sets follow from them as the update-by-update loop below makes them.
+    std::array<int, Lane::kWindow> at;
+    std::array<float, Lane::kWindow> offsets;
+    const int numUpdates = r.coefficientsChanged ? -1 : schedule.takeEach (svfCutoff, to, at.data(), offsets.data());
+    if (numUpdates >= 0)
     {
-        if (schedule.next() == j)
-            schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
-        if (r.coefficientsChanged)
+        const float baseHz = r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz;
+        const float k = 1.0f - r.resonance;
+        const float level = r.outputLevel;
+        const float nyquistHz = r.sampleRate * 0.5f;
+        if (numUpdates == 0 || at[0] > from)
+            lane.runs[(size_t) lane.numRuns++] = { from, numUpdates == 0 ? to : at[0], 0, level };
+        for (int i = 0; i < numUpdates; ++i)
         {
-            r.coefficientsChanged = false;
-            float fc = std::fabs ((r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz) + r.cutoffOffsetHz);
+            float fc = std::fabs (baseHz + offsets[(size_t) i]);
             if (! (fc >= 1.0f))  // also catches a cutoff that is not a number
                 fc = 1.0f;
-            const float nyquistHz = r.sampleRate * 0.5f;
             if (fc >= nyquistHz)
                 fc = nyquistHz;
-            lane.cutoffHz[(size_t) numSets] = fc;
-            lane.k[(size_t) numSets] = 1.0f - r.resonance;
-            ++numSets;
+            lane.cutoffHz[(size_t) i + 1] = fc;
+            lane.k[(size_t) i + 1] = k;
+            lane.runs[(size_t) lane.numRuns++] = { at[(size_t) i], i + 1 < numUpdates ? at[(size_t) i + 1] : to, i + 1, level };
         }
-        const int end = std::min (schedule.next(), to);
-        lane.runs[(size_t) lane.numRuns] = { j, end, numSets - 1, r.outputLevel };
-        j = end;
+        if (numUpdates > 0)
+            r.cutoffOffsetHz = offsets[(size_t) numUpdates - 1];
+        numSets = numUpdates + 1;
+        lane.oneLevel = true;
+    }
+    else
+    {
+        for (int j = from; j < to; ++lane.numRuns)
+        {
+            if (schedule.next() == j)
+                schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
+            if (r.coefficientsChanged)
+            {
+                r.coefficientsChanged = false;
+                float fc = std::fabs ((r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz) + r.cutoffOffsetHz);
+                if (! (fc >= 1.0f))  // also catches a cutoff that is not a number
+                    fc = 1.0f;
+                const float nyquistHz = r.sampleRate * 0.5f;
+                if (fc >= nyquistHz)
+                    fc = nyquistHz;
+                lane.cutoffHz[(size_t) numSets] = fc;
+                lane.k[(size_t) numSets] = 1.0f - r.resonance;
+                ++numSets;
+            }
+            const int end = std::min (schedule.next(), to);
+            lane.runs[(size_t) lane.numRuns] = { j, end, numSets - 1, r.outputLevel };
+            j = end;
+        }
     }
 
     const double rate = r.sampleRate;
@@ -636,10 +671,18 @@ void StateVariableFilter::finishWindow (Lane& lane) noexcept
         const float level = lane.runs[(size_t) i].level;
         const int from = lane.runs[(size_t) i].start;
         int to = lane.runs[(size_t) i].end;
-        for (++i; i < lane.numRuns && lane.runs[(size_t) i].level == level
-                  && std::signbit (lane.runs[(size_t) i].level) == std::signbit (level);
-             ++i)
-            to = lane.runs[(size_t) i].end;
+        if (lane.oneLevel)
+        {
+            to = lane.runs[(size_t) lane.numRuns - 1].end;
+            i = lane.numRuns;
+        }
+        else
+        {
+            for (++i; i < lane.numRuns && lane.runs[(size_t) i].level == level
+                      && std::signbit (lane.runs[(size_t) i].level) == std::signbit (level);
+                 ++i)
+                to = lane.runs[(size_t) i].end;
+        }
         if (lane.lowOnly)
             svfLowResponse (level, out[low], from, to);
         else if (lane.input != nullptr)

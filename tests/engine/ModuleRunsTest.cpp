@@ -86,6 +86,8 @@ TEST (ModuleRuns, BlocksMatchTheRuleAppliedSampleBySample)
         { ModuleType::COM, {}, {} },
         { ModuleType::SVF, { { "reso", 0.8 } }, { 11, 8, 10 } },                   // input, cutoff, amp
         { ModuleType::SVF, {}, { 7, 11, 9 } },                                     // pitch, input, reso
+        { ModuleType::SVF, { { "reso", 0.75 } }, { 8 } },                          // cutoff alone
+        { ModuleType::SVF, { { "freq", 20000.0 } }, { 11, 8 } },                   // input, cutoff (to the Nyquist limit)
         { ModuleType::ENV, { { "attack", 0.001 }, { "decay", 0.002 }, { "release", 0.001 }, { "loop", 0.0 } }, { 38, 39, 152 } },  // gate, amp, attack
         { ModuleType::ENV, { { "attack", 0.001 }, { "decay", 0.001 }, { "sustainHold", 1.0 }, { "loop", 0.0 } }, { 38 } },
         { ModuleType::VCA, { { "vaGain", 0.2 } }, { 177, 181, 178, 184 } },         // A1, C1, A2, C4
