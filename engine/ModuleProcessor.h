@@ -131,7 +131,7 @@ public:
     // order, and returns how many. Any other schedule: -1, and nothing is taken.
     int takeEach (int target, int to, int* at, float* values) noexcept
     {
-        if (count != 1 || entries[0].target != target)
+        if (! takesOnly (target))
             return -1;
         auto& e = entries[0];
         const float halfRange = io.halfRanges[target];
@@ -146,6 +146,35 @@ public:
             e.lastApplied = at[n - 1];
         nextDue = std::min (io.numSamples, e.due);
         return n;
+    }
+
+    // True when `target` is the only scheduled target.
+    bool takesOnly (int target) const noexcept { return count == 1 && entries[0].target == target; }
+
+    // When takesOnly (target): takes its values in order, as applyAt at each of their
+    // samples would, up to and including the first for which stop (value) is true, and
+    // returns that sample with the value in stopValue; numSamples when stop is never true.
+    template <typename Stop>
+    int takeUntil (int target, Stop&& stop, float& stopValue) noexcept
+    {
+        auto& e = entries[0];
+        const float halfRange = io.halfRanges[target];
+        const float* modulation = io.modulation[target];
+        int found = io.numSamples;
+        for (; e.due < io.numSamples; e.due += e.interval)
+        {
+            const float x = halfRange * modulation[e.due];
+            e.lastApplied = e.due;
+            if (stop (x))
+            {
+                found = e.due;
+                stopValue = x;
+                e.due += e.interval;
+                break;
+            }
+        }
+        nextDue = std::min (io.numSamples, e.due);
+        return found;
     }
 
     // The countdowns as the per-sample loop leaves them after the block.

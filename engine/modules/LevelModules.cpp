@@ -560,7 +560,7 @@ void EnvelopeModule::process (SlotIo& io) noexcept
     ModulationSchedule schedule (io, [] (int) { return false; });
     // The gate alone modulated (the usual case): it moves the run's stage only, so the
     // record is not touched until the end of the block.
-    const bool gateAlone = io.numModulated == 1 && io.modulatedTargets[0] == envGate;
+    const bool gateAlone = io.numModulated == 1 && schedule.takesOnly (envGate);
     float previousGate = r.previousGate;
     // Samples j..end - 1 of the stage machine; held sustain and idle change nothing until
     // the next update that can move the stage.
@@ -581,25 +581,26 @@ void EnvelopeModule::process (SlotIo& io) noexcept
     if (gateAlone)
     {
         // A gate value that stays on the same side of 0.5 as the previous one only becomes
-        // the previous one: the stage machine runs on to the next update that crosses.
+        // the previous one: the stage machine runs on to the next update that crosses. The
+        // scan tells the sides from the values as they come (gateValue (x) < 0.5 exactly when
+        // x is not a finite number of at least 0.5) and makes the last one the previous gate.
         for (int j = 0; j < io.numSamples;)
         {
-            int crossing = io.numSamples;
-            float crossingGate = 0.0f;
-            while (schedule.next() < io.numSamples)
-            {
-                const int u = schedule.next();
-                float x = 0.0f;
-                schedule.applyAt (u, [&x] (int, float value) { x = value; });
-                const float gate = gateValue (x);
-                if ((previousGate < 0.5f) != (gate < 0.5f))
-                {
-                    crossing = u;
-                    crossingGate = x;
-                    break;
-                }
-                previousGate = gate;
-            }
+            const bool wasLow = previousGate < 0.5f;
+            float lastValue = 0.0f, crossingGate = 0.0f;
+            bool anyPassed = false;
+            const int crossing = schedule.takeUntil (
+                envGate,
+                [&] (float x) {
+                    if (! (x >= 0.5f && x <= kMaxFinite) != wasLow)
+                        return true;
+                    lastValue = x;
+                    anyPassed = true;
+                    return false;
+                },
+                crossingGate);
+            if (anyPassed)
+                previousGate = gateValue (lastValue);
             advanceTo (j, crossing);
             if (crossing < io.numSamples)
                 run.stage = stageAfterGate (run.stage, previousGate, crossingGate);
