@@ -360,6 +360,8 @@ void Sonavor::process (int selectedSlot, const float* const* inputs, int numInpu
             if (type != ModuleType::BUS && type != kNoModule)
                 mask |= std::uint64_t { 1 } << s;
         }
+        cycleTimed.store (cyclesUntilTimed == 0, std::memory_order_relaxed);
+        cyclesUntilTimed = cyclesUntilTimed == 0 ? kTimedCycleStride - 1 : cyclesUntilTimed - 1;
         unfinishedSlots.store (std::popcount (mask), std::memory_order_relaxed);
         pendingSlots.store (mask, std::memory_order_release);
         for (int i = 0; i < workerCount; ++i)
@@ -450,9 +452,10 @@ void Sonavor::drainPendingSlots (int numSamples) noexcept
     int slot = claimPendingSlot();
     if (slot < 0)
         return;
-    // One clock read per claim: the slots of a claim share the time since the previous
-    // read on this thread, which is their processing plus the claim itself.
-    auto last = juce::Time::getHighResolutionTicks();
+    // One clock read per claim in a timed cycle: the slots of a claim share the time since
+    // the previous read on this thread, which is their processing plus the claim itself.
+    const bool timed = cycleTimed.load (std::memory_order_relaxed);
+    auto last = timed ? juce::Time::getHighResolutionTicks() : 0;
     for (; slot >= 0; slot = claimPendingSlot())
     {
         // A type that computes several slots together takes the other pending slots of
@@ -468,13 +471,17 @@ void Sonavor::drainPendingSlots (int numSamples) noexcept
         else
             processSlots (batch.data(), count, type, numSamples);
 
-        const auto now = juce::Time::getHighResolutionTicks();
-        for (int i = 0; i < count; ++i)
+        if (timed)
         {
-            auto& ticks = slotState[(size_t) batch[(size_t) i]].ticks;
-            ticks.store (ticks.load (std::memory_order_relaxed) + (now - last) / count, std::memory_order_relaxed);
+            const auto now = juce::Time::getHighResolutionTicks();
+            for (int i = 0; i < count; ++i)
+            {
+                auto& ticks = slotState[(size_t) batch[(size_t) i]].ticks;
+                ticks.store (ticks.load (std::memory_order_relaxed) + (now - last) * kTimedCycleStride / count,
+                             std::memory_order_relaxed);
+            }
+            last = now;
         }
-        last = now;
         unfinishedSlots.fetch_sub (count, std::memory_order_release);
     }
 }

@@ -220,8 +220,8 @@ public:
     const float* lastSlotOutput (int slot, int channel) const noexcept;
     int routeCount() const noexcept { return tables[(size_t) currentTable].size(); }
     // Time spent processing the slot, summed since the engine was built, in
-    // juce::Time high-resolution ticks. Differences of two readings give the slot's share
-    // of an interval. Any thread.
+    // juce::Time high-resolution ticks: measured in one cycle of four and counted four
+    // times. Differences of two readings give the slot's share of an interval. Any thread.
     std::int64_t slotProcessingTicks (int slot) const noexcept
     {
         return isSlot (slot) ? slotState[(size_t) slot].ticks.load (std::memory_order_relaxed) : 0;
@@ -394,6 +394,12 @@ private:
     // drainPendingSlots for the completion scheme. Each on a line of its own: every thread
     // writes them while taking and finishing slots.
     alignas (64) std::atomic<std::uint64_t> pendingSlots { 0 };
+    // The slots' processing time is measured in one cycle of kTimedCycleStride and counted
+    // that many times over: a clock read per claim costs a few percent of a patch of many
+    // light slots, and the shares shown once a second do not need every cycle.
+    static constexpr int kTimedCycleStride = 4;
+    int cyclesUntilTimed = 0;                  // audio thread
+    std::atomic<bool> cycleTimed { true };     // written before the cycle's slots are published
     alignas (64) std::atomic<int> unfinishedSlots { 0 };
     alignas (64) int workerCount = 2;
     std::atomic<bool> started { false };      // setBufferSize done and not stopped since
