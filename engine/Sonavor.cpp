@@ -930,16 +930,11 @@ namespace
     // its contribution in turn, and the last one clamps the sum. The whole run of routes is
     // added within one vector of samples before the next, so the sum stays in registers,
     // with the same additions in the same order as one route after the other.
-    using RouteFloats4 = float __attribute__ ((vector_size (16)));
-    using RouteFloats8 = float __attribute__ ((vector_size (32)));
-
     template <bool first, bool last, int kLanes>
     [[gnu::always_inline]] inline void sumRoutesBody (const float* const* srcs, const float* gains, int count,
                                                       float* __restrict sum, int numSamples) noexcept
     {
-        // (An alias whose vector size depends on kLanes would lose its vector attribute.)
-        using V = std::conditional_t<kLanes == 8, RouteFloats8, RouteFloats4>;
-        static_assert (sizeof (V) == kLanes * sizeof (float));
+        using V = typename LaneFloats<kLanes>::Type;
         constexpr int kVectors = 4;  // vectors of samples in flight at once
         constexpr int kStep = kVectors * kLanes;
         const V lo = V {} - 1.0f, hi = V {} + 1.0f;

@@ -15,6 +15,25 @@
     #define SONAVOR_WIDE
 #endif
 
+namespace sonavor
+{
+// A vector of one float per lane, for loops that run 4 lanes side by side in the baseline
+// version and 8 in the wider one. (An alias whose vector size depended on kLanes would
+// lose its vector attribute, hence the specialisations.)
+template <int kLanes>
+struct LaneFloats;
+template <>
+struct LaneFloats<4>
+{
+    using Type = float __attribute__ ((vector_size (16)));
+};
+template <>
+struct LaneFloats<8>
+{
+    using Type = float __attribute__ ((vector_size (32)));
+};
+} // namespace sonavor
+
 namespace sonavor::wideVectors
 {
 // True where the wider versions exist and run: the processor has AVX2 and they have not

@@ -820,23 +820,6 @@ inline void StateVariableFilter::processBatchBody (SlotIo* const* ios, int count
     }
 }
 
-namespace
-{
-    // A vector of one float per lane.
-    template <int kLanes>
-    struct LaneFloats;
-    template <>
-    struct LaneFloats<4>
-    {
-        using Type = float __attribute__ ((vector_size (16)));
-    };
-    template <>
-    struct LaneFloats<8>
-    {
-        using Type = float __attribute__ ((vector_size (32)));
-    };
-} // namespace
-
 template <int kLanes>
 inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) noexcept
 {
