@@ -94,7 +94,7 @@ TEST (ScaleFileParserTest, RefusedLinesAreQuotedShortAndPrintable)
         { "a line of a megabyte", { "d", "1", std::string (1 << 20, '7') + "x" },
           "line 3 \"" + std::string (40, '7') + "... (1048577 bytes)\" is not a pitch" },
         { "binary bytes", { "\x7f" "ELF", std::string ("\x02\x01\x01\x00\xff\xfe", 6) }, "line 2 \"??????\" is not a note count" },
-        { "a character kept whole", { "d", "1", "5/4 \xc3\xa9t\xc3\xa9", "n\xc3\xa9e" }, "line 4 \"n\xc3\xa9e\" is not a pitch" },
+        { "a character kept whole", { "d", "1", "5/4 \xc3\xa9t\xc3\xa9", "n\xc3\xa9" "e" }, "line 4 \"n\xc3\xa9" "e\" is not a pitch" },
     };
     for (const auto& c : cases)
     {
