@@ -12,7 +12,7 @@
 namespace sonavor
 {
 // Counts the writes to the fields that decide which routes exist (types, activity,
-// connections, receive and send flags) of every patch. A writer stores the field first
+// connections, receive and send flags) and what they carry (the scalings) of every patch. A writer stores the field first
 // and then counts it (release); a reader that takes the count (acquire) before reading
 // the fields therefore sees every write counted so far, and a count that has not moved
 // means the routes it derived are still the patch's. Any thread.
@@ -52,6 +52,8 @@ public:
         Relaxed<T>::set (x);
         RoutingRevision::advance();
     }
+    // For a writer of many fields that counts them once, when it has written them all.
+    void setUncounted (T x) noexcept { Relaxed<T>::set (x); }
 };
 
 // Fixed-size arrays allocated once with the engine and never resized. Written by the
@@ -74,9 +76,9 @@ public:
     std::array<Flag, kNumSlots> secondActive;       // legacy cube mode only; processed when either is set
     std::array<std::array<RouteFlag, kNumSlots>, kNumSlots> ovrr;
     std::array<std::array<RouteFlag, kNumTargets>, kNumSlots> modParam;
-    std::array<std::array<Relaxed<float>, kNumTargets>, kNumSlots> scalingModParam;
+    std::array<std::array<RoutingField<float>, kNumTargets>, kNumSlots> scalingModParam;
     std::array<std::array<std::array<RouteFlag, kNumTargets>, kMaxOutputs>, kNumSlots> modTarget;
-    std::array<std::array<std::array<Relaxed<float>, kNumTargets>, kMaxOutputs>, kNumSlots> scalingModTarget;
+    std::array<std::array<std::array<RoutingField<float>, kNumTargets>, kMaxOutputs>, kNumSlots> scalingModTarget;
     std::array<std::array<Relaxed<float>, kNumSlots>, kNumSlots> depth;   // shown, never applied
     std::array<std::array<Flag, kNumSlots>, kNumSlots> follow;            // legacy, stored only
     std::array<Flag, kNumSlots> isLeader;                                 // legacy, stored only

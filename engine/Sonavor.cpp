@@ -45,6 +45,7 @@ Sonavor::Sonavor (ProcessorFactory factory)
     previousFadeIndex.resize (kMaxRoutes);
     routeRoles.resize (kMaxRoutes);
     nextRouteOfTarget.resize (kMaxRoutes);
+    routeGains.resize (kMaxRoutes);
     slotRoutes.resize (kMaxRoutes);
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
@@ -857,6 +858,7 @@ void Sonavor::rebuildRoutes() noexcept
 
 void Sonavor::indexRoutesByDestination() noexcept
 {
+    const auto& patch = *rendered;
     const auto& table = tables[(size_t) currentTable];
     slotRouteBegin.fill (0);
     for (int r = 0; r < table.size(); ++r)
@@ -896,6 +898,15 @@ void Sonavor::indexRoutesByDestination() noexcept
             const int t = table[slotRoutes[(size_t) idx]].target;
             nextRouteOfTarget[(size_t) idx] = (routeRoles[(size_t) idx] & kLastRoute) != 0 ? -1 : lastRoute[(size_t) t];
             lastRoute[(size_t) t] = idx;
+        }
+        // The gains: the scalings are routing fields, so a table that is not rebuilt keeps
+        // the products of the values they still hold.
+        for (int idx = begin; idx < end; ++idx)
+        {
+            const auto& route = table[slotRoutes[(size_t) idx]];
+            const int t = route.target;
+            routeGains[(size_t) idx] = patch.scalingModParam[s][t] * patch.scalingModTarget[route.source][route.sourceOutput][t]
+                                       * route.depth * catalog::targetScale (t);
         }
     }
 }
@@ -1018,7 +1029,6 @@ namespace
 
 void Sonavor::gatherModulation (int slot, int numSamples) noexcept
 {
-    auto& patch = *rendered;
     const auto& table = tables[(size_t) currentTable];
     const int previousSet = 1 - currentSet;
     auto& state = slotState[(size_t) slot];
@@ -1064,11 +1074,9 @@ void Sonavor::gatherModulation (int slot, int numSamples) noexcept
         {
             const int r = slotRoutes[(size_t) idx];
             const auto& route = table[r];
-            const int t = route.target;
             const bool first = (routeRoles[(size_t) idx] & kFirstRoute) != 0;
             const bool last = (routeRoles[(size_t) idx] & kLastRoute) != 0;
-            const float gain = patch.scalingModParam[slot][t] * patch.scalingModTarget[route.source][route.sourceOutput][t]
-                               * route.depth * catalog::targetScale (t);
+            const float gain = routeGains[(size_t) idx];
             const float* __restrict src = outputChannel (previousSet, route.source, route.sourceOutput);
 
             const int fadeIndex = routeFadeIndex[(size_t) r];

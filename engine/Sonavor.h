@@ -353,6 +353,7 @@ private:
     std::vector<int> slotRoutes;
     std::vector<std::uint8_t> routeRoles;                // per entry of slotRoutes: first and last route of its target
     std::vector<int> nextRouteOfTarget;                  // per entry of slotRoutes: the slot's next entry with its target, or -1
+    std::vector<float> routeGains;                       // per entry of slotRoutes: its scalings x depth x the target's scale
     // Which outputs are computed. Per slot: the outputs a route of the current table
     // reads (bit c: output c); the outputs its last processed block holds (the rest left
     // out by the module; all of them once setBufferSize or a silence has cleared the

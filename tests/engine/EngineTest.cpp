@@ -207,6 +207,18 @@ TEST (EngineRoutes, ModulationIsScaledSummedAndClampedBeforeTheTargetRange)
         h.runBlocks (4);
         EXPECT_FLOAT_EQ (probe (h.engine, ModuleType::COM).lastApplied (kComDamp), c.expectedX) << c.level;
     }
+
+    // Scalings written on their own, as a preset load writes them, the routes unchanged,
+    // reach the target in the next cycles.
+    EngineHarness h (128, 48000.0, withProbes<ModuleType::COM>);
+    addDc (h, 0, 0.5f);
+    h.addModule (1, ModuleType::COM);
+    h.route (0, 0, 1, kComDamp);
+    h.runBlocks (4);
+    h.engine.patch().scalingModTarget[0][0][kComDamp] = 0.5f;
+    h.engine.patch().scalingModParam[1][kComDamp] = 0.5f;
+    h.runBlocks (4);
+    EXPECT_FLOAT_EQ (probe (h.engine, ModuleType::COM).lastApplied (kComDamp), 0.03125f);
 }
 
 // Many routes into one target add up in the order of the route list, exactly as one
