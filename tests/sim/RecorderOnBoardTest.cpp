@@ -319,13 +319,17 @@ TEST (RecorderOnBoard, APanelScriptRecordsInputs0And5AndTheOutputsExactlyAsTheCo
     const int xruns = xrunsIn (report);
     const auto input = checkInputTake (samples.getChildFile ("rec2.wav"));
     EXPECT_EQ (input.fault, "") << report;
-    EXPECT_NEAR (input.frames / 48000.0, 4.5, 1.0);
+    // A take starts once its thread has opened the file: on a loaded desk under a sanitizer
+    // that came up to 1.2 s after the key, so a take may be that much shorter, not longer.
+    EXPECT_GE (input.frames / 48000.0, 4.5 - 1.5) << report;
+    EXPECT_LE (input.frames / 48000.0, 4.5 + 1.0) << report;
     EXPECT_LE (input.slips, xruns) << report;
 
     const auto recording = readAll (scratch.file ("out.wav"));
     const auto output = checkOutputTake (samples.getChildFile ("rec.wav"), recording);
     EXPECT_EQ (output.fault, "") << report;
-    EXPECT_NEAR (output.frames / 48000.0, 5.0, 1.0);
+    EXPECT_GE (output.frames / 48000.0, 5.0 - 1.5) << report;
+    EXPECT_LE (output.frames / 48000.0, 5.0 + 1.0) << report;
     EXPECT_LE (output.slips, xruns) << report;
 
     // The board's latency, for the record: the codec's output at recording frame k carries
@@ -378,6 +382,7 @@ TEST (RecorderOnBoard, KeyReportsWrittenIntoThePanelsEvdevNodeRecordInputs0And5)
     const auto check = checkInputTake (take);
     EXPECT_EQ (check.fault, "") << report;
     EXPECT_LE (check.slips, xrunsIn (report)) << report;
-    EXPECT_NEAR (check.frames / 48000.0, 3.0, 1.0);
+    EXPECT_GE (check.frames / 48000.0, 3.0 - 1.5);  // a take may start late, as above
+    EXPECT_LE (check.frames / 48000.0, 3.0 + 1.0);
 }
 } // namespace sonavor::test
