@@ -14,7 +14,6 @@
 #include <cstring>
 #include <chrono>
 #include <thread>
-#include <type_traits>
 
 namespace sonavor
 {

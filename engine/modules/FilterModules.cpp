@@ -389,14 +389,25 @@ void StateVariableFilter::applyTarget (int slot, int target, bool force, float x
     apply (records[(size_t) slot], target, force, x);
 }
 
+namespace
+{
+    // The working cutoff from a base and an offset: their sum's magnitude, limited to
+    // 1 Hz .. the Nyquist frequency.
+    inline float limitedCutoff (float baseHz, float offsetHz, float nyquistHz) noexcept
+    {
+        float cutoffHz = std::fabs (baseHz + offsetHz);
+        if (! (cutoffHz >= 1.0f))  // also catches a cutoff that is not a number
+            cutoffHz = 1.0f;
+        if (cutoffHz >= nyquistHz)
+            cutoffHz = nyquistHz;
+        return cutoffHz;
+    }
+} // namespace
+
 void StateVariableFilter::updateCoefficients (Record& r) noexcept
 {
-    float cutoffHz = std::fabs ((r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz) + r.cutoffOffsetHz);
-    if (! (cutoffHz >= 1.0f))  // also catches a cutoff that is not a number
-        cutoffHz = 1.0f;
-    const float nyquistHz = r.sampleRate * 0.5f;
-    if (cutoffHz >= nyquistHz)
-        cutoffHz = nyquistHz;
+    const float cutoffHz = limitedCutoff (r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz, r.cutoffOffsetHz,
+                                          r.sampleRate * 0.5f);
 
     auto& c = r.coefficients;
     c.k = 1.0f - r.resonance;
@@ -592,12 +603,7 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
             lane.runs[(size_t) lane.numRuns++] = { from, numUpdates == 0 ? to : at[0], 0, level };
         for (int i = 0; i < numUpdates; ++i)
         {
-            float fc = std::fabs (baseHz + offsets[(size_t) i]);
-            if (! (fc >= 1.0f))  // also catches a cutoff that is not a number
-                fc = 1.0f;
-            if (fc >= nyquistHz)
-                fc = nyquistHz;
-            lane.cutoffHz[(size_t) i + 1] = fc;
+            lane.cutoffHz[(size_t) i + 1] = limitedCutoff (baseHz, offsets[(size_t) i], nyquistHz);
             lane.k[(size_t) i + 1] = k;
             lane.runs[(size_t) lane.numRuns++] = { at[(size_t) i], i + 1 < numUpdates ? at[(size_t) i + 1] : to, i + 1, level };
         }
@@ -615,13 +621,8 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
             if (r.coefficientsChanged)
             {
                 r.coefficientsChanged = false;
-                float fc = std::fabs ((r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz) + r.cutoffOffsetHz);
-                if (! (fc >= 1.0f))  // also catches a cutoff that is not a number
-                    fc = 1.0f;
-                const float nyquistHz = r.sampleRate * 0.5f;
-                if (fc >= nyquistHz)
-                    fc = nyquistHz;
-                lane.cutoffHz[(size_t) numSets] = fc;
+                lane.cutoffHz[(size_t) numSets] = limitedCutoff (r.usePitchedCutoff ? r.pitchedCutoffHz : r.baseCutoffHz,
+                                                                 r.cutoffOffsetHz, r.sampleRate * 0.5f);
                 lane.k[(size_t) numSets] = 1.0f - r.resonance;
                 ++numSets;
             }
