@@ -26,6 +26,16 @@ int gridPixels (const juce::Image& screen, std::function<bool (juce::Colour)> ma
     return count;
 }
 
+// The targets a slot receives, printed when a mark landed on another row than the script's.
+juce::String receivedTargets (const PatchModel& patch, int slot)
+{
+    juce::String targets ("the slot receives targets");
+    for (int target = 0; target < kNumTargets; ++target)
+        if (patch.modParam[(size_t) slot][(size_t) target] != 0)
+            targets << " " << target;
+    return targets;
+}
+
 bool readPreset (const juce::File& file, Sonavor& patch, juce::String& name)
 {
     juce::FileInputStream stream (file);
@@ -89,7 +99,7 @@ TEST (EndToEnd, TheReadmesFirstPatchCommandBuildsAPatchThatSoundsShowsOnTheGridA
     EXPECT_EQ (readBack.getType (out), ModuleType::OUT);
     EXPECT_TRUE (patch.isConnected (lfo, out));
     EXPECT_NE (patch.modTarget[lfo][0][kOutIn1Target], 0);
-    EXPECT_NE (patch.modParam[out][kOutIn1Target], 0);
+    EXPECT_NE (patch.modParam[out][kOutIn1Target], 0) << receivedTargets (patch, out);
     EXPECT_FLOAT_EQ ((float) readBack.getParameter (lfo, "freq", 0).value_or (0.0), 640.0f);
     Sonavor startUp;
     ASSERT_TRUE (readPreset (presets.getChildFile ("000.lcp"), startUp, name));
@@ -145,11 +155,11 @@ TEST (EndToEnd, TheLoadSamplesScriptLoadsFactoryMediaFromThePanelPlaysTheSampleA
     EXPECT_EQ (text (mtq, "mtqScale"), install.getChildFile ("scales/factory/septimal-pentatonic.scl").getFullPathName());
     EXPECT_TRUE (patch.isConnected (sam, out));
     EXPECT_NE (patch.modTarget[sam][0][kOutIn1Target], 0);
-    EXPECT_NE (patch.modParam[out][kOutIn1Target], 0);
+    EXPECT_NE (patch.modParam[out][kOutIn1Target], 0) << receivedTargets (patch, out);
     EXPECT_EQ (readBack.getParameter (sam, "msampLoop", 0).value_or (0.0), 1.0);
     EXPECT_TRUE (patch.isConnected (wto, out));
     EXPECT_NE (patch.modTarget[wto][0][kOutIn2Target], 0);
-    EXPECT_NE (patch.modParam[out][kOutIn2Target], 0);
+    EXPECT_NE (patch.modParam[out][kOutIn2Target], 0) << receivedTargets (patch, out);
 
     // The sound. Sample slot 1 loops frames 0 .. L - 1 of the file, L = 0.5 x (frames - 1)
     // (its "Lgth" 0.5, from "Start" 0), at the file's own speed: a stretch of output 1 is

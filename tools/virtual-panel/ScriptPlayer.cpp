@@ -1,6 +1,7 @@
 // Plays a panel script into the virtual panel's nodes in real time.
 #include "tools/virtual-panel/ScriptPlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,12 +32,18 @@ bool playPanelAction (const PanelAction& action, VirtualPanelNodes& nodes, const
     {
         case PanelAction::Kind::turn:
         {
+            // Each detent follows the one before by at least the spacing, also when this
+            // thread was late: catching up on a schedule would send the late detents close
+            // together, which the panel takes as a fast turn and accelerates.
             const int count = std::abs (action.detents);
+            const auto spacing = milliseconds (action.spacingMs);
+            auto previous = start;
             for (int i = 0; i < count; ++i)
             {
-                if (i > 0 && ! sleepUntil (start + milliseconds (action.spacingMs * i), stop))
+                if (i > 0 && ! sleepUntil (std::max (start + spacing * i, previous + spacing), stop))
                     return false;
                 nodes.writeDetent (action.encoder, action.detents, VirtualPanelNodes::now());
+                previous = Clock::now();
             }
             return true;
         }
