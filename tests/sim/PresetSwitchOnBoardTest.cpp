@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sonavor::test
@@ -186,6 +187,7 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
     // and are counted apart. The engine's own silence between the fades is entered and
     // left through the fades, so a switch that lacked either shows as a click.
     std::vector<bool> holeEdge ((size_t) frames + 1, false);
+    std::vector<std::pair<int, int>> holeSpans;
     int holes = 0;
     for (int i = 1; i < frames;)
     {
@@ -200,6 +202,7 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
         if (after < frames && abruptAt (i) && abruptAt (after))
         {
             holeEdge[(size_t) i] = holeEdge[(size_t) after] = true;
+            holeSpans.emplace_back (i, after);
             ++holes;
         }
         i = after + 1;
@@ -267,9 +270,24 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
             firstClick = firstClick < 0 ? i : firstClick;
         }
 
-    std::printf ("blocks skipped by the engine: %s; holes the board left in the recording: %d, other steps away from "
-                 "the switches: %d (xruns of the simulated codec: %d; the instrument's devices: %s)\n",
-                 skipped.toRawUTF8(), holes, clicks, xruns, deviceXruns.toRawUTF8());
-    EXPECT_LE (holes + clicks, boardSlips) << "the first step away from the switches at recording frame " << firstClick;
+    // A hole inside a switch's window could hide a missing fade, so each needs a slip the
+    // board reported. One away from the switches cannot: the engine plays a steady level and
+    // tone there, and an exact 0 on every output with a step at both ends is the desk's
+    // transport. Those are not always reported: the sound server's ALSA plug-in plays
+    // silence for a late write, and the instrument's ALSA device counts an underrun only
+    // when a write fails, not when the poll before it finds one and recovers.
+    int holesAtSwitches = 0;
+    for (const auto& [first, after] : holeSpans)
+        for (const auto& s : switches)
+            if (after >= s.left - kBlock && first < s.settled + kBlock)
+            {
+                ++holesAtSwitches;
+                break;
+            }
+
+    std::printf ("blocks skipped by the engine: %s; holes the board left in the recording: %d (%d at the switches), other "
+                 "steps away from the switches: %d (xruns of the simulated codec: %d; the instrument's devices: %s)\n",
+                 skipped.toRawUTF8(), holes, holesAtSwitches, clicks, xruns, deviceXruns.toRawUTF8());
+    EXPECT_LE (holesAtSwitches + clicks, boardSlips) << "the first step away from the switches at recording frame " << firstClick;
 }
 } // namespace sonavor::test
