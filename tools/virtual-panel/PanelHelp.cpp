@@ -7,7 +7,7 @@ const char* panelScriptSyntax() noexcept
 {
     return "Panel scripts: one command a line, '#' starts a comment, case does not matter.\n"
            "  turn E N [MS]   turn encoder E (0-3) by N detents (+5 clockwise, -3 back), one every\n"
-           "                  MS milliseconds (default 40; 300 moves a value one step a detent)\n"
+           "                  MS milliseconds or more (default 40; 300 moves a value one step a detent)\n"
            "  press K         press key K and keep it held\n"
            "  release K       release key K\n"
            "  tap K [MS]      press K, hold it MS milliseconds (default 100), release it\n"
