@@ -12,10 +12,10 @@
 namespace sonavor
 {
 // Counts the writes to the fields that decide which routes exist (types, activity,
-// connections, receive and send flags) and what they carry (the scalings) of every patch. A writer stores the field first
-// and then counts it (release); a reader that takes the count (acquire) before reading
-// the fields therefore sees every write counted so far, and a count that has not moved
-// means the routes it derived are still the patch's. Any thread.
+// connections, receive and send flags) and what they carry (the scalings) of every patch.
+// A writer stores the field first and then counts it (release); a reader that takes the
+// count (acquire) before reading the fields therefore sees every write counted so far, and
+// a count that has not moved means the routes it derived are still the patch's. Any thread.
 class RoutingRevision
 {
 public:

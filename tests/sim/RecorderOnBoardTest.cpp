@@ -186,6 +186,15 @@ int xrunsIn (const juce::String& report)
            + count ("blocks skipped by the engine: ");
 }
 
+// A take's length against the time its key held it down. A take starts once its thread
+// has opened the file: on a loaded desk under a sanitizer that came up to 1.2 s after the
+// key, so a take may be up to 1.5 s shorter, and at most 1 s longer.
+void expectTakeLength (int frames, double heldSeconds, const juce::String& report)
+{
+    EXPECT_GE (frames / 48000.0, heldSeconds - 1.5) << report;
+    EXPECT_LE (frames / 48000.0, heldSeconds + 1.0) << report;
+}
+
 // Writes key reports for the front panel's key matrix straight into its evdev node, as the
 // matrix keypad driver reports a key: its scan code, the key, a synchronisation.
 class KeyMatrixWriter
@@ -319,17 +328,13 @@ TEST (RecorderOnBoard, APanelScriptRecordsInputs0And5AndTheOutputsExactlyAsTheCo
     const int xruns = xrunsIn (report);
     const auto input = checkInputTake (samples.getChildFile ("rec2.wav"));
     EXPECT_EQ (input.fault, "") << report;
-    // A take starts once its thread has opened the file: on a loaded desk under a sanitizer
-    // that came up to 1.2 s after the key, so a take may be that much shorter, not longer.
-    EXPECT_GE (input.frames / 48000.0, 4.5 - 1.5) << report;
-    EXPECT_LE (input.frames / 48000.0, 4.5 + 1.0) << report;
+    expectTakeLength (input.frames, 4.5, report);
     EXPECT_LE (input.slips, xruns) << report;
 
     const auto recording = readAll (scratch.file ("out.wav"));
     const auto output = checkOutputTake (samples.getChildFile ("rec.wav"), recording);
     EXPECT_EQ (output.fault, "") << report;
-    EXPECT_GE (output.frames / 48000.0, 5.0 - 1.5) << report;
-    EXPECT_LE (output.frames / 48000.0, 5.0 + 1.0) << report;
+    expectTakeLength (output.frames, 5.0, report);
     EXPECT_LE (output.slips, xruns) << report;
 
     // The board's latency, for the record: the codec's output at recording frame k carries
@@ -382,7 +387,6 @@ TEST (RecorderOnBoard, KeyReportsWrittenIntoThePanelsEvdevNodeRecordInputs0And5)
     const auto check = checkInputTake (take);
     EXPECT_EQ (check.fault, "") << report;
     EXPECT_LE (check.slips, xrunsIn (report)) << report;
-    EXPECT_GE (check.frames / 48000.0, 3.0 - 1.5);  // a take may start late, as above
-    EXPECT_LE (check.frames / 48000.0, 3.0 + 1.0);
+    expectTakeLength (check.frames, 3.0, report);
 }
 } // namespace sonavor::test

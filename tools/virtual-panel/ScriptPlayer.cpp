@@ -32,15 +32,14 @@ bool playPanelAction (const PanelAction& action, VirtualPanelNodes& nodes, const
     {
         case PanelAction::Kind::turn:
         {
-            // Each detent follows the one before by at least the spacing, also when this
-            // thread was late: catching up on a schedule would send the late detents close
-            // together, which the panel takes as a fast turn and accelerates.
+            // Each detent follows the one before by the spacing, counted from when that one
+            // was written: catching up on a schedule after this thread was late would send
+            // detents close together, which the panel takes as a fast turn and accelerates.
             const int count = std::abs (action.detents);
-            const auto spacing = milliseconds (action.spacingMs);
             auto previous = start;
             for (int i = 0; i < count; ++i)
             {
-                if (i > 0 && ! sleepUntil (std::max (start + spacing * i, previous + spacing), stop))
+                if (i > 0 && ! sleepUntil (previous + milliseconds (action.spacingMs), stop))
                     return false;
                 nodes.writeDetent (action.encoder, action.detents, VirtualPanelNodes::now());
                 previous = Clock::now();
