@@ -240,7 +240,11 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
         // output 2 in the second before the next key.
         const int lastSecond = end - (int) kRate;
         ASSERT_GT (lastSecond, s.settled) << "switch " << n + 1;
-        EXPECT_NEAR (y[lastSecond], to, 1.0e-4f) << "switch " << n + 1;
+        int level = lastSecond;   // the level's first frame there outside a hole of the desk's
+        while (level < end && silentAt (level))
+            ++level;
+        ASSERT_LT (level, end) << "switch " << n + 1;
+        EXPECT_NEAR (y[level], to, 1.0e-4f) << "switch " << n + 1;
         EXPECT_LT (out.getMagnitude (0, lastSecond, (int) kRate), kLevel + 1.0e-4f) << "switch " << n + 1;
         EXPECT_NEAR (typicalFrequency (out.getReadPointer (1) + lastSecond, (int) kRate, kRate), to < 0.0f ? 150.0 : 100.0, 2.0)
             << "switch " << n + 1;

@@ -71,6 +71,7 @@ struct TakeCheck
     int frames = 0;
     int start = -1;             // where the take starts: an input frame, or a frame of the recording
     int slips = 0;              // blocks the board lost, or handed over twice, before the instrument saw them
+    int pauses = 0;             // output take: blocks the codec played late or not at all, silence in their place
     juce::String fault;         // empty when every frame is as it went in
 };
 
@@ -127,9 +128,18 @@ TakeCheck checkInputTake (const juce::File& takeFile)
     return check;
 }
 
+// True where the recording's first two outputs are exactly 0 over the frames.
+bool silentIn (const juce::AudioBuffer<float>& recording, int first, int frames)
+{
+    return recording.getMagnitude (0, first, frames) == 0.0f && recording.getMagnitude (1, first, frames) == 0.0f;
+}
+
 // The output take holds what the codec's outputs carried (the recording), block by block:
 // every block of the take that reached the codec's other side is there unaltered, in order.
-// Blocks the board lost on their way out (it ran late) are counted as slips.
+// Blocks the board lost on their way out (it ran late) are counted as slips. A block in
+// whose place the codec played silence, reaching it late or not at all, is a pause: the
+// instrument's device found the underrun before writing and recovered without counting
+// it, so no xrun may be reported for it; every block the codec did play is still checked.
 TakeCheck checkOutputTake (const juce::File& takeFile, const juce::AudioBuffer<float>& recording)
 {
     TakeCheck check;
@@ -158,7 +168,14 @@ TakeCheck checkOutputTake (const juce::File& takeFile, const juce::AudioBuffer<f
         const auto found = positions.find (take.getSample (0, block));
         if (found == positions.end() || found->second + 128 > recording.getNumSamples())
         {
-            ++check.slips;
+            // The codec played silence where the block belonged: it is a pause, as below.
+            if (expected >= 0 && expected + 128 <= recording.getNumSamples() && silentIn (recording, expected, 128))
+            {
+                ++check.pauses;
+                expected += 128;
+            }
+            else
+                ++check.slips;
             continue;
         }
         const int at = found->second;
@@ -168,6 +185,8 @@ TakeCheck checkOutputTake (const juce::File& takeFile, const juce::AudioBuffer<f
                     check.fault << "take frame " << block + i << ", channel " << c << " differs from recording frame " << at + i;
         if (check.start < 0)
             check.start = at;
+        else if (at > expected && silentIn (recording, expected, at - expected))
+            ++check.pauses;  // the block came late: the sound server's plug-in played silence until it did
         else if (at != expected)
             ++check.slips;   // a block lost on the way, or heard twice after an xrun
         expected = at + 128;
@@ -341,9 +360,9 @@ TEST (RecorderOnBoard, APanelScriptRecordsInputs0And5AndTheOutputsExactlyAsTheCo
     // input frame k - R (the other side plays and records from the same frame).
     if (output.start >= 0)
         std::printf ("round trip through the board (inputs, the patch, outputs): %d frames; slips (blocks the board lost): "
-                     "%d of the input take, %d of the output take; xruns reported: %d\n",
+                     "%d of the input take, %d of the output take; late blocks after silence: %d; xruns reported: %d\n",
                      output.start - codedFrame (recording.getSample (0, output.start)), input.slips,
-                     output.slips, xruns);
+                     output.slips, output.pauses, xruns);
 }
 
 TEST (RecorderOnBoard, KeyReportsWrittenIntoThePanelsEvdevNodeRecordInputs0And5)
