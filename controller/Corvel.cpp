@@ -236,6 +236,8 @@ void Corvel::timerCallback()
 
     // Step 1: at most one event of each key group.
     readPanelKeys();
+    if ((pushKeysChanged || keyMatrixChanged) && keyHandler != nullptr)
+        keyHandler->beforeKeys();
 
     // Step 2: a newly chosen preset; the load is one undo step.
     if (store.updateLoadedPreset())

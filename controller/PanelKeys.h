@@ -29,6 +29,10 @@ public:
     virtual void pushKeysChanged (std::uint64_t oldMask, std::uint64_t newMask) = 0;
     // Every tick, after the key changes and before the changed values are redisplayed.
     virtual void tick() {}
+    // In a tick that hands on a key change, before it: what the encoders changed since the
+    // last tick reaches the screen first, so that a key acts on the row a turn before it
+    // chose, also when the ticks came late.
+    virtual void beforeKeys() {}
     // A pending confirmation was cancelled by another key.
     virtual void confirmationCancelled() {}
 };

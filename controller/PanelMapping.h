@@ -57,6 +57,7 @@ public:
     void pushKeysChanged (std::uint64_t oldMask, std::uint64_t newMask) override;
     // Carries what the encoders changed since the last tick to the screen and the plug-in.
     void tick() override;
+    void beforeKeys() override { applyEncoderChanges(); }
     void confirmationCancelled() override;
 
     // EncoderListener (audio thread): the dispatch of one encoder step.

@@ -248,3 +248,43 @@ TEST_F (ControllerTest, EncoderDispatchReachesEachPagesValues)
     EXPECT_EQ (gui.routingRows.back(), std::make_pair (1, 37));
 }
 } // namespace sonavor::test
+
+namespace sonavor::test
+{
+namespace
+{
+    // Push-key masks handed to the tick one a tick, as the panel's reader would.
+    struct QueuedPushKeys final : PanelKeySource
+    {
+        std::vector<std::uint64_t> masks;
+        bool readKeyMatrix (std::uint64_t&) override { return false; }
+        bool readPushKeys (std::uint64_t& mask) override
+        {
+            if (masks.empty())
+                return false;
+            mask = masks.front();
+            masks.erase (masks.begin());
+            return true;
+        }
+    };
+} // namespace
+
+// A turn and then a key, read by one late tick: the key marks the row the turn chose.
+TEST_F (ControllerTest, AKeyReadInTheSameTickAsATurnActsOnTheRowTheTurnChose)
+{
+    auto& c = startAndLoad();
+    auto& mapping = c.getPanelMapping();
+    QueuedPushKeys keys;
+    c.setPanelKeys (&keys, &mapping);
+    gui.editorType = SubEditorType::Network;
+    gui.encoderPage = 0;
+    c.timerCallback();
+
+    mapping.encoderMoved (2, 19.0f, true);   // 0.19: row 37 of the targets
+    keys.masks = { kPushKeys[2], 0 };        // push key 3 marks the row of the first list
+    c.timerCallback();
+    c.timerCallback();
+    ASSERT_EQ (gui.routingMarkToggles, std::vector<int> { 0 });
+    EXPECT_EQ (gui.routingMarkRows, std::vector<int> { 37 });
+}
+} // namespace sonavor::test

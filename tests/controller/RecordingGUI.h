@@ -68,6 +68,7 @@ public:
     int nameCursorShown = -1;
     std::vector<std::pair<int, int>> routingRows;
     std::vector<int> routingMarkToggles;
+    std::vector<int> routingMarkRows;   // per toggle: the list's row selected last before it
     int presetRowSelected = -1;
     bool chooserShown = false;
     int chooserType = -1;
@@ -229,7 +230,14 @@ public:
     void showConnectionHalf (int half) override { connectionHalf = half; }
     void setPresetNameText (const juce::String& text) override { presetNameText = text; }
     void selectRoutingListRow (int list, int row) override { routingRows.push_back ({ list, row }); }
-    void toggleRoutingListMark (int list) override { routingMarkToggles.push_back (list); }
+    void toggleRoutingListMark (int list) override
+    {
+        routingMarkToggles.push_back (list);
+        int row = -1;
+        for (const auto& [l, r] : routingRows)
+            row = l == list ? r : row;
+        routingMarkRows.push_back (row);
+    }
     std::optional<EncoderTarget> getModuleEncoderTarget (int type, int index) override
     {
         const auto& entries = LegendTables::moduleParameters (type);
