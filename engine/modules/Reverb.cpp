@@ -81,58 +81,149 @@ void ReverbCore::setPreDelayFraction (float f) noexcept
     preDelayTap = std::clamp ((int) (1.0f + preDelayFraction * (float) (length - 2)), 1, length - 1);
 }
 
-inline ReverbPair ReverbCore::nestedStep (ReverbPair x) noexcept
+namespace
 {
-    constexpr float g2 = kAllPassGain * kAllPassGain;
-    auto& n = nested;
-    const ReverbPair m = n.modulators.advanceTriangles();
-    const ReverbPair yA = n.a.readInterpolated ((m * 0.005f + 0.995f) * n.a.span() + 1.0f);
-    const ReverbPair wA = -x + g2 * yA;
-    n.a.write (wA);
-    const ReverbPair yB = n.b.readInterpolated (size * n.b.span() + 1.0f);
-    const ReverbPair wB = yA + g2 * wA + g2 * yB;
-    n.b.write (wB);
-    return 0.4f * (yB - g2 * wB);
-}
-
-void ReverbCore::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
-{
-    processSample (inLeft, inRight, outLeft, outRight, false);
-}
-
-[[gnu::always_inline]] inline void ReverbCore::processSample (float inLeft, float inRight, float& outLeft, float& outRight,
-                                                              bool wide) noexcept
-{
-    const float mono = 0.5f * (inLeft + inRight);
-    const ReverbPair in { stereoInput ? inLeft : mono, stereoInput ? inRight : mono };
-    const ReverbPair delayed = preDelay.behind (preDelayTap);
-    preDelay.write (in * 0.5f);
-    const ReverbPair x = shelves[1].process (shelves[0].process (delayed));
-
-    ReverbPair acc { 0.15f * previousLeft, 0.15f * previousRight };
-    const float dampingBase = (1.0f - size) * 0.9f;
-    const ReverbTankBank::Floats sides { x[0], x[0], x[0], x[0], x[1], x[1], x[1], x[1] };
-    ReverbTankBank::Floats y;
-    tank.step (sides, size, dampingBase, dampingScale, y, wide);
-    for (int side = 0; side < 2; ++side)
+    // A series all-pass's line: a local copy's, or the member's own.
+    inline ReverbPairDelay::Ring& ringOf (std::array<ReverbPairDelay::Ring, ReverbCore::kSeriesAllPasses>& lines, int i) noexcept
     {
-        float sum = acc[side];
-        for (int i = 0; i < kTankPairs; ++i)
-            sum += y[side * kTankPairs + i];
-        acc[side] = sum;
+        return lines[(std::size_t) i];
     }
-    acc += nestedStep (x);
-
-    for (auto& line : series)
+    inline ReverbPairDelay::Ring& ringOf (std::array<ReverbPairDelay, ReverbCore::kSeriesAllPasses>& lines, int i) noexcept
     {
-        const ReverbPair d = line.atWritePosition();
-        const ReverbPair v = acc + kAllPassGain * d;
-        line.write (v);
-        acc = d - kAllPassGain * v;
+        return lines[(std::size_t) i].ring;
     }
+} // namespace
 
-    outLeft = previousLeft = acc[0];
-    outRight = previousRight = acc[1];
+template <typename Emit>
+[[gnu::always_inline]] inline void ReverbCore::processRun (const ReverbPair* in, int n, bool wide, Emit&& emit) noexcept
+{
+    // The settings in locals: the loops store samples, which the compiler cannot tell
+    // apart from members.
+    const float tankSize = size;
+    const float damping = dampingScale;
+    const bool stereo = stereoInput;
+    const int tap = preDelayTap;
+
+    // The stages, on the state as given: local copies, which the compiler keeps in
+    // registers through a long run, or for a short run the members themselves, where the
+    // copies would cost more than they save.
+    auto stages = [&] (auto& high, auto& low, auto& tankLines, auto& modulators, auto& nestedA, auto& nestedB, auto& lines,
+                       ReverbPair& previous) {
+        // The input through the pre-delay.
+        ReverbPair x[kMaxRun];
+        {
+            ReverbPair halved[kMaxRun];
+            for (int j = 0; j < n; ++j)
+            {
+                const float mono = 0.5f * (in[j][0] + in[j][1]);
+                const ReverbPair sample = stereo ? in[j] : ReverbPair { mono, mono };
+                halved[j] = sample * 0.5f;
+            }
+            preDelay.ring.delayRun (halved, x, n, tap);
+        }
+        // The two shelves: each one's bends and feed-forward sums across the run, its
+        // recursion in the next loop, where the other work fills the time each sample
+        // waits on the one before.
+        high.template feedForward<kMaxRun> (x, x, n);
+
+        // The high shelf's recursion, and the read positions, which depend on nothing but
+        // the modulators: the tank's and the nested all-pass's.
+        const float spanA = nested.a.span();
+        ReverbTankBank::Ints tankOffsets[kMaxRun];
+        ReverbTankBank::Floats tankFractions[kMaxRun];
+        ReverbPairInts entriesA[kMaxRun];
+        ReverbPair fractionsA[kMaxRun];
+        for (int j = 0; j < n; ++j)
+        {
+            x[j] = high.recurse (x[j]);
+            tankLines.modulate (tankSize, tankOffsets[j], tankFractions[j], wide);
+            const ReverbPair m = modulators.advanceTriangles();
+            nestedA.positionsApart ((m * 0.005f + 0.995f) * spanA + 1.0f, entriesA[j], fractionsA[j]);
+        }
+        low.template feedForward<kMaxRun> (x, x, n);
+
+        // The tank's eight lines with their damping noise, the previous output and the
+        // nested all-passes summed, then through the series all-passes, in one loop: the
+        // sum and the series all-passes wait on the previous sample, and the rest fills
+        // that time. The loop goes in stretches in which no all-pass's write position
+        // wraps, nor the nested B's read.
+        const float dampingBase = (1.0f - tankSize) * 0.9f;
+        constexpr float g2 = kAllPassGain * kAllPassGain;
+        const float positionB = tankSize * nested.b.span() + 1.0f;
+        for (int j = 0; j < n;)
+        {
+            const auto tapB = nestedB.tapAt (positionB);
+            const int stretchStart = j;
+            int stretchEnd = std::min (n, j + std::min ({ nestedA.untilWrap(), nestedB.untilWrap(), nestedB.untilTapWraps (tapB) }));
+            for (int i = 0; i < kSeriesAllPasses; ++i)
+                stretchEnd = std::min (stretchEnd, j + ringOf (lines, i).untilWrap());
+            for (; j < stretchEnd; ++j)
+            {
+                const ReverbPair shelved = low.recurse (x[j]);
+                const ReverbTankBank::Floats sides { shelved[0], shelved[0], shelved[0], shelved[0],
+                                                     shelved[1], shelved[1], shelved[1], shelved[1] };
+                ReverbTankBank::Floats k, y;
+                tankLines.dampingAt (dampingBase, damping, k);
+                tankLines.readWrite (sides, tankSize, tankOffsets[j], tankFractions[j], k, y, wide);
+                const ReverbTankBank::Floats byLine = __builtin_shufflevector (y, y, 0, 4, 1, 5, 2, 6, 3, 7);
+                ReverbPair lineReads[kTankPairs];
+                std::memcpy (lineReads, &byLine, sizeof (lineReads));
+                ReverbPair acc = 0.15f * previous;
+                for (const auto read : lineReads)
+                    acc += read;
+
+                const ReverbPair yA = nestedA.readInterpolated (entriesA[j], fractionsA[j]);
+                const ReverbPair wA = -shelved + g2 * yA;
+                nestedA.writeWithinStretch (wA);
+                const ReverbPair yB = nestedB.readAtTap (tapB, j - stretchStart);
+                const ReverbPair wB = yA + g2 * wA + g2 * yB;
+                nestedB.writeWithinStretch (wB);
+                acc += 0.4f * (yB - g2 * wB);
+
+                for (int i = 0; i < kSeriesAllPasses; ++i)
+                {
+                    auto& line = ringOf (lines, i);
+                    const ReverbPair d = line.atWritePosition();
+                    const ReverbPair v = acc + kAllPassGain * d;
+                    line.writeWithinStretch (v);
+                    acc = d - kAllPassGain * v;
+                }
+                previous = acc;
+                emit (j, acc);
+            }
+            nestedA.endStretch();
+            nestedB.endStretch();
+            for (int i = 0; i < kSeriesAllPasses; ++i)
+                ringOf (lines, i).endStretch();
+        }
+    };
+
+    ReverbPair previous { previousLeft, previousRight };
+    if (n < kShortRun)
+        stages (shelves[0], shelves[1], tank.lines, nested.modulators, nested.a.ring, nested.b.ring, series, previous);
+    else
+    {
+        auto high = shelves[0];
+        auto low = shelves[1];
+        auto tankLines = tank.lines;
+        auto modulators = nested.modulators;
+        auto nestedA = nested.a.ring;
+        auto nestedB = nested.b.ring;
+        std::array<ReverbPairDelay::Ring, kSeriesAllPasses> lines;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            lines[i] = series[i].ring;
+        stages (high, low, tankLines, modulators, nestedA, nestedB, lines, previous);
+        shelves[0] = high;
+        shelves[1] = low;
+        tank.lines = tankLines;
+        nested.modulators = modulators;
+        nested.a.ring = nestedA;
+        nested.b.ring = nestedB;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            series[i].ring = lines[i];
+    }
+    previousLeft = previous[0];
+    previousRight = previous[1];
 }
 
 //==============================================================================
@@ -145,58 +236,155 @@ ReverbUnit::ReverbUnit (float sampleRateHz)
 
 void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept
 {
-    processSample (inLeft, inRight, outLeft, outRight, false);
+    processRun ({ nullptr, 0.0f, inLeft }, { nullptr, 0.0f, inRight }, &outLeft, &outRight, 0, 1);
 }
 
-[[gnu::always_inline]] inline void ReverbUnit::processSample (float inLeft, float inRight, float& outLeft, float& outRight,
-                                                              bool wide) noexcept
+[[gnu::always_inline]] inline void ReverbUnit::ditherRun (float* dither, int n) noexcept
 {
-    // Dither of about 1e-9 keeps the tank out of denormals.
-    noiseState *= 16807u;
-    const float n = (float) (noiseState & 0x7FFFFFFFu) * 4.6566127e-19f;
-    const float left = inLeft + n;
-    const float right = inRight + n;
-
-    float wetLeft = 0.0f, wetRight = 0.0f;
-    reverbCore.processSample (left, right, wetLeft, wetRight, wide);
-
-    smoothedMix = smootherC * (smootherH * smoothedMix + mix);
-    const float dry = std::clamp (smoothedMix, 0.0f, 1.0f);
-    const float wetGain = 1.0f - dry;
-    const float cross = (1.0f - width) * 0.5f * wetGain;
-    const float direct = (0.5f * width + 0.5f) * wetGain;
-    const float eLeft = direct * wetLeft + cross * wetRight;
-    const float eRight = direct * wetRight + cross * wetLeft;
-    peaks[0] = std::max (peaks[0], std::abs (eLeft));
-    peaks[1] = std::max (peaks[1], std::abs (eRight));
-
-    outLeft = left * dry + eLeft;
-    outRight = right * dry + eRight;
+    // The generator's next n values, eight a step: state x 16807^k for k = 1..8, then the
+    // eight states on by 16807^8, all mod 2^32 as the sample-by-sample products are.
+    using Words = std::uint32_t __attribute__ ((vector_size (32)));
+    using Eight = float __attribute__ ((vector_size (32)));
+    using Ints = std::int32_t __attribute__ ((vector_size (32)));
+    constexpr std::uint32_t kMultiplier = 16807u;
+    constexpr Words kPowers { kMultiplier,
+                              kMultiplier * kMultiplier,
+                              kMultiplier * kMultiplier * kMultiplier,
+                              kMultiplier * kMultiplier * kMultiplier * kMultiplier,
+                              kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier,
+                              kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier,
+                              kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier,
+                              kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier };
+    int j = 0;
+    if (n >= 8)
+    {
+        Words states = noiseState * kPowers;
+        for (;;)
+        {
+            // Below 2^31 once masked, so the signed conversion gives the unsigned one's value.
+            const Eight values = __builtin_convertvector ((Ints) (states & 0x7FFFFFFFu), Eight) * 4.6566127e-19f;
+            std::memcpy (dither + j, &values, sizeof (values));
+            noiseState = states[7];
+            j += 8;
+            if (j + 8 > n)
+                break;
+            states *= kPowers[7];
+        }
+    }
+    for (; j < n; ++j)
+    {
+        noiseState *= kMultiplier;
+        dither[j] = (float) (noiseState & 0x7FFFFFFFu) * 4.6566127e-19f;
+    }
 }
 
-// Flattened: the unit's and the core's per-sample parts inlined into the loop.
+[[gnu::always_inline]] inline void ReverbUnit::mixRun (const ReverbPair* in, const ReverbPair* wet, const float* dryShares,
+                                                       float* outLeft, float* outRight, int n) noexcept
+{
+    // Eight samples a step, lane by lane the arithmetic of one sample; the rest one by one.
+    // Each peak is the largest of its lanes' peaks, which is the same whatever the order.
+    using Eight = float __attribute__ ((vector_size (32)));
+    using Words = std::uint32_t __attribute__ ((vector_size (32)));
+    const float crossShare = (1.0f - width) * 0.5f;
+    const float directShare = 0.5f * width + 0.5f;
+    Eight peakLefts {}, peakRights {};
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        Eight dry, inA, inB, wetA, wetB;
+        std::memcpy (&dry, dryShares + j, sizeof (dry));
+        std::memcpy (&inA, in + j, sizeof (inA));
+        std::memcpy (&inB, in + j + 4, sizeof (inB));
+        std::memcpy (&wetA, wet + j, sizeof (wetA));
+        std::memcpy (&wetB, wet + j + 4, sizeof (wetB));
+        const Eight inLeft = __builtin_shufflevector (inA, inB, 0, 2, 4, 6, 8, 10, 12, 14);
+        const Eight inRight = __builtin_shufflevector (inA, inB, 1, 3, 5, 7, 9, 11, 13, 15);
+        const Eight wetLeft = __builtin_shufflevector (wetA, wetB, 0, 2, 4, 6, 8, 10, 12, 14);
+        const Eight wetRight = __builtin_shufflevector (wetA, wetB, 1, 3, 5, 7, 9, 11, 13, 15);
+        dry = dry < 0.0f ? 0.0f : (1.0f < dry ? 1.0f : dry);  // std::clamp, lane by lane
+        const Eight wetGain = 1.0f - dry;
+        const Eight cross = crossShare * wetGain;
+        const Eight direct = directShare * wetGain;
+        const Eight eLeft = direct * wetLeft + cross * wetRight;
+        const Eight eRight = direct * wetRight + cross * wetLeft;
+        const Eight absLeft = (Eight) ((Words) eLeft & 0x7FFFFFFFu);
+        const Eight absRight = (Eight) ((Words) eRight & 0x7FFFFFFFu);
+        peakLefts = peakLefts < absLeft ? absLeft : peakLefts;
+        peakRights = peakRights < absRight ? absRight : peakRights;
+        const Eight left = inLeft * dry + eLeft;
+        const Eight right = inRight * dry + eRight;
+        std::memcpy (outLeft + j, &left, sizeof (left));
+        std::memcpy (outRight + j, &right, sizeof (right));
+    }
+    float peakLeft = peaks[0], peakRight = peaks[1];
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        peakLeft = std::max (peakLeft, peakLefts[lane]);
+        peakRight = std::max (peakRight, peakRights[lane]);
+    }
+    for (; j < n; ++j)
+    {
+        const float dry = std::clamp (dryShares[j], 0.0f, 1.0f);
+        const float wetGain = 1.0f - dry;
+        const float cross = crossShare * wetGain;
+        const float direct = directShare * wetGain;
+        const float eLeft = direct * wet[j][0] + cross * wet[j][1];
+        const float eRight = direct * wet[j][1] + cross * wet[j][0];
+        peakLeft = std::max (peakLeft, std::abs (eLeft));
+        peakRight = std::max (peakRight, std::abs (eRight));
+        outLeft[j] = in[j][0] * dry + eLeft;
+        outRight[j] = in[j][1] * dry + eRight;
+    }
+    peaks[0] = peakLeft;
+    peaks[1] = peakRight;
+}
+
+[[gnu::always_inline]] inline void ReverbUnit::processChunks (RunInput left, RunInput right, float* outLeft, float* outRight,
+                                                              int start, int end, bool wide) noexcept
+{
+    for (int from = start; from < end; from += ReverbCore::kMaxRun)
+    {
+        const int n = std::min (end - from, ReverbCore::kMaxRun);
+
+        // Dither of about 1e-9 keeps the tank out of denormals.
+        float dither[ReverbCore::kMaxRun];
+        ditherRun (dither, n);
+        ReverbPair in[ReverbCore::kMaxRun];
+        for (int j = 0; j < n; ++j)
+        {
+            const float l = left.samples != nullptr ? left.scale * left.samples[from + j] : left.held;
+            const float r = right.samples != nullptr ? right.scale * right.samples[from + j] : right.held;
+            in[j] = ReverbPair { l + dither[j], r + dither[j] };
+        }
+
+        // The core's output, and the smoothed mix, a recursion, in the core's last loop.
+        ReverbPair wet[ReverbCore::kMaxRun];
+        float dryShares[ReverbCore::kMaxRun];
+        float smoothed = smoothedMix;
+        const float dryMix = mix, h = smootherH, c = smootherC;
+        reverbCore.processRun (in, n, wide, [&] (int j, ReverbPair sample) {
+            wet[j] = sample;
+            smoothed = c * (h * smoothed + dryMix);
+            dryShares[j] = smoothed;
+        });
+        mixRun (in, wet, dryShares, outLeft + from, outRight + from, n);
+        smoothedMix = smoothed;
+    }
+}
+
+// Flattened: every stage inlined into one function.
 [[gnu::flatten]] void ReverbUnit::processRunBaseline (RunInput left, RunInput right, float* outLeft, float* outRight, int start,
                                                       int end) noexcept
 {
-    for (int j = start; j < end; ++j)
-    {
-        const float l = left.samples != nullptr ? left.scale * left.samples[j] : left.held;
-        const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
-        processSample (l, r, outLeft[j], outRight[j], false);
-    }
+    processChunks (left, right, outLeft, outRight, start, end, false);
 }
 
 #if SONAVOR_WIDE_VECTORS
-// The same loop with wider vectors: the same arithmetic and results.
+// The same stages with wider vectors: the same arithmetic and results.
 SONAVOR_WIDE [[gnu::flatten]] void ReverbUnit::processRunWide (RunInput left, RunInput right, float* outLeft, float* outRight,
                                                                int start, int end) noexcept
 {
-    for (int j = start; j < end; ++j)
-    {
-        const float l = left.samples != nullptr ? left.scale * left.samples[j] : left.held;
-        const float r = right.samples != nullptr ? right.scale * right.samples[j] : right.held;
-        processSample (l, r, outLeft[j], outRight[j], true);
-    }
+    processChunks (left, right, outLeft, outRight, start, end, true);
 }
 #endif
 

@@ -40,10 +40,19 @@ public:
     int nestedBLength (int) const noexcept { return nested.b.size(); }
     int seriesLength (int, int j) const noexcept { return series[(std::size_t) j].size(); }
 
-    // One stereo sample (audio thread).
-    void process (float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
-    // The same, inline; wide: the caller is compiled for AVX2 (see ReverbTankBank::step).
-    void processSample (float inLeft, float inRight, float& outLeft, float& outRight, bool wide) noexcept;
+    // The longest run that processRun takes.
+    static constexpr int kMaxRun = 128;
+    // Samples 0..n - 1 of a run, n at most kMaxRun (audio thread): in[j] holds sample j's
+    // left and right input, and emit (j, wet) receives its output as soon as it is known,
+    // so that the caller's work on it runs in the same loop. The run goes in a few loops
+    // over its samples, each with its state in registers, and every sample gets exactly
+    // the arithmetic it would get alone. wide: the caller is compiled for AVX2 (see
+    // ReverbTankBank::Lines).
+    template <typename Emit>
+    void processRun (const ReverbPair* in, int n, bool wide, Emit&& emit) noexcept;
+    // Runs shorter than this (the settings take values every four samples, and a run ends
+    // at each) work on the state where it lies rather than on copies.
+    static constexpr int kShortRun = 16;
 
 private:
     // The nested all-passes of both sides: A read at each side's modulated position, B at
@@ -54,8 +63,6 @@ private:
         ReverbPairDelay a, b;
         RandomModulatorPair modulators;  // left and right
     };
-
-    ReverbPair nestedStep (ReverbPair x) noexcept;
 
     float rate;
     float dampingScale;  // min (44100 / rate, 1): the same damping sounds alike at any rate
@@ -104,12 +111,15 @@ public:
         float scale = 0.0f;
         float held = 0.0f;
     };
-    // Samples start..end - 1, each as process() computes it (audio thread). Kept beside
-    // process() so the per-sample parts are inlined into one loop.
+    // Samples start..end - 1 (audio thread). A sample comes out the same whatever run it
+    // is part of: process() is a run of one.
     void processRun (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
 
 private:
-    void processSample (float inLeft, float inRight, float& outLeft, float& outRight, bool wide) noexcept;
+    void ditherRun (float* dither, int n) noexcept;
+    void mixRun (const ReverbPair* in, const ReverbPair* wet, const float* dryShares, float* outLeft, float* outRight,
+                 int n) noexcept;
+    void processChunks (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end, bool wide) noexcept;
     void processRunBaseline (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
     void processRunWide (RunInput left, RunInput right, float* outLeft, float* outRight, int start, int end) noexcept;
 

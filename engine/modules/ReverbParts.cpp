@@ -25,9 +25,13 @@ int nextPrimeAtLeast (double value) noexcept
 
 //==============================================================================
 ReverbPairDelay::ReverbPairDelay (int lengthEntries)
-    : length (std::max (lengthEntries, 2)), lastPosition ((float) (length - 1)), spanEntries ((float) (length - 2))
 {
-    buffer.assign (2 * (std::size_t) length, 0.0f);
+    const int length = std::max (lengthEntries, 2);
+    storage = std::make_unique<float[]> (2 * (std::size_t) length);  // zeroed
+    ring.buffer = storage.get();
+    ring.length = length;
+    ring.lastPosition = (float) (length - 1);
+    ring.spanEntries = (float) (length - 2);
 }
 
 //==============================================================================
@@ -40,56 +44,31 @@ RandomModulatorPair::RandomModulatorPair (float rateHz, std::uint32_t seedLeft, 
 {
 }
 
-void RandomModulatorPair::redraw (ReverbPairInts down, ReverbPairInts up) noexcept
-{
-    for (int side = 0; side < 2; ++side)
-    {
-        if (down[side] == 0 && up[side] == 0)
-            continue;
-        auto& state = states[(std::size_t) side];
-        state *= 16807u;
-        const float u = (float) (state & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
-        const float period = std::floor (e + c * u);
-        step[side] = (down[side] != 0 ? -1.0f : 1.0f) / period;
-    }
-}
-
 //==============================================================================
 ReverbTankBank::ReverbTankBank (const std::array<int, kLanes>& lineLengths, float rateHz,
                                 const std::array<std::uint32_t, kLanes>& modulatorSeeds,
                                 const std::array<std::uint32_t, kLanes>& noiseSeeds)
-    : a (1.2348e8f / rateHz),
-      b (1.0f / (1.2348e8f / rateHz + 1.0f)),
-      c (1.1025e9f / rateHz),
-      e (4.41e7f / rateHz),
-      t (441000.0f / rateHz),
-      tPlusOne (441000.0f / rateHz + 1.0f)
 {
+    auto& l = lines;
+    l.a = 1.2348e8f / rateHz;
+    l.b = 1.0f / (1.2348e8f / rateHz + 1.0f);
+    l.c = 1.1025e9f / rateHz;
+    l.e = 4.41e7f / rateHz;
+    l.t = 441000.0f / rateHz;
+    l.tPlusOne = 441000.0f / rateHz + 1.0f;
     for (int lane = 0; lane < kLanes; ++lane)
     {
         const int length = std::max (lineLengths[(std::size_t) lane], 2);
-        lengths[lane] = length;
-        lastPosition[lane] = (float) (length - 1);
-        span[lane] = (float) (length - 2);
-        noiseState[lane] = noiseSeeds[(std::size_t) lane];
-        triangleState[lane] = modulatorSeeds[(std::size_t) lane];
-        rows = std::max (rows, length);
+        lengths[(std::size_t) lane] = length;
+        l.lastPosition[lane] = (float) (length - 1);
+        l.span[lane] = (float) (length - 2);
+        l.noiseState[lane] = noiseSeeds[(std::size_t) lane];
+        l.triangleState[lane] = modulatorSeeds[(std::size_t) lane];
+        l.rows = std::max (l.rows, length);
     }
-    storage.assign ((std::size_t) rows * kLanes, 0.0f);
-    interpolatorState = damped = noise = triangle = triangleStep = smoothed = Floats {};
-}
-
-void ReverbTankBank::redraw (const Ints& down, const Ints& up) noexcept
-{
-    for (int lane = 0; lane < kLanes; ++lane)
-    {
-        if (down[lane] == 0 && up[lane] == 0)
-            continue;
-        triangleState[lane] *= 16807u;
-        const float u = (float) (triangleState[lane] & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
-        const float period = std::floor (e + c * u);
-        triangleStep[lane] = (down[lane] != 0 ? -1.0f : 1.0f) / period;
-    }
+    storage = std::make_unique<float[]> ((std::size_t) l.rows * kLanes);  // zeroed
+    l.storage = storage.get();
+    l.interpolatorState = l.damped = l.noise = l.triangle = l.triangleStep = l.smoothed = Floats {};
 }
 
 //==============================================================================

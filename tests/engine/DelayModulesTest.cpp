@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -522,6 +523,60 @@ TEST (ReverbUnit, MixAndWidthExtremes)
             if (c.sidesEqual)
                 ASSERT_EQ (l, r) << n;
         }
+    }
+}
+
+// Runs of any length give each sample what one sample at a time gives it, through every
+// line's wrap (the pre-delay's takes a second), with the pre-delay shorter and longer than
+// a run, both input modes, held and streamed inputs, and the peaks; at 100 Hz every line
+// is shorter than the longest run.
+TEST (ReverbUnit, RunsOfAnyLengthMatchSamplesOneAtATime)
+{
+    const struct { float rate; float preDelay; bool stereoInput; float mix; float width; } cases[] = {
+        { 48000.0f, 0.0f, true, 0.3f, 0.6f },
+        { 48000.0f, 0.0015f, false, 0.0f, 1.0f },
+        { 48000.0f, 0.3f, true, 0.8f, 0.0f },
+        { 100.0f, 0.5f, true, 0.0f, 1.0f },
+    };
+    const int runLengths[] = { 1, 7, 128, 300, 64, 3 };
+    constexpr int kSamples = 60000;
+    std::vector<float> inLeft (kSamples), inRight (kSamples);
+    for (int n = 0; n < kSamples; ++n)
+    {
+        inLeft[(size_t) n] = 0.5f * std::sin (0.013f * (float) n) + (n % 97 == 0 ? 0.7f : 0.0f);
+        inRight[(size_t) n] = n % 331 < 5 ? -0.6f : 0.05f * std::cos (0.002f * (float) n);
+    }
+    for (const auto& c : cases)
+    {
+        auto alone = std::make_unique<ReverbUnit> (c.rate);
+        auto runs = std::make_unique<ReverbUnit> (c.rate);
+        for (auto* unit : { alone.get(), runs.get() })
+        {
+            unit->setMix (c.mix);
+            unit->setWidth (c.width);
+            unit->core().setSize (0.7f);
+            unit->core().setPreDelayFraction (c.preDelay);
+            unit->core().setStereoInput (c.stereoInput);
+        }
+        std::vector<float> aloneLeft (kSamples), aloneRight (kSamples), runLeft (kSamples), runRight (kSamples);
+        for (int n = 0; n < kSamples; ++n)
+            alone->process (0.8f * inLeft[(size_t) n], 0.8f * inRight[(size_t) n], aloneLeft[(size_t) n], aloneRight[(size_t) n]);
+        for (int n = 0, k = 0; n < kSamples; ++k)
+        {
+            const int end = std::min (kSamples, n + runLengths[k % std::size (runLengths)]);
+            // Every other run holds the right input, as the module does between two updates.
+            const bool held = k % 2 == 1 && end == n + 1;
+            runs->processRun ({ inLeft.data(), 0.8f, 0.0f }, { held ? nullptr : inRight.data(), 0.8f, 0.8f * inRight[(size_t) n] },
+                              runLeft.data(), runRight.data(), n, end);
+            n = end;
+        }
+        for (int n = 0; n < kSamples; ++n)
+        {
+            ASSERT_EQ (runLeft[(size_t) n], aloneLeft[(size_t) n]) << "left, sample " << n << ", " << c.rate << " Hz, pre-delay " << c.preDelay;
+            ASSERT_EQ (runRight[(size_t) n], aloneRight[(size_t) n]) << "right, sample " << n << ", " << c.rate << " Hz, pre-delay " << c.preDelay;
+        }
+        EXPECT_EQ (runs->peakLeft(), alone->peakLeft());
+        EXPECT_EQ (runs->peakRight(), alone->peakRight());
     }
 }
 
