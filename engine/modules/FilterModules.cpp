@@ -166,11 +166,10 @@ void CombFilter::process (SlotIo& io) noexcept
         const float feedback = r.workingFeedback;
         const float gain = r.outputGain;
         if (input != nullptr)
-            for (; j < end; ++j)
-                out[j] = line->step (tap, inputScale * input[j], feedback) * gain;
+            line->run (tap, feedback, gain, out, j, end, [input, inputScale] (int i) { return inputScale * input[i]; });
         else
-            for (const float x = r.input; j < end; ++j)
-                out[j] = line->step (tap, x, feedback) * gain;
+            line->run (tap, feedback, gain, out, j, end, [x = r.input] (int) { return x; });
+        j = end;
     }
     if (input != nullptr && io.numSamples > 0)
         r.input = inputScale * input[io.numSamples - 1];
@@ -349,8 +348,15 @@ void StateVariableFilter::setSampleRate (int slot, float sampleRateHz)
 void StateVariableFilter::prepare (int slot, int blockSize)
 {
     auto& r = records[(size_t) slot];
-    r.blockRuns.assign ((size_t) blockSize, {});
-    r.numBlockRuns = 0;
+    auto& b = r.blockRuns;
+    const auto runs = (size_t) blockSize;
+    const auto sets = 2 * runs;  // a window holds a run at least, so a set more each is at most one per run
+    for (auto* v : { &b.from, &b.to, &b.set })
+        v->assign (runs, 0);
+    b.level.assign (runs, 0.0f);
+    for (auto* v : { &b.k, &b.c0, &b.c1, &b.c2 })
+        v->assign (sets, 0.0f);
+    b.numRuns = b.numSets = 0;
     r.leftOut = 0;
 }
 
@@ -518,11 +524,6 @@ struct StateVariableFilter::Lane
 {
     static constexpr int kWindow = 64;
 
-    struct Run
-    {
-        int start, end, set;
-        float level;
-    };
 
     SlotIo* io = nullptr;
     Record* r = nullptr;
@@ -532,8 +533,21 @@ struct StateVariableFilter::Lane
     bool lowOnly = false;  // only "Low" is read: the other outputs are left out
     bool oneLevel = false; // the window's runs share one output level
     std::optional<ModulationSchedule> schedule;
-    int numRuns = 0;
-    std::array<Run, kWindow> runs;
+    // The window's runs, a field an array: run i covers [runStart[i], runEnd[i]) with the
+    // coefficient set runSet[i] at the output level runLevel[i]. Written a field at a time,
+    // the common case's loop stores whole vectors.
+    int numRuns = 0, numSets = 0;
+    std::array<int, kWindow> runStart, runEnd, runSet;
+    std::array<float, kWindow> runLevel;
+
+    void addRun (int start, int end, int set, float level) noexcept
+    {
+        const auto i = (size_t) numRuns++;
+        runStart[i] = start;
+        runEnd[i] = end;
+        runSet[i] = set;
+        runLevel[i] = level;
+    }
     std::array<float, kWindow + 1> cutoffHz, k, c0, c1, c2, w, g, sin2w, norm;
 };
 
@@ -564,9 +578,9 @@ void StateVariableFilter::beginLane (Lane& lane, SlotIo& io) noexcept
     lane.schedule.emplace (io, [] (int t) { return t == svfInput; });
 
     constexpr std::uint32_t all = (1u << numOutputs) - 1u, lowBit = 1u << low;
-    lane.lowOnly = (io.readOutputs & all & ~lowBit) == 0 && (int) r.blockRuns.size() >= io.numSamples;
+    lane.lowOnly = (io.readOutputs & all & ~lowBit) == 0 && (int) r.blockRuns.from.size() >= io.numSamples;
     r.leftOut = lane.lowOnly ? all & ~lowBit : 0;
-    r.numBlockRuns = 0;
+    r.blockRuns.numRuns = r.blockRuns.numSets = 0;
     r.blockInput = lane.input;
     r.blockInputScale = lane.inputScale;
     r.blockHeldInput = lane.heldInput;
@@ -590,7 +604,7 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
 
     // The common case, the cutoff alone modulated: its updates are taken together, and
     // the runs and sets follow from them as the update-by-update loop below makes them.
-    std::array<int, Lane::kWindow> at;
+    std::array<int, Lane::kWindow + 1> at;  // and the window's end after the last
     std::array<float, Lane::kWindow> offsets;
     const int numUpdates = r.coefficientsChanged ? -1 : schedule.takeEach (svfCutoff, to, at.data(), offsets.data());
     if (numUpdates >= 0)
@@ -599,14 +613,21 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
         const float k = 1.0f - r.resonance;
         const float level = r.outputLevel;
         const float nyquistHz = r.sampleRate * 0.5f;
+        at[(size_t) numUpdates] = to;
         if (numUpdates == 0 || at[0] > from)
-            lane.runs[(size_t) lane.numRuns++] = { from, numUpdates == 0 ? to : at[0], 0, level };
+            lane.addRun (from, at[0], 0, level);
+        const int first = lane.numRuns;
         for (int i = 0; i < numUpdates; ++i)
         {
+            const auto n = (size_t) (first + i);
             lane.cutoffHz[(size_t) i + 1] = limitedCutoff (baseHz, offsets[(size_t) i], nyquistHz);
             lane.k[(size_t) i + 1] = k;
-            lane.runs[(size_t) lane.numRuns++] = { at[(size_t) i], i + 1 < numUpdates ? at[(size_t) i + 1] : to, i + 1, level };
+            lane.runStart[n] = at[(size_t) i];
+            lane.runEnd[n] = at[(size_t) i + 1];
+            lane.runSet[n] = i + 1;
+            lane.runLevel[n] = level;
         }
+        lane.numRuns += numUpdates;
         if (numUpdates > 0)
             r.cutoffOffsetHz = offsets[(size_t) numUpdates - 1];
         numSets = numUpdates + 1;
@@ -614,7 +635,7 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
     }
     else
     {
-        for (int j = from; j < to; ++lane.numRuns)
+        for (int j = from; j < to;)
         {
             if (schedule.next() == j)
                 schedule.applyAt (j, [&r] (int t, float x) { apply (r, t, false, x); });
@@ -627,7 +648,7 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
                 ++numSets;
             }
             const int end = std::min (schedule.next(), to);
-            lane.runs[(size_t) lane.numRuns] = { j, end, numSets - 1, r.outputLevel };
+            lane.addRun (j, end, numSets - 1, r.outputLevel);
             j = end;
         }
     }
@@ -645,6 +666,7 @@ void StateVariableFilter::planWindow (Lane& lane, int from, int to) noexcept
         lane.c1[n] = (-twoGSquared - lane.k[n] * lane.sin2w[n]) * lane.norm[n];
         lane.c2[n] = twoGSquared * lane.norm[n];
     }
+    lane.numSets = numSets;
     if (numSets > 1)
     {
         const auto last = (size_t) numSets - 1;
@@ -660,29 +682,39 @@ void StateVariableFilter::finishWindow (Lane& lane) noexcept
     if (lane.lowOnly)
     {
         auto& r = *lane.r;
+        auto& b = r.blockRuns;
+        const auto sets = (size_t) b.numSets, runs = (size_t) b.numRuns;
+        std::copy_n (lane.k.begin(), lane.numSets, b.k.begin() + (std::ptrdiff_t) sets);
+        std::copy_n (lane.c0.begin(), lane.numSets, b.c0.begin() + (std::ptrdiff_t) sets);
+        std::copy_n (lane.c1.begin(), lane.numSets, b.c1.begin() + (std::ptrdiff_t) sets);
+        std::copy_n (lane.c2.begin(), lane.numSets, b.c2.begin() + (std::ptrdiff_t) sets);
         for (int i = 0; i < lane.numRuns; ++i)
         {
-            const auto& run = lane.runs[(size_t) i];
-            const auto set = (size_t) run.set;
-            r.blockRuns[(size_t) r.numBlockRuns++] = { run.start, run.end, run.level, lane.k[set], lane.c0[set], lane.c1[set], lane.c2[set] };
+            const auto n = runs + (size_t) i;
+            b.from[n] = lane.runStart[(size_t) i];
+            b.to[n] = lane.runEnd[(size_t) i];
+            b.level[n] = lane.runLevel[(size_t) i];
+            b.set[n] = (int) sets + lane.runSet[(size_t) i];
         }
+        b.numRuns += lane.numRuns;
+        b.numSets += lane.numSets;
     }
     for (int i = 0; i < lane.numRuns;)
     {
-        const float level = lane.runs[(size_t) i].level;
-        const int from = lane.runs[(size_t) i].start;
-        int to = lane.runs[(size_t) i].end;
+        const float level = lane.runLevel[(size_t) i];
+        const int from = lane.runStart[(size_t) i];
+        int to = lane.runEnd[(size_t) i];
         if (lane.oneLevel)
         {
-            to = lane.runs[(size_t) lane.numRuns - 1].end;
+            to = lane.runEnd[(size_t) lane.numRuns - 1];
             i = lane.numRuns;
         }
         else
         {
-            for (++i; i < lane.numRuns && lane.runs[(size_t) i].level == level
-                      && std::signbit (lane.runs[(size_t) i].level) == std::signbit (level);
+            for (++i; i < lane.numRuns && lane.runLevel[(size_t) i] == level
+                      && std::signbit (lane.runLevel[(size_t) i]) == std::signbit (level);
                  ++i)
-                to = lane.runs[(size_t) i].end;
+                to = lane.runEnd[(size_t) i];
         }
         if (lane.lowOnly)
             svfLowResponse (level, out[low], from, to);
@@ -702,27 +734,27 @@ void StateVariableFilter::completeOutputs (int slot, float* const* outputs, std:
         return;
     // The recursion again from the block's start, its runs with their coefficients (the
     // low-pass values in "High", as "Low" already holds the response), then the responses.
+    const auto& b = r.blockRuns;
     float s1 = r.blockState1, s2 = r.blockState2;
-    for (int i = 0; i < r.numBlockRuns; ++i)
+    for (size_t i = 0; i < (size_t) b.numRuns; ++i)
     {
-        const auto run = r.blockRuns[(size_t) i];
-        const Coefficients c { run.k, 0.0f, 0.0f, 0.0f, 0.0f, run.c0, run.c1, run.c2 };
+        const auto set = (size_t) b.set[i];
+        const Coefficients c { b.k[set], 0.0f, 0.0f, 0.0f, 0.0f, b.c0[set], b.c1[set], b.c2[set] };
         if (r.blockInput != nullptr)
             svfCore<true> (c, r.blockInput, r.blockInputScale, r.blockHeldInput, s1, s2, outputs[band], outputs[high],
-                           outputs[notch], run.from, run.to);
+                           outputs[notch], b.from[i], b.to[i]);
         else
             svfCore<false> (c, r.blockInput, r.blockInputScale, r.blockHeldInput, s1, s2, outputs[band], outputs[high],
-                            outputs[notch], run.from, run.to);
+                            outputs[notch], b.from[i], b.to[i]);
     }
-    for (int i = 0; i < r.numBlockRuns; ++i)
+    for (size_t i = 0; i < (size_t) b.numRuns; ++i)
     {
-        const auto run = r.blockRuns[(size_t) i];
         if (r.blockInput != nullptr)
-            svfResponses<true> (r.blockInput, r.blockInputScale, r.blockHeldInput, run.level, outputs[high], outputs[band],
-                                outputs[low], outputs[high], outputs[peak], outputs[notch], run.from, run.to);
+            svfResponses<true> (r.blockInput, r.blockInputScale, r.blockHeldInput, b.level[i], outputs[high], outputs[band],
+                                outputs[low], outputs[high], outputs[peak], outputs[notch], b.from[i], b.to[i]);
         else
-            svfResponses<false> (r.blockInput, r.blockInputScale, r.blockHeldInput, run.level, outputs[high], outputs[band],
-                                 outputs[low], outputs[high], outputs[peak], outputs[notch], run.from, run.to);
+            svfResponses<false> (r.blockInput, r.blockInputScale, r.blockHeldInput, b.level[i], outputs[high], outputs[band],
+                                 outputs[low], outputs[high], outputs[peak], outputs[notch], b.from[i], b.to[i]);
     }
     r.leftOut = 0;
 }
@@ -755,15 +787,15 @@ void StateVariableFilter::process (SlotIo& io) noexcept
         planWindow (lane, from, std::min (from + Lane::kWindow, io.numSamples));
         for (int i = 0; i < lane.numRuns; ++i)
         {
-            const auto& run = lane.runs[(size_t) i];
-            const auto set = (size_t) run.set;
+            const auto set = (size_t) lane.runSet[(size_t) i];
+            const int start = lane.runStart[(size_t) i], end = lane.runEnd[(size_t) i];
             const Coefficients c { lane.k[set], 0.0f, 0.0f, 0.0f, 0.0f, lane.c0[set], lane.c1[set], lane.c2[set] };
             if (lane.input != nullptr)
                 svfCore<true> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
-                               out[notch], run.start, run.end);
+                               out[notch], start, end);
             else
                 svfCore<false> (c, lane.input, lane.inputScale, lane.heldInput, lane.s1, lane.s2, out[band], out[low],
-                                out[notch], run.start, run.end);
+                                out[notch], start, end);
         }
         finishWindow (lane);
     }
@@ -797,6 +829,67 @@ SONAVOR_WIDE [[gnu::flatten]] void StateVariableFilter::processBatchWide (SlotIo
     processBatchBody<8> (ios, count);
 }
 #endif
+
+namespace
+{
+    // A square of kLanes vectors turned around: lane l of out[k] is lane k of in[l].
+    template <int kLanes>
+    [[gnu::always_inline]] inline void transposeSquare (const typename LaneFloats<kLanes>::Type* r,
+                                                        typename LaneFloats<kLanes>::Type* columns) noexcept
+    {
+        using V = typename LaneFloats<kLanes>::Type;
+        if constexpr (kLanes == 4)
+        {
+            const V a = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5), b = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+            const V c = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5), d = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+            columns[0] = __builtin_shufflevector (a, c, 0, 1, 4, 5);
+            columns[1] = __builtin_shufflevector (a, c, 2, 3, 6, 7);
+            columns[2] = __builtin_shufflevector (b, d, 0, 1, 4, 5);
+            columns[3] = __builtin_shufflevector (b, d, 2, 3, 6, 7);
+        }
+        else
+        {
+            V a[8], b[8];
+            for (int k = 0; k < 8; k += 2)
+            {
+                a[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+                a[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+            }
+            for (int k = 0; k < 8; k += 4)
+                for (int h = 0; h < 2; ++h)
+                {
+                    b[k + 2 * h] = __builtin_shufflevector (a[k + h], a[k + 2 + h], 0, 1, 8, 9, 4, 5, 12, 13);
+                    b[k + 2 * h + 1] = __builtin_shufflevector (a[k + h], a[k + 2 + h], 2, 3, 10, 11, 6, 7, 14, 15);
+                }
+            for (int k = 0; k < 4; ++k)
+            {
+                columns[k] = __builtin_shufflevector (b[k], b[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+                columns[k + 4] = __builtin_shufflevector (b[k], b[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+            }
+        }
+    }
+
+    // The values of lanes 0..count - 1 of rows[0..n - 1] (a row a sample, a lane a slot)
+    // to out[lane][from + i]: a square of samples at a time turned around in registers,
+    // so that each lane's samples go out as whole vectors; the rest one by one.
+    template <int kLanes>
+    [[gnu::always_inline]] inline void storeLanes (const typename LaneFloats<kLanes>::Type* rows, float* const* out, int count,
+                                                   int from, int n) noexcept
+    {
+        using V = typename LaneFloats<kLanes>::Type;
+        int i = 0;
+        for (; i + kLanes <= n; i += kLanes)
+        {
+            V columns[kLanes];
+            transposeSquare<kLanes> (rows + i, columns);
+            for (int l = 0; l < count; ++l)
+                std::memcpy (out[l] + from + i, &columns[l], sizeof (V));
+        }
+        for (; i < n; ++i)
+            for (int l = 0; l < count; ++l)
+                out[l][from + i] = rows[i][l];
+    }
+} // namespace
 
 template <int kLanes>
 inline void StateVariableFilter::processBatchBody (SlotIo* const* ios, int count) noexcept
@@ -843,11 +936,16 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
         kBandOut[(size_t) l] = lane.io->outputs[notch];
         allLowOnly = allLowOnly && lane.lowOnly;
     }
+    // Each lane's input for a window, interleaved for the vector loop; the lanes no slot
+    // takes stay at 0.
+    std::array<Floats, Lane::kWindow> inputs;
+    for (auto& input : inputs)
+        input = Floats {};
+    // The recursion's values of a window, a vector a sample, stored to the lanes after it.
+    std::array<Floats, Lane::kWindow> lows, bands, kBands;
     for (int from = 0; from < numSamples; from += Lane::kWindow)
     {
         const int to = std::min (from + Lane::kWindow, numSamples);
-        // Each lane's input for the window, interleaved for the vector loop.
-        std::array<Floats, Lane::kWindow> inputs;
         std::array<int, kLanes> run {};
         for (int l = 0; l < count; ++l)
         {
@@ -855,44 +953,38 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
             planWindow (lane, from, to);
             for (int j = from; j < to; ++j)
                 inputs[(size_t) (j - from)][l] = lane.input != nullptr ? lane.inputScale * lane.input[j] : lane.heldInput;
-            const auto set = (size_t) lane.runs[0].set;
+            const auto set = (size_t) lane.runSet[0];
             k[l] = lane.k[set];
             c0[l] = lane.c0[set];
             c1[l] = lane.c1[set];
             c2[l] = lane.c2[set];
         }
-        for (int l = count; l < kLanes; ++l)
-            for (int j = from; j < to; ++j)
-                inputs[(size_t) (j - from)][l] = 0.0f;
 
         for (int j = from; j < to;)
         {
             // Up to the next sample at which some lane starts a run with other coefficients.
             int end = to;
             for (int l = 0; l < count; ++l)
-                end = std::min (end, lanes[(size_t) l].runs[(size_t) run[(size_t) l]].end);
+                end = std::min (end, lanes[(size_t) l].runEnd[(size_t) run[(size_t) l]]);
             // The same recursion twice: keeping only the low-pass values when every lane
             // is read for them alone, else keeping all three (a low-only lane ignores two).
             auto recursion = [&] (auto lowOnly) {
                 for (; j < end; ++j)
                 {
-                    const Floats u = inputs[(size_t) (j - from)];
+                    const auto i = (size_t) (j - from);
+                    const Floats u = inputs[i];
                     const Floats e = u - s2;
                     const Floats d1 = c1 * s1 + c0 * e;
                     const Floats d2 = c0 * s1 + c2 * e;
                     const Floats bandValue = s1 + d1;
                     const Floats lowValue = s2 + d2;
-                    const Floats kBand = k * bandValue;
                     s1 = s1 + 2.0f * d1;
                     s2 = s2 + 2.0f * d2;
-                    for (int l = 0; l < count; ++l)
+                    lows[i] = lowValue;
+                    if constexpr (! decltype (lowOnly)::value)
                     {
-                        lowOut[(size_t) l][j] = lowValue[l];
-                        if constexpr (! decltype (lowOnly)::value)
-                        {
-                            bandOut[(size_t) l][j] = bandValue[l];
-                            kBandOut[(size_t) l][j] = kBand[l];
-                        }
+                        bands[i] = bandValue;
+                        kBands[i] = k * bandValue;
                     }
                 }
             };
@@ -904,15 +996,21 @@ inline void StateVariableFilter::processLanes (SlotIo* const* ios, int count) no
             {
                 auto& lane = lanes[(size_t) l];
                 auto& index = run[(size_t) l];
-                if (j < to && lane.runs[(size_t) index].end == j)
+                if (j < to && lane.runEnd[(size_t) index] == j)
                 {
-                    const auto set = (size_t) lane.runs[(size_t) ++index].set;
+                    const auto set = (size_t) lane.runSet[(size_t) ++index];
                     k[l] = lane.k[set];
                     c0[l] = lane.c0[set];
                     c1[l] = lane.c1[set];
                     c2[l] = lane.c2[set];
                 }
             }
+        }
+        storeLanes<kLanes> (lows.data(), lowOut.data(), count, from, to - from);
+        if (! allLowOnly)
+        {
+            storeLanes<kLanes> (bands.data(), bandOut.data(), count, from, to - from);
+            storeLanes<kLanes> (kBands.data(), kBandOut.data(), count, from, to - from);
         }
         for (int l = 0; l < count; ++l)
             finishWindow (lanes[(size_t) l]);

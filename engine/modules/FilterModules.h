@@ -52,23 +52,42 @@ public:
     }
     float step (const Tap& tap, float input, float feedback) noexcept
     {
-        int readIndex = writeIndex - tap.whole;
-        if (readIndex < 0)
-            readIndex += lengthSamples;
-        int secondReadIndex = readIndex - 1;
-        if (secondReadIndex < 0)
-            secondReadIndex += lengthSamples;
-
-        const float y = (tap.fraction - 1.0f) * interpolatorState + buffer[(size_t) readIndex] * (1.0f - tap.fraction)
-                        + buffer[(size_t) secondReadIndex];
-        const float lowPass = tap.pole * lowPassState + y * (1.0f - tap.pole);
-        interpolatorState = y;
-        lowPassState = lowPass;
-
-        buffer[(size_t) writeIndex] = input + lowPass * feedback;
-        if (++writeIndex == lengthSamples)
-            writeIndex = 0;
+        float y;
+        run (tap, feedback, 1.0f, &y, 0, 1, [input] (int) { return input; });
         return y;
+    }
+    // Samples start..end - 1 of a run with one tap and feedback: out[j] receives the
+    // delayed signal times gain, and input (j) is written into the line. The line's state
+    // is kept in locals, in registers, through the run.
+    template <typename Input>
+    void run (const Tap& tap, float feedback, float gain, float* out, int start, int end, Input&& input) noexcept
+    {
+        float* const samples = buffer.data();
+        const int length = lengthSamples;
+        int w = writeIndex;
+        float interpolated = interpolatorState, lowPassed = lowPassState;
+        for (int j = start; j < end; ++j)
+        {
+            int readIndex = w - tap.whole;
+            if (readIndex < 0)
+                readIndex += length;
+            int secondReadIndex = readIndex - 1;
+            if (secondReadIndex < 0)
+                secondReadIndex += length;
+
+            const float y = (tap.fraction - 1.0f) * interpolated + samples[(size_t) readIndex] * (1.0f - tap.fraction)
+                            + samples[(size_t) secondReadIndex];
+            lowPassed = tap.pole * lowPassed + y * (1.0f - tap.pole);
+            interpolated = y;
+
+            samples[(size_t) w] = input (j) + lowPassed * feedback;
+            if (++w == length)
+                w = 0;
+            out[j] = y * gain;
+        }
+        writeIndex = w;
+        interpolatorState = interpolated;
+        lowPassState = lowPassed;
     }
 
     int length() const noexcept { return lengthSamples; }
@@ -260,13 +279,15 @@ private:
         const float* blockInput = nullptr;  // the input stream of the block, or none: the held input
         float blockInputScale = 0.0f, blockHeldInput = 0.0f;
         float blockState1 = 0.0f, blockState2 = 0.0f;
-        struct BlockRun
+        // The block's runs, a field an array: run i covers [from[i], to[i]) at level[i]
+        // with the coefficient set set[i]; the sets, each window's after the last one's.
+        // prepare makes room for a run per sample of a block and twice as many sets.
+        struct BlockRuns
         {
-            int from, to;
-            float level, k, c0, c1, c2;
-        };
-        int numBlockRuns = 0;
-        std::vector<BlockRun> blockRuns;  // prepare: room for one per sample of a block
+            int numRuns = 0, numSets = 0;
+            std::vector<int> from, to, set;
+            std::vector<float> level, k, c0, c1, c2;
+        } blockRuns;
     };
 
     static void apply (Record& r, int target, bool force, float x) noexcept;
