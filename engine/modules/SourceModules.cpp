@@ -6,6 +6,10 @@
 #include "engine/modules/FastSine.h"
 #include "engine/modules/ModuleRegistry.h"
 
+#if SONAVOR_WIDE_VECTORS
+    #include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -682,6 +686,42 @@ namespace
         for (int l = 0; l < kLanes; ++l)
             phase[l] = p[l];
     }
+
+#if SONAVOR_WIDE_VECTORS
+    // stepLfoPhases for four chains in one vector: the same additions, each lane's phase
+    // stored on its own, and a lane that reaches the period wrapped as there.
+    SONAVOR_WIDE void stepLfoPhasesWide (double* const* phases, double* phase, const double* increment, int count) noexcept
+    {
+        __m256d p = _mm256_loadu_pd (phase);
+        const __m256d d = _mm256_loadu_pd (increment);
+        const __m256d period = _mm256_set1_pd (kLfoPeriod);
+        double* const out0 = phases[0];
+        double* const out1 = phases[1];
+        double* const out2 = phases[2];
+        double* const out3 = phases[3];
+        for (int j = 0; j < count; ++j)
+        {
+            const __m128d low = _mm256_castpd256_pd128 (p);
+            const __m128d high = _mm256_extractf128_pd (p, 1);
+            _mm_storel_pd (out0 + j, low);
+            _mm_storeh_pd (out1 + j, low);
+            _mm_storel_pd (out2 + j, high);
+            _mm_storeh_pd (out3 + j, high);
+            p = _mm256_add_pd (p, d);
+            // period <= p, false for a lane that is not a number, as p >= period is.
+            if (_mm256_movemask_pd (_mm256_cmp_pd (period, p, _CMP_LE_OQ)) != 0) [[unlikely]]
+            {
+                double lanes[4];
+                _mm256_storeu_pd (lanes, p);
+                for (double& x : lanes)
+                    if (x >= kLfoPeriod)
+                        x = wrapLfoPhase (x, kLfoPeriod);
+                p = _mm256_loadu_pd (lanes);
+            }
+        }
+        _mm256_storeu_pd (phase, p);
+    }
+#endif
 } // namespace
 
 void LowFrequencyOscillator::processBatch (SlotIo* const* ios, int count) noexcept
@@ -741,7 +781,17 @@ void LowFrequencyOscillator::processBatch (SlotIo* const* ios, int count) noexce
         for (int l = 0; l < kBatchWidth; ++l)
             phases[l] = l >= n ? scratch : lanes[l]->leftOut != 0 ? lanes[l]->blockPhases.data() + start : chunkPhases[l];
         for (int g = 0; g < n; g += kGroup)
+        {
+#if SONAVOR_WIDE_VECTORS
+            static_assert (kGroup == 4, "one vector of four chains");
+            if (wideVectors::enabled())
+            {
+                stepLfoPhasesWide (phases + g, phase + g, increment + g, end - start);
+                continue;
+            }
+#endif
             stepLfoPhases<kGroup> (phases + g, phase + g, increment + g, end - start);
+        }
         for (int l = 0; l < n; ++l)
         {
             float* const* out = laneIos[l]->outputs;
