@@ -1,6 +1,9 @@
 // Engine-wide sizes and the module type numbering shared by every subsystem.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 namespace sonavor
 {
 inline constexpr int kNumSlots = 64;
@@ -36,10 +39,12 @@ inline constexpr bool isModuleType (int type) noexcept { return type >= 0 && typ
 inline constexpr bool isTarget (int target) noexcept { return target >= 0 && target < kNumTargets; }
 inline constexpr bool isSlot (int slot) noexcept { return slot >= 0 && slot < kNumSlots; }
 
-// True when |x| is a normal finite float (zero, denormals, infinities and NaN are not).
+// True when |x| is a normal finite float (zero, denormals, infinities and NaN are not):
+// its exponent field is neither all zeros nor all ones, which one unsigned comparison of
+// the bits without the sign tells.
 inline bool isNormalFinite (float x) noexcept
 {
-    const float a = x < 0.0f ? -x : x;
-    return a >= kMinNormal && a <= kMaxFinite;
+    static_assert (std::bit_cast<std::uint32_t> (kMinNormal) == 0x00800000u && std::bit_cast<std::uint32_t> (kMaxFinite) == 0x7F7FFFFFu);
+    return (std::bit_cast<std::uint32_t> (x) & 0x7FFFFFFFu) - 0x00800000u < 0x7F000000u;
 }
 } // namespace sonavor

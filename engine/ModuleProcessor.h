@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -151,27 +152,48 @@ public:
     // True when `target` is the only scheduled target.
     bool takesOnly (int target) const noexcept { return count == 1 && entries[0].target == target; }
 
-    // When takesOnly (target): takes its values in order, as applyAt at each of their
-    // samples would, up to and including the first for which stop (value) is true, and
-    // returns that sample with the value in stopValue; numSamples when stop is never true.
-    template <typename Stop>
-    int takeUntil (int target, Stop&& stop, float& stopValue) noexcept
+    // When takesOnly (target), for a gate: takes its values in order, as applyAt at each of
+    // their samples would, up to and including the first on the other side of 0.5 than
+    // wasLow says (a value is low when it is not a finite number of at least 0.5), and
+    // returns that sample with the value in stopValue; numSamples when none crosses.
+    // lastPassed receives the last value taken before it, and passed whether there is
+    // one. Four values are compared at a time; the four with the crossing one by one.
+    int takeUntilSideChanges (int target, bool wasLow, float& stopValue, float& lastPassed, bool& passed) noexcept
     {
         auto& e = entries[0];
         const float halfRange = io.halfRanges[target];
         const float* modulation = io.modulation[target];
+        const int step = e.interval;
+        using Four = float __attribute__ ((vector_size (16)));
+        using Mask = std::int32_t __attribute__ ((vector_size (16)));
+        const Mask lowSide = wasLow ? Mask {} - 1 : Mask {};
+        for (; e.due + 3 * step < io.numSamples; e.due += 4 * step)
+        {
+            const float* m = modulation + e.due;
+            const Four x = halfRange * Four { m[0], m[step], m[2 * step], m[3 * step] };
+            const Mask differs = ~((x >= 0.5f) & (x <= kMaxFinite)) ^ lowSide;
+            std::uint64_t halves[2];
+            std::memcpy (halves, &differs, sizeof (halves));
+            if ((halves[0] | halves[1]) != 0)
+                break;
+            lastPassed = x[3];
+            passed = true;
+            e.lastApplied = e.due + 3 * step;
+        }
         int found = io.numSamples;
-        for (; e.due < io.numSamples; e.due += e.interval)
+        for (; e.due < io.numSamples; e.due += step)
         {
             const float x = halfRange * modulation[e.due];
             e.lastApplied = e.due;
-            if (stop (x))
+            if (! (x >= 0.5f && x <= kMaxFinite) != wasLow)
             {
                 found = e.due;
                 stopValue = x;
-                e.due += e.interval;
+                e.due += step;
                 break;
             }
+            lastPassed = x;
+            passed = true;
         }
         nextDue = std::min (io.numSamples, e.due);
         return found;

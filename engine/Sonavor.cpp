@@ -8,6 +8,10 @@
 #include "engine/modules/BusModule.h"
 #include "engine/modules/LevelModules.h"
 
+#if SONAVOR_WIDE_VECTORS
+    #include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -935,6 +939,32 @@ namespace
     // The clamped modulation: -1..1, and -1 for a sum that is not a number.
     inline float clampModulation (float v) noexcept { return v != v ? -1.0f : std::min (std::max (v, -1.0f), 1.0f); }
 
+    // The modulation's clamp, -1..1 with -1 for not a number, lane by lane: the sample
+    // vectors' clampNanLow, and with AVX2 its eight-lane form in one step.
+#if SONAVOR_WIDE_VECTORS
+    // Inlined into the AVX2 callers only.
+    SONAVOR_WIDE void clampWide (LaneFloats<8>::Type& x) noexcept
+    {
+        x = (LaneFloats<8>::Type) _mm256_min_ps (_mm256_max_ps ((__m256) x, _mm256_set1_ps (-1.0f)), _mm256_set1_ps (1.0f));
+    }
+#endif
+    template <int kLanes>
+    [[gnu::always_inline]] inline void clampLanes (typename LaneFloats<kLanes>::Type& x) noexcept
+    {
+#if SONAVOR_WIDE_VECTORS
+        if constexpr (kLanes == 8)
+        {
+            clampWide (x);
+            return;
+        }
+#endif
+        float lanes[kLanes];
+        std::memcpy (lanes, &x, sizeof (lanes));
+        for (int q = 0; q < kLanes; q += samples::kWidth)
+            samples::store (lanes + q, samples::clampNanLow (samples::load (lanes + q), samples::splat (-1.0f), samples::splat (1.0f)));
+        std::memcpy (&x, lanes, sizeof (lanes));
+    }
+
     // Routes at full level summed into their target: the first route of the target starts
     // the sum (0 + contribution, as adding into a cleared sum gives), each further one adds
     // its contribution in turn, and the last one clamps the sum. The whole run of routes is
@@ -947,7 +977,6 @@ namespace
         using V = typename LaneFloats<kLanes>::Type;
         constexpr int kVectors = 4;  // vectors of samples in flight at once
         constexpr int kStep = kVectors * kLanes;
-        const V lo = V {} - 1.0f, hi = V {} + 1.0f;
         int j = 0;
         for (; j + kStep <= numSamples; j += kStep)
         {
@@ -982,11 +1011,7 @@ namespace
             {
                 x = v[u];
                 if constexpr (last)
-                {
-                    // As clampModulation, lane by lane: not a number gives -1.
-                    x = x > lo ? x : lo;
-                    x = x < hi ? x : hi;
-                }
+                    clampLanes<kLanes> (x);  // as clampModulation: not a number gives -1
                 std::memcpy (sum + j + u * kLanes, &x, sizeof (x));
             }
         }

@@ -589,16 +589,7 @@ void EnvelopeModule::process (SlotIo& io) noexcept
             const bool wasLow = previousGate < 0.5f;
             float lastValue = 0.0f, crossingGate = 0.0f;
             bool anyPassed = false;
-            const int crossing = schedule.takeUntil (
-                envGate,
-                [&] (float x) {
-                    if (! (x >= 0.5f && x <= kMaxFinite) != wasLow)
-                        return true;
-                    lastValue = x;
-                    anyPassed = true;
-                    return false;
-                },
-                crossingGate);
+            const int crossing = schedule.takeUntilSideChanges (envGate, wasLow, crossingGate, lastValue, anyPassed);
             if (anyPassed)
                 previousGate = gateValue (lastValue);
             advanceTo (j, crossing);

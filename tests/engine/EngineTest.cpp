@@ -46,6 +46,23 @@ namespace
     }
 } // namespace
 
+// The bit test of isNormalFinite says what comparing |x| with the smallest normal and the
+// largest finite float says, at and beside both bounds and for the values that are neither.
+TEST (EngineConstants, IsNormalFiniteMatchesTheComparisonsOfItsDefinition)
+{
+    using L = std::numeric_limits<float>;
+    const float smallest = L::min(), largest = L::max();
+    const float values[] = { 0.0f, -0.0f, L::denorm_min(), std::nextafter (smallest, 0.0f), smallest,
+                             std::nextafter (smallest, 1.0f), 1.0f, std::nextafter (largest, 0.0f), largest,
+                             L::infinity(), L::quiet_NaN(), -L::quiet_NaN(), 0.5f, 3.0e38f };
+    for (const float v : values)
+        for (const float x : { v, -v })
+        {
+            const float a = std::fabs (x);
+            EXPECT_EQ (isNormalFinite (x), a >= smallest && a <= largest) << x;
+        }
+}
+
 TEST (EngineTiming, DcReachesTheOutputExactlyTwoCyclesAfterTheConnection)
 {
     EngineHarness h;
