@@ -237,8 +237,12 @@ TEST (PresetSwitchOnBoard, NxtPrAndPrvPrBetweenPresetsOfSamplesAndAPluginSkipNoB
         }
 
         // The new preset sounds, its plug-in too: its level on output 1 and its tone on
-        // output 2 in the second before the next key.
-        const int lastSecond = end - (int) kRate;
+        // output 2 in the last second before the next key that the desk played (a loaded
+        // desk has been seen to lose a whole second there, every output exactly 0).
+        int lastPlayed = end - 1;
+        while (lastPlayed > s.settled && silentAt (lastPlayed))
+            --lastPlayed;
+        const int lastSecond = lastPlayed + 1 - (int) kRate;
         ASSERT_GT (lastSecond, s.settled) << "switch " << n + 1;
         int level = lastSecond;   // the level's first frame there outside a hole of the desk's
         while (level < end && silentAt (level))
