@@ -6,6 +6,7 @@
 #include "engine/EngineConstants.h"
 #include "engine/PatchModel.h"
 #include "engine/Relaxed.h"
+#include "engine/WideVectors.h"
 #include "engine/modules/SlotRecords.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -171,10 +171,7 @@ public:
         {
             const float* m = modulation + e.due;
             const Four x = halfRange * Four { m[0], m[step], m[2 * step], m[3 * step] };
-            const Mask differs = ~((x >= 0.5f) & (x <= kMaxFinite)) ^ lowSide;
-            std::uint64_t halves[2];
-            std::memcpy (halves, &differs, sizeof (halves));
-            if ((halves[0] | halves[1]) != 0)
+            if (anyLaneSet (~((x >= 0.5f) & (x <= kMaxFinite)) ^ lowSide))
                 break;
             lastPassed = x[3];
             passed = true;

@@ -6,6 +6,9 @@
 // baseline already has AVX2) there is one version of each loop.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #if defined(__GNUC__) && defined(__x86_64__) && ! defined(__AVX2__)
     #define SONAVOR_WIDE_VECTORS 1
     // The wider version of a function; it may inline the baseline's inline functions.
@@ -32,6 +35,21 @@ struct LaneFloats<8>
 {
     using Type = float __attribute__ ((vector_size (32)));
 };
+
+// Whether any lane of a comparison's mask (all ones or all zeros in each lane) is set: the
+// mask read as 64-bit words, with no lane-by-lane extraction. By reference: callers are
+// compiled for either vector width, whose conventions for passing 32-byte vectors differ.
+template <typename Mask>
+[[gnu::always_inline]] inline bool anyLaneSet (const Mask& mask) noexcept
+{
+    static_assert (sizeof (Mask) % sizeof (std::uint64_t) == 0, "whole 64-bit words");
+    std::uint64_t words[sizeof (Mask) / sizeof (std::uint64_t)];
+    std::memcpy (words, &mask, sizeof (words));
+    std::uint64_t any = 0;
+    for (const std::uint64_t w : words)
+        any |= w;
+    return any != 0;
+}
 } // namespace sonavor
 
 namespace sonavor::wideVectors

@@ -524,7 +524,6 @@ struct StateVariableFilter::Lane
 {
     static constexpr int kWindow = 64;
 
-
     SlotIo* io = nullptr;
     Record* r = nullptr;
     const float* input = nullptr;  // the "SVF: Input" stream, or none: the held input

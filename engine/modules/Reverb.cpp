@@ -5,6 +5,8 @@
 #include "engine/WideVectors.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace sonavor
@@ -247,14 +249,13 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
     using Eight = float __attribute__ ((vector_size (32)));
     using Ints = std::int32_t __attribute__ ((vector_size (32)));
     constexpr std::uint32_t kMultiplier = 16807u;
-    constexpr Words kPowers { kMultiplier,
-                              kMultiplier * kMultiplier,
-                              kMultiplier * kMultiplier * kMultiplier,
-                              kMultiplier * kMultiplier * kMultiplier * kMultiplier,
-                              kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier,
-                              kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier,
-                              kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier,
-                              kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier * kMultiplier };
+    constexpr Words kPowers = std::bit_cast<Words> ([] {
+        std::array<std::uint32_t, 8> powers {};
+        std::uint32_t power = 1;
+        for (auto& p : powers)
+            p = power *= kMultiplier;
+        return powers;
+    }());
     int j = 0;
     if (n >= 8)
     {

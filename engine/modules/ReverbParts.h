@@ -185,14 +185,6 @@ private:
     std::unique_ptr<float[]> storage;
 };
 
-// Whether any lane of a pair's mask is set: the two lanes as one word.
-[[gnu::always_inline]] inline bool anyLaneOfPair (ReverbPairInts mask) noexcept
-{
-    std::uint64_t lanes;
-    std::memcpy (&lanes, &mask, sizeof (lanes));
-    return lanes != 0;
-}
-
 // Two generators of the reverb's random modulation, one per side, stepped together: each
 // a multiplicative generator state <- state * 16807 (mod 2^32) whose uniform value is
 // (state & 0x7FFFFFFF) * 2^-31, driving a triangle between 0 and 1 whose every half period
@@ -209,7 +201,7 @@ public:
         // A side at the top turns down, one at the bottom turns up.
         const ReverbPairInts down = value >= 1.0f;
         const ReverbPairInts up = value <= 0.0f;
-        if (anyLaneOfPair (down | up)) [[unlikely]]
+        if (anyLaneSet (down | up)) [[unlikely]]
             redraw (down, up);
         value += step;
         smoothed = (value + a * smoothed) * b;
@@ -325,7 +317,7 @@ public:
         }
 
         // Whether any lane of a mask (all ones or all zeros in each lane) is set: the
-        // lanes' sign bits at once where the processor gathers them.
+        // lanes' sign bits at once where the processor gathers them, else anyLaneSet.
         [[gnu::always_inline]] static bool anyLane (const Ints& mask, bool wide) noexcept
         {
 #if SONAVOR_WIDE_VECTORS
@@ -337,9 +329,7 @@ public:
             std::memcpy (halves, &mask, sizeof (halves));
             return (_mm_movemask_ps (halves[0]) | _mm_movemask_ps (halves[1])) != 0;
 #else
-            std::uint64_t quarters[4];
-            std::memcpy (quarters, &mask, sizeof (quarters));
-            return ((quarters[0] | quarters[1]) | (quarters[2] | quarters[3])) != 0;
+            return anyLaneSet (mask);
 #endif
         }
         // The entries e and e + 1 behind the write position, in each lane, from the
