@@ -2,6 +2,7 @@
 // and exits with the recorder's final status code (run under the write-failure library).
 #include "media/AudioRecorder.h"
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -17,6 +18,14 @@ int main (int argc, char** argv)
         for (int i = 0; i < 128; ++i)
             audio.setSample (c, i, 0.001f * (float) (i + 1));
     const auto take = claimFreeFileName (dir, "rec", ".wav");
+    // The take's end passes through other states (written, then the take's load) before the
+    // final one, so the state is read once the recorder says the take is finished.
+    struct Finished final : AudioRecorder::AudioRecorderListener
+    {
+        std::atomic<bool> done { false };
+        void recordingFinished (AudioRecorder&) override { done.store (true); }
+    } finished;
+    recorder.setListener (&finished);
     juce::String error;
     if (! recorder.startRecording (take, 0b11, 16, error))
         return 101;
@@ -26,13 +35,10 @@ int main (int argc, char** argv)
         std::this_thread::sleep_for (std::chrono::microseconds (700));
     }
     recorder.requestStop();
-    for (int wait = 0; wait < 1000; ++wait)
-    {
-        const int s = recorder.getState();
-        if (s == RecorderStatus::readDone || s == RecorderStatus::writeError || s == RecorderStatus::readError)
-            break;
+    for (int wait = 0; wait < 1000 && ! finished.done.load(); ++wait)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
+    recorder.setListener (nullptr);
+    const int state = recorder.getState();
     std::printf ("%s\n", recorder.getStatusText().toRawUTF8());
-    return recorder.getState();
+    return state;
 }
