@@ -249,13 +249,14 @@ void ReverbUnit::process (float inLeft, float inRight, float& outLeft, float& ou
     using Eight = float __attribute__ ((vector_size (32)));
     using Ints = std::int32_t __attribute__ ((vector_size (32)));
     constexpr std::uint32_t kMultiplier = 16807u;
-    constexpr Words kPowers = std::bit_cast<Words> ([] {
+    constexpr auto kPowerList = [] {
         std::array<std::uint32_t, 8> powers {};
         std::uint32_t power = 1;
         for (auto& p : powers)
             p = power *= kMultiplier;
         return powers;
-    }());
+    }();
+    const Words kPowers = std::bit_cast<Words> (kPowerList);  // not constexpr: clang keeps vectors out of bit_cast there
     int j = 0;
     if (n >= 8)
     {
